@@ -1,0 +1,294 @@
+#include "link_core.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bytes.h"
+#include "debug_log.h"
+
+namespace gloss {
+
+LinkCore::LinkCore(LinkPolicy policy, LinkTransport& transport, LinkListener& listener)
+    : policy_(policy), transport_(transport), listener_(listener), retryBudget_(policy.initialRetryBudget) {}
+
+void LinkCore::send(const InstrumentFrame& frame) {
+    debugFrame(">>", frame.bytes);
+    transport_.writeFrame(frame);
+    if (commandAwaitsAnswer(frame.command())) {
+        answerAwaited_ = true;
+        transport_.armAnswerTimeout();
+    }
+}
+
+void LinkCore::linkOpened(LinkState kind) {
+    linkState_ = kind;
+    gatherer_.reset();
+}
+
+void LinkCore::linkLost() {
+    linkState_ = LINK_NONE;
+    nextBlock_ = 0;
+    reading_ = false;
+    std::fill(image_.begin(), image_.end(), 0);
+}
+
+bool LinkCore::answerTimeoutExpired() {
+    if (!answerAwaited_) return false;
+    answerAwaited_ = false;
+    linkLost();
+    return true;
+}
+
+void LinkCore::feed(std::span<const std::uint8_t> bytes) {
+    gatherer_.feed(bytes, [this](const InstrumentFrame& f) { handleFrame(f); });
+}
+
+void LinkCore::handleFrame(const InstrumentFrame& frame) {
+    // Every complete frame ends the wait, even one that is then dropped.
+    answerAwaited_ = false;
+    transport_.stopAnswerTimeout();
+    debugFrame("<<", frame.bytes);
+    if (!frame.isAccepted()) return;
+
+    switch (frame.command()) {
+        case CMD_QUERY: {
+            if (frame.isEndMarker()) {
+                if (linkState_ == LINK_BLUETOOTH) {
+                    linkLost();
+                    listener_.onInstrumentClosedLink(LinkCloseReason::DisconnectNotice);
+                }
+                return;
+            }
+            if (frame.argHigh() != 0) return;
+            const std::uint8_t* p = frame.payload();
+            switch (frame.argLow()) {
+                case QUERY_VERSION:
+                    version_ = payloadText(p, kPayloadSize);
+                    if (policy_.versionPullsIdentification) requestIdentification();
+                    break;
+                case QUERY_IDENTIFY:
+                    model_ = payloadText(p, kPayloadSize);
+                    singleAngle_ = model_ == "TR-300";
+                    listener_.onIdentification(model_, frame.payloadCopy());
+                    // Set after the notification: hosts still see the previous flag while handling it.
+                    vk300_ = std::memcmp(p, "vk300", 5) == 0;
+                    if (policy_.identificationPullsCapacity) requestCapacity();
+                    if (policy_.identificationPullsVersion) requestVersion();
+                    break;
+                case QUERY_CAPACITY:
+                    capacity_ = Capacity{readU32be(p), readU32be(p + 4)};
+                    break;
+                case QUERY_CALIBRATE:
+                    listener_.onCalibration(p[0] == 1);
+                    break;
+                case QUERY_MEASURE:
+                    listener_.onMeasurement(convertMeasurement(frame, policy_.measurementLimits));
+                    break;
+                default:
+                    break;
+            }
+            return;
+        }
+        case CMD_READ_BLOCK:
+            handleBlock(frame);
+            return;
+        case CMD_WRITE_STANDARD:
+        case CMD_WRITE_STANDARD_RECORDS:
+            handleUploadAnswer(frame);
+            return;
+        case CMD_PROBE_PORT:
+            probePort_ = frame.argLow();
+            listener_.onProbeAnswer(probePort_);
+            return;
+        case CMD_NEW_STANDARD:
+            listener_.onNewStandardResult(newStandardResultOf(frame));
+            return;
+        case CMD_EXIT_LINK:
+            debugTrace("Exit Translater!");
+            linkLost();
+            listener_.onInstrumentClosedLink(LinkCloseReason::ExitLink);
+            return;
+        default:
+            return;
+    }
+}
+
+// ---- memory read ----
+
+int LinkCore::startMemoryRead() {
+    if (reading_) return LINK_STARTED;
+    const auto g = geometry();
+    if (!g) return LINK_NO_GEOMETRY;
+    if (!g->isLayable() || g->imageSize > policy_.maxImageBytes) return LINK_IMAGE_UNUSABLE;
+    image_.assign(g->imageSize, 0);
+    nextBlock_ = 0;
+    reading_ = true;
+    send(blockReadFrame(0));
+    return LINK_STARTED;
+}
+
+void LinkCore::rerequestBlock() {
+    if (reading_) send(blockReadFrame(std::uint16_t(nextBlock_)));
+}
+
+void LinkCore::handleBlock(const InstrumentFrame& frame) {
+    // An answer for another block (or none awaited) is ignored; the read then
+    // waits for the answer time-out.
+    if (!reading_ || frame.argument() != nextBlock_) return;
+    std::memcpy(image_.data() + std::size_t(nextBlock_) * kBlockBytes, frame.payload(), kBlockBytes);
+    ++nextBlock_;
+    const auto total = std::uint32_t(image_.size() / kBlockBytes);
+    listener_.onReadProgress(nextBlock_, total);
+    if (nextBlock_ < total) {
+        debugTrace("GetNextFrame   %u", nextBlock_);
+        send(blockReadFrame(std::uint16_t(nextBlock_)));
+        return;
+    }
+    reading_ = false;
+    // The geometry cannot have changed shape: the image was sized from it at the start.
+    if (const auto g = geometry(); g && g->imageSize == image_.size()) {
+        const std::int32_t kind = policy_.kindFollowsVk300 && vk300_ ? kKindVk300 : kKindDefault;
+        standards_.buildFromImage(image_, *g, ListBuildOptions{policy_.zeroNanSideAngles, kind});
+    }
+    listener_.onReadDone();
+}
+
+// ---- uploads ----
+
+std::uint32_t LinkCore::uploadMaximum() const {
+    const auto g = geometry();
+    return g ? g->uploadMaximum : 0;
+}
+
+int LinkCore::sourceCount() const { return source_ && source_->elements ? std::max(source_->count, 0) : 0; }
+
+const StandardItem* LinkCore::sourceItem(std::uint32_t i) const {
+    if (i >= std::uint32_t(sourceCount())) return nullptr;
+    return static_cast<const StandardItem*>(source_->elements[i]);
+}
+
+int LinkCore::startStandardsUpload(const PointerArray* source, std::uint32_t firstIndex) {
+    if (!geometry()) return LINK_NO_GEOMETRY;
+    source_ = source;
+    uploadKind_ = UploadKind::Standards;
+    uploadIndex_ = firstIndex;
+    uploadState_ = UploadState::Idle;
+    retryBudget_ = 0;
+    sendStandardFrame();
+    uploadState_ = UploadState::Sending;
+    return LINK_STARTED;
+}
+
+int LinkCore::startRecordsUpload(const PointerArray* source) {
+    if (!geometry()) return LINK_NO_GEOMETRY;
+    source_ = source;
+    uploadKind_ = UploadKind::StandardsWithRecords;
+    uploadIndex_ = 0;
+    uploadState_ = UploadState::Idle;
+    retryBudget_ = 0;
+    recordPhase_ = false;
+    recordNumber_ = 0;
+    acknowledged_ = 0;
+    sendRecordsFrame();
+    uploadState_ = UploadState::Sending;
+    return LINK_STARTED;
+}
+
+void LinkCore::endStandardsUpload() {
+    send(uploadEndFrame(CMD_WRITE_STANDARD));
+    if (policy_.endCallClearsUploadFlag) standardsBusy_ = false;
+}
+
+void LinkCore::endRecordsUpload() {
+    send(uploadEndFrame(CMD_WRITE_STANDARD_RECORDS));
+    if (policy_.endCallClearsUploadFlag) recordsBusy_ = false;
+}
+
+void LinkCore::sendStandardFrame() {
+    standardsBusy_ = true;
+    const std::uint32_t i = uploadIndex_;
+    const StandardItem* item = i < uploadMaximum() ? sourceItem(i) : nullptr;
+    if (item) {
+        lastUploadFrame_ = buildFrame(CMD_WRITE_STANDARD, std::uint16_t(i & 0xFF), item->entry);
+    } else {
+        standardsBusy_ = false;
+        lastUploadFrame_ = uploadEndFrame(CMD_WRITE_STANDARD);
+    }
+    send(lastUploadFrame_);
+}
+
+void LinkCore::sendRecordsFrame() {
+    recordsBusy_ = true;
+    const std::uint32_t i = uploadIndex_;
+    const StandardItem* item = i < uploadMaximum() ? sourceItem(i) : nullptr;
+    if (!item) {
+        recordsBusy_ = false;
+        lastUploadFrame_ = uploadEndFrame(CMD_WRITE_STANDARD_RECORDS);
+        send(lastUploadFrame_);
+        return;
+    }
+    const auto n = std::uint32_t(recordCountOf(*item));
+    Payload p{};
+    if (!recordPhase_) {
+        std::memcpy(p.data(), item->entry, 28);
+        if (n != 0) recordPhase_ = true;
+    } else if (recordNumber_ >= 1 && recordNumber_ <= n) {
+        if (const std::uint8_t* rec = recordOf(*item, int(recordNumber_ - 1))) std::memcpy(p.data(), rec, 28);
+        writeU32be(p.data() + 28, recordNumber_);
+        if (recordNumber_ == n) recordPhase_ = false;
+    } else {
+        recordPhase_ = false;
+    }
+    lastUploadFrame_ = buildFrame(CMD_WRITE_STANDARD_RECORDS, std::uint16_t(i & 0xFF), p);
+    send(lastUploadFrame_);
+}
+
+void LinkCore::handleUploadAnswer(const InstrumentFrame& frame) {
+    const bool withRecords = frame.command() == CMD_WRITE_STANDARD_RECORDS;
+    if (frame.isEndMarker()) {
+        uploadState_ = UploadState::Complete;
+        uploadIndex_ = uploadMaximum();
+        if (withRecords) acknowledged_ = 0;
+        debugTrace("Send Complete!");
+        listener_.onUploadDone();
+        return;
+    }
+    // A failed or finished upload sends nothing more, whatever else arrives.
+    if (uploadState_ != UploadState::Sending) return;
+    const std::uint8_t code = frame.payload()[0];
+    if (code == FRAME_ACK) {
+        if (!withRecords) {
+            listener_.onUploadAck(std::int32_t(uploadIndex_));
+            if (uploadIndex_ < uploadMaximum()) {
+                ++uploadIndex_;
+                sendStandardFrame();
+            }
+        } else {
+            listener_.onUploadAck(acknowledged_);
+            if (uploadIndex_ < uploadMaximum()) {
+                if (recordPhase_) {
+                    ++recordNumber_;
+                } else {
+                    ++uploadIndex_;
+                    recordNumber_ = 0;
+                }
+                ++acknowledged_;
+                sendRecordsFrame();
+            }
+        }
+    } else if (code == FRAME_NAK) {
+        if (retryBudget_ >= 0) {
+            debugTrace("Error,Retry Times: %d", retryBudget_);
+            --retryBudget_;
+            send(lastUploadFrame_);
+        } else {
+            debugTrace("Error,Retry Over,Exit!");
+            uploadState_ = UploadState::Failed;
+        }
+    } else {
+        debugTrace("Error,Hardware!");
+        uploadState_ = UploadState::Failed;
+    }
+}
+
+}  // namespace gloss

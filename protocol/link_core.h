@@ -1,0 +1,160 @@
+#pragma once
+// The link engine both deliverables share: it gathers received bytes into
+// frames, interprets answers, runs the connect sequence, the memory read, both
+// uploads and the new-standard request. It does no I/O and owns no thread;
+// the deliverable's transport feeds it bytes and carries out its requests
+// through LinkTransport, and learns what happened through LinkListener.
+// Not thread-safe: callers serialise every call.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "frame_gatherer.h"
+#include "geometry.h"
+#include "link_messages.h"
+#include "link_policy.h"
+#include "standard_list.h"
+
+namespace gloss {
+
+class LinkTransport {
+public:
+    virtual ~LinkTransport() = default;
+    virtual void writeFrame(const InstrumentFrame& frame) = 0;  // one write of 38 bytes
+    virtual void armAnswerTimeout() = 0;                        // (re)start timer 888
+    virtual void stopAnswerTimeout() = 0;
+};
+
+enum class LinkCloseReason { DisconnectNotice, ExitLink };
+
+class LinkListener {
+public:
+    virtual ~LinkListener() = default;
+    virtual void onReadProgress(std::uint32_t /*received*/, std::uint32_t /*total*/) {}
+    virtual void onReadDone() {}
+    virtual void onMeasurement(const Reading& /*reading*/) {}
+    virtual void onIdentification(const std::string& /*model*/, const Payload& /*payload*/) {}
+    virtual void onCalibration(bool /*succeeded*/) {}
+    virtual void onUploadAck(std::int32_t /*acknowledged*/) {}
+    virtual void onUploadDone() {}
+    virtual void onNewStandardResult(NewStandardResult /*result*/) {}
+    virtual void onProbeAnswer(std::uint8_t /*port*/) {}
+    // The instrument ended the link; the core already set the link state to 0.
+    // The transport closes (or forgets) its port.
+    virtual void onInstrumentClosedLink(LinkCloseReason /*reason*/) {}
+};
+
+// Results of starting an exchange (0 = started or already running).
+enum LinkStartResult : int {
+    LINK_STARTED = 0,
+    LINK_NO_GEOMETRY = -3,    // version string selects no memory layout
+    LINK_IMAGE_UNUSABLE = -4, // V8 capacity that cannot be laid out or held
+};
+
+enum class UploadKind { Standards, StandardsWithRecords };
+enum class UploadState { Idle = 0, Sending = 1, Complete = 2, Failed = 3 };
+
+class LinkCore {
+public:
+    LinkCore(LinkPolicy policy, LinkTransport& transport, LinkListener& listener);
+
+    const LinkPolicy& policy() const { return policy_; }
+
+    // Link lifecycle, driven by the transport.
+    void linkOpened(LinkState kind);   // port opened: state = kind, gathering restarts
+    void setLinkState(LinkState state) { linkState_ = state; }
+    void linkLost();                   // state 0, read abandoned, image cleared
+    // Timer 888 fired. True when an answer was still awaited: the link counts as
+    // lost and its state has been reset (the transport closes or keeps its port).
+    bool answerTimeoutExpired();
+
+    // Received bytes, in any pieces.
+    void feed(std::span<const std::uint8_t> bytes);
+    void handleFrame(const InstrumentFrame& frame);
+
+    // Requests: each sends one frame.
+    void requestVersion() { send(queryFrame(QUERY_VERSION)); }
+    void requestIdentification() { send(queryFrame(QUERY_IDENTIFY)); }
+    void requestCapacity() { send(queryFrame(QUERY_CAPACITY)); }
+    void requestMeasurement() { send(queryFrame(QUERY_MEASURE)); }
+    void requestCalibration() { send(queryFrame(QUERY_CALIBRATE)); }
+    void sendNewStandard(std::span<const std::uint8_t, 28> entry) { send(newStandardFrame(entry)); }
+    void sendProbe(std::uint8_t portLowByte) { send(probeFrame(portLowByte)); }
+
+    // Memory read.
+    int startMemoryRead();
+    void rerequestBlock();  // asks again for the awaited block while a read runs
+    bool isReading() const { return reading_; }
+    std::uint32_t nextBlock() const { return nextBlock_; }
+    std::span<const std::uint8_t> image() const { return image_; }
+
+    // Uploads. The source must stay alive until the upload ends.
+    int startStandardsUpload(const PointerArray* source, std::uint32_t firstIndex = 0);
+    int startRecordsUpload(const PointerArray* source);
+    void endStandardsUpload();
+    void endRecordsUpload();
+    bool standardsUploadActive() const { return standardsBusy_; }
+    bool recordsUploadActive() const { return recordsBusy_; }
+    UploadState uploadState() const { return uploadState_; }
+
+    // What the link knows.
+    LinkState linkState() const { return linkState_; }
+    bool isLinked() const { return linkState_ != LINK_NONE; }
+    const std::string& version() const { return version_; }
+    const std::string& model() const { return model_; }
+    bool singleAngle() const { return singleAngle_; }
+    bool vk300() const { return vk300_; }
+    Capacity capacity() const { return capacity_; }
+    std::optional<Geometry> geometry() const { return geometryFor(version_, capacity_); }
+    std::uint8_t probePort() const { return probePort_; }
+    bool answerAwaited() const { return answerAwaited_; }
+    const StandardList& standards() const { return standards_; }
+    StandardList& standards() { return standards_; }
+
+private:
+    void send(const InstrumentFrame& frame);
+    void handleBlock(const InstrumentFrame& frame);
+    void handleUploadAnswer(const InstrumentFrame& frame);
+    void sendStandardFrame();
+    void sendRecordsFrame();
+    std::uint32_t uploadMaximum() const;
+    int sourceCount() const;
+    const StandardItem* sourceItem(std::uint32_t i) const;
+
+    LinkPolicy policy_;
+    LinkTransport& transport_;
+    LinkListener& listener_;
+    FrameGatherer gatherer_;
+
+    LinkState linkState_ = LINK_NONE;
+    bool answerAwaited_ = false;
+    std::string version_{kInitialVersion};
+    std::string model_;
+    bool singleAngle_ = false;
+    bool vk300_ = false;
+    Capacity capacity_;
+    std::uint8_t probePort_ = 0;
+
+    std::vector<std::uint8_t> image_;
+    bool reading_ = false;
+    std::uint32_t nextBlock_ = 0;
+    StandardList standards_;
+
+    const PointerArray* source_ = nullptr;
+    UploadKind uploadKind_ = UploadKind::Standards;
+    UploadState uploadState_ = UploadState::Idle;
+    std::uint32_t uploadIndex_ = 0;
+    std::uint32_t recordNumber_ = 0;
+    bool recordPhase_ = false;
+    std::int32_t acknowledged_ = 0;
+    int retryBudget_;
+    bool standardsBusy_ = false;
+    bool recordsBusy_ = false;
+    InstrumentFrame lastUploadFrame_{};
+};
+
+}  // namespace gloss

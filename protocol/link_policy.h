@@ -1,0 +1,53 @@
+#pragma once
+// Where Lumetra and Nivora treat the same frames differently. There is one
+// link engine; each deliverable passes its policy value.
+#include <cstddef>
+#include <cstdint>
+
+#include "frame.h"
+
+namespace gloss {
+
+struct LinkPolicy {
+    MeasurementLimits measurementLimits;  // Lumetra zeroes odd 20°/85° values
+    bool zeroNanSideAngles;               // Lumetra lists missing 20°/85° as 0.0
+    bool kindFollowsVk300;                // Nivora marks items of vk300 instruments
+    bool versionPullsIdentification;      // Lumetra's connect sequence
+    bool identificationPullsCapacity;     // Lumetra's connect sequence
+    bool identificationPullsVersion;      // Nivora asks for the version after each identification
+    bool endCallClearsUploadFlag;         // Lumetra's early end also ends the upload-active flag
+    int initialRetryBudget;               // before any upload starts (each upload sets 0)
+    std::size_t maxImageBytes;            // largest memory image the deliverable holds
+    std::uint32_t answerTimeoutMs;        // timer 888
+
+    static LinkPolicy lumetra();
+    static LinkPolicy nivora();
+};
+
+inline LinkPolicy LinkPolicy::lumetra() {
+    return LinkPolicy{MeasurementLimits::SideAngles,
+                      true,
+                      false,
+                      true,
+                      true,
+                      false,
+                      true,
+                      0,
+                      std::size_t(65536) * 32,  // block indexes are 16 bits
+                      5'000'000};
+}
+
+inline LinkPolicy LinkPolicy::nivora() {
+    return LinkPolicy{MeasurementLimits::None,
+                      false,
+                      true,
+                      false,
+                      false,
+                      true,
+                      false,
+                      10,
+                      std::size_t(314) * 4096,  // Nivora's fixed image buffer
+                      10'000};
+}
+
+}  // namespace gloss

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the whole suite and runs every test: the normal build (Qt included),
+# the Qt-free parts under AddressSanitizer + UndefinedBehaviorSanitizer, the
+# Nivora tests under ThreadSanitizer, and each fuzz target for a bounded time.
+# Usage: scripts/test.sh [--quick]   (--quick: normal build and tests only)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+quick=0
+[[ ${1:-} == --quick ]] && quick=1
+
+scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
+export CTEST_OUTPUT_ON_FAILURE=1
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-45}
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "normal build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+(cd build && ctest -j"$jobs" --timeout 300)
+((quick)) && exit 0
+
+step "Qt-free parts under ASan + UBSan"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_WITH_QT=OFF \
+  -DSUITE_WITH_BENCH=OFF -DSUITE_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j"$jobs" -L core --timeout 300)
+
+if grep -rqs 'LABELS.*tsan' tests/*/CMakeLists.txt; then
+  step "Nivora under ThreadSanitizer"
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_WITH_QT=OFF \
+    -DSUITE_WITH_BENCH=OFF -DSUITE_SANITIZE=thread >/dev/null
+  cmake --build build-tsan -j"$jobs"
+  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L tsan --timeout 300)
+fi
+
+step "fuzz targets, ${fuzz_seconds}s each"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSUITE_WITH_QT=OFF -DSUITE_WITH_BENCH=OFF -DSUITE_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$jobs"
+fuzzed=0
+for target in build-fuzz/tests/fuzz/fuzz_*; do
+  [[ -x $target ]] || continue
+  name=$(basename "$target")
+  corpus=$(mktemp -d)
+  seeds="$root/tests/fuzz/corpus/$name"
+  echo "fuzzing $name"
+  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" ${seeds:+$([[ -d $seeds ]] && echo "$seeds")} \
+    >"build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
+  rm -rf "$corpus"
+  fuzzed=$((fuzzed + 1))
+done
+echo "fuzz targets run: $fuzzed"
