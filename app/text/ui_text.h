@@ -1,0 +1,17 @@
+#pragma once
+// Every visible text of Lumetra is a string-table entry loaded by number, from
+// the language module in use (Simplified Chinese is built in). Texts of dialog
+// controls are entries too, keyed by dialog and control number.
+//
+// Source of the tables: resources/strings/<area>.tsv, one entry a line:
+//   <key> TAB <Simplified Chinese> TAB <English> TAB <Traditional Chinese>
+// where <key> is a string number ("141") or "<dialog>.<control>" ("132.1018").
+// Each area (app, link, measure, ...) keeps its own .tsv file.
+#include <QString>
+
+namespace lumetra {
+
+QString uiText(int stringId);
+QString dialogText(int dialogId, int controlId);
+
+}  // namespace lumetra
