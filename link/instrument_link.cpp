@@ -1,0 +1,365 @@
+#include "link/instrument_link.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <array>
+
+#include "link/device_monitor.h"
+#include "protocol/debug_log.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr int kArrivalSettleMs = 100;  // several arrivals in a row give one check
+constexpr int kRemovalSettleMs = 1;
+constexpr int kProbeWaitMs = 200;
+
+// Errors after which the port is gone for good (cable pulled, device closed
+// under us). Time-outs of blocking calls and configuration refusals are not.
+bool portFailed(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::PermissionError:
+        case QSerialPort::ResourceError:
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+        case QSerialPort::UnknownError:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::span<const std::uint8_t> asBytes(const char* data, qint64 n) {
+    return {reinterpret_cast<const std::uint8_t*>(data), std::size_t(n)};
+}
+
+}  // namespace
+
+struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
+    explicit Impl(InstrumentLink& owner);
+
+    InstrumentLink& q;
+    gloss::LinkCore core;
+    std::unique_ptr<QSerialPort> port;  // null while no port is open
+    QString currentPort;
+    bool portChanged = false;  // a port was opened during this run
+    LinkPortSettings settings;
+    QString chosenPort;  // set by the connect dialog; skips discovery
+    std::function<QString()> deviceFinder = findDevicePort;
+    DeviceMonitor* monitor = nullptr;
+    QTimer answerTimer;   // the answer time-out
+    QTimer arrivalTimer;  // gathers device arrivals
+    QTimer removalTimer;  // gathers device removals
+    int inPortCallback = 0;  // > 0 while one of the port's signals is being handled
+    quint64 portSerial = 0;  // tells the open port apart from earlier ones
+
+    bool openPort(const QString& path);
+    void attachPort();
+    void startLink(gloss::LinkState kind, const QString& path);
+    void closePort();
+    void loseLink();
+    void onReadyRead();
+    void watchDevices();
+    bool probe(const QString& path);
+    int request(void (gloss::LinkCore::*send)()) {
+        if (!port) return LINK_PORT_NOT_OPEN;
+        (core.*send)();
+        return LINK_OK;
+    }
+
+    // gloss::LinkTransport
+    void writeFrame(const gloss::InstrumentFrame& frame) override;
+    void armAnswerTimeout() override {
+        // Frames written to no port await nothing.
+        if (port) answerTimer.start();
+    }
+    void stopAnswerTimeout() override { answerTimer.stop(); }
+
+    // gloss::LinkListener
+    void onReadProgress(std::uint32_t received, std::uint32_t total) override {
+        emit q.readProgress(int(received), int(total));
+    }
+    void onReadDone() override { emit q.readDone(); }
+    void onMeasurement(const gloss::Reading& reading) override { emit q.measurement(reading); }
+    void onIdentification(const std::string& model, const gloss::Payload&) override {
+        emit q.identification(QString::fromLatin1(model.data(), qsizetype(model.size())));
+    }
+    void onCalibration(bool succeeded) override { emit q.calibration(succeeded); }
+    void onUploadAck(std::int32_t acknowledged) override { emit q.uploadAck(int(acknowledged)); }
+    void onUploadDone() override { emit q.uploadDone(); }
+    void onNewStandardResult(gloss::NewStandardResult result) override { emit q.newStandardResult(int(result)); }
+    void onInstrumentClosedLink(gloss::LinkCloseReason) override {
+        // The core has already reset the link state.
+        closePort();
+        emit q.linkClosed();
+    }
+};
+
+InstrumentLink::Impl::Impl(InstrumentLink& owner) : q(owner), core(gloss::LinkPolicy::lumetra(), *this, *this) {
+    answerTimer.setSingleShot(true);
+    answerTimer.setInterval(int(core.policy().answerTimeoutMs));
+    QObject::connect(&answerTimer, &QTimer::timeout, &q, [this] {
+        // Fired after the answer came: nothing to do.
+        if (!core.answerTimeoutExpired()) return;
+        gloss::debugTrace("no answer in time: link lost");
+        closePort();
+        emit q.linkClosed();
+    });
+
+    arrivalTimer.setSingleShot(true);
+    arrivalTimer.setInterval(kArrivalSettleMs);
+    QObject::connect(&arrivalTimer, &QTimer::timeout, &q, [this] {
+        if (port) return;
+        const QString path = deviceFinder ? deviceFinder() : QString();
+        if (path.isEmpty() || !openPort(path)) return;
+        attachPort();
+        startLink(gloss::LINK_USB, path);
+    });
+
+    removalTimer.setSingleShot(true);
+    removalTimer.setInterval(kRemovalSettleMs);
+    QObject::connect(&removalTimer, &QTimer::timeout, &q, [this] {
+        // Another device may have gone; only our port vanishing ends the link.
+        if (port && !portPresent(currentPort)) {
+            gloss::debugTrace("port %s removed: link lost", qPrintable(currentPort));
+            loseLink();
+        }
+    });
+}
+
+bool InstrumentLink::Impl::openPort(const QString& path) {
+    auto candidate = std::make_unique<QSerialPort>();
+    candidate->setPortName(path);
+    candidate->setBaudRate(QSerialPort::Baud9600);
+    candidate->setDataBits(QSerialPort::Data8);
+    candidate->setParity(QSerialPort::NoParity);
+    candidate->setStopBits(QSerialPort::OneStop);
+    candidate->setFlowControl(QSerialPort::NoFlowControl);
+    if (!candidate->open(QIODevice::ReadWrite)) {
+        gloss::debugTrace("cannot open %s: %s", qPrintable(path), qPrintable(candidate->errorString()));
+        return false;
+    }
+    // Whatever waited in the port belongs to nobody's request.
+    candidate->clear(QSerialPort::Input);
+    port = std::move(candidate);
+    ++portSerial;
+    return true;
+}
+
+void InstrumentLink::Impl::attachPort() {
+    QSerialPort* p = port.get();
+    QObject::connect(p, &QSerialPort::readyRead, &q, [this] { onReadyRead(); });
+    QObject::connect(p, &QSerialPort::errorOccurred, &q, [this, serial = portSerial](QSerialPort::SerialPortError e) {
+        if (!portFailed(e)) return;
+        // Handled from the event loop: the port may be in the middle of a read
+        // or write, and the core in the middle of a frame.
+        QMetaObject::invokeMethod(
+            &q,
+            [this, serial, e] {
+                if (!port || serial != portSerial) return;
+                gloss::debugTrace("port %s failed (%d): link lost", qPrintable(currentPort), int(e));
+                loseLink();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path) {
+    currentPort = path;
+    portChanged = true;
+    core.linkOpened(kind);
+    emit q.linkOpened(int(kind));
+    // The connect sequence: version, then identification, then capacity.
+    if (port) core.requestVersion();
+}
+
+void InstrumentLink::Impl::closePort() {
+    answerTimer.stop();
+    if (!port) return;
+    QSerialPort* p = port.release();
+    QObject::disconnect(p, nullptr, &q, nullptr);
+    ++portSerial;
+    if (inPortCallback > 0) {
+        // Still inside one of its signals: let the event loop close it.
+        p->deleteLater();
+    } else {
+        p->close();
+        delete p;
+    }
+}
+
+void InstrumentLink::Impl::loseLink() {
+    const bool wasUp = port || core.isLinked();
+    closePort();
+    core.linkLost();
+    if (wasUp) emit q.linkClosed();
+}
+
+void InstrumentLink::Impl::onReadyRead() {
+    ++inPortCallback;
+    std::array<char, 512> buffer;
+    // The core may close the link in the middle of a delivery; what follows is dropped.
+    while (port) {
+        const qint64 n = port->read(buffer.data(), qint64(buffer.size()));
+        if (n <= 0) break;
+        core.feed(asBytes(buffer.data(), n));
+    }
+    --inPortCallback;
+}
+
+void InstrumentLink::Impl::writeFrame(const gloss::InstrumentFrame& frame) {
+    if (!port) return;
+    ++inPortCallback;
+    port->write(reinterpret_cast<const char*>(frame.bytes.data()), qint64(frame.bytes.size()));
+    // Out now rather than on the next pass of the event loop: one exchange per block.
+    port->flush();
+    --inPortCallback;
+}
+
+void InstrumentLink::Impl::watchDevices() {
+    if (monitor) return;
+    monitor = new DeviceMonitor(&q);
+    QObject::connect(monitor, &DeviceMonitor::deviceArrived, &q, &InstrumentLink::deviceArrived);
+    QObject::connect(monitor, &DeviceMonitor::deviceRemoved, &q, &InstrumentLink::deviceRemoved);
+}
+
+bool InstrumentLink::Impl::probe(const QString& path) {
+    if (!openPort(path)) return false;
+    const int number = portNumberOf(path);
+    core.sendProbe(std::uint8_t(number < 0 ? 0 : number & 0xFF));
+    if (port && port->waitForReadyRead(kProbeWaitMs)) {
+        // The answer is discarded; take all of it so that the next frame starts clean.
+        QDeadlineTimer deadline(kProbeWaitMs);
+        while (port->bytesAvailable() < qint64(gloss::kFrameSize) && !deadline.hasExpired() &&
+               port->waitForReadyRead(int(deadline.remainingTime()))) {
+        }
+        port->readAll();
+        return true;
+    }
+    closePort();
+    return false;
+}
+
+// ---- InstrumentLink ----
+
+InstrumentLink::InstrumentLink(QObject* parent) : QObject(parent), d_(std::make_unique<Impl>(*this)) {}
+
+InstrumentLink::~InstrumentLink() {
+    d_->closePort();
+    d_->core.linkLost();
+}
+
+void InstrumentLink::setPortSettings(const LinkPortSettings& settings) { d_->settings = settings; }
+
+LinkPortSettings InstrumentLink::portSettings() const {
+    LinkPortSettings out = d_->settings;
+    if (!d_->portChanged) return out;
+    const int number = portNumberOf(d_->currentPort);
+    if (number >= 0 && portPathForNumber(number) == d_->currentPort) {
+        out.portNumber = number;
+        out.portName.clear();
+    } else {
+        out.portName = d_->currentPort;
+    }
+    return out;
+}
+
+void InstrumentLink::setAnswerTimeoutMs(int ms) { d_->answerTimer.setInterval(ms > 0 ? ms : kDefaultAnswerTimeoutMs); }
+int InstrumentLink::answerTimeoutMs() const { return d_->answerTimer.interval(); }
+void InstrumentLink::setDeviceFinder(std::function<QString()> finder) { d_->deviceFinder = std::move(finder); }
+
+int InstrumentLink::connectUsb() {
+    d_->watchDevices();
+    if (d_->port) return 1;
+    const QString device = d_->chosenPort.isEmpty() && d_->deviceFinder ? d_->deviceFinder() : QString();
+    const QString path = choosePort(d_->chosenPort, device, d_->settings);
+    if (!d_->openPort(path)) return 0;
+    d_->attachPort();
+    d_->startLink(gloss::LINK_USB, path);
+    return 1;
+}
+
+int InstrumentLink::connectPort(const QString& portName) {
+    if (!d_->port) d_->chosenPort = portName;
+    return connectUsb();
+}
+
+int InstrumentLink::connectBluetooth() { return connectBluetooth(bluetoothPorts()); }
+
+int InstrumentLink::connectBluetooth(const QStringList& candidates) {
+    if (d_->port) return 0;
+    for (const QString& path : candidates) {
+        if (!d_->probe(path)) continue;
+        d_->attachPort();
+        d_->startLink(gloss::LINK_BLUETOOTH, path);
+        return 1;
+    }
+    return 0;
+}
+
+void InstrumentLink::disconnectLink() { d_->loseLink(); }
+
+void InstrumentLink::deviceArrived() { d_->arrivalTimer.start(); }
+void InstrumentLink::deviceRemoved() { d_->removalTimer.start(); }
+
+int InstrumentLink::requestVersion() { return d_->request(&gloss::LinkCore::requestVersion); }
+int InstrumentLink::requestIdentification() { return d_->request(&gloss::LinkCore::requestIdentification); }
+int InstrumentLink::requestCapacity() { return d_->request(&gloss::LinkCore::requestCapacity); }
+int InstrumentLink::requestMeasurement() { return d_->request(&gloss::LinkCore::requestMeasurement); }
+int InstrumentLink::requestCalibration() { return d_->request(&gloss::LinkCore::requestCalibration); }
+
+int InstrumentLink::startMemoryRead() {
+    if (!d_->port) return LINK_PORT_NOT_OPEN;
+    return d_->core.startMemoryRead();
+}
+
+bool InstrumentLink::isReading() const { return d_->core.isReading(); }
+
+int InstrumentLink::startStandardsUpload(const gloss::StandardList& list) {
+    if (!d_->port) return LINK_PORT_NOT_OPEN;
+    return d_->core.startStandardsUpload(list.asPointerArray());
+}
+
+int InstrumentLink::startRecordsUpload(const gloss::StandardList& list) {
+    if (!d_->port) return LINK_PORT_NOT_OPEN;
+    return d_->core.startRecordsUpload(list.asPointerArray());
+}
+
+// The flags end even when the port has gone, so a dialog closed after a lost link leaves none set.
+int InstrumentLink::endStandardsUpload() {
+    d_->core.endStandardsUpload();
+    return d_->port ? LINK_OK : LINK_PORT_NOT_OPEN;
+}
+
+int InstrumentLink::endRecordsUpload() {
+    d_->core.endRecordsUpload();
+    return d_->port ? LINK_OK : LINK_PORT_NOT_OPEN;
+}
+
+bool InstrumentLink::standardsUploadActive() const { return d_->core.standardsUploadActive(); }
+bool InstrumentLink::recordsUploadActive() const { return d_->core.recordsUploadActive(); }
+gloss::UploadState InstrumentLink::uploadState() const { return d_->core.uploadState(); }
+
+int InstrumentLink::sendNewStandard(std::span<const std::uint8_t, 28> entry) {
+    if (!d_->port) return LINK_PORT_NOT_OPEN;
+    d_->core.sendNewStandard(entry);
+    return LINK_OK;
+}
+
+int InstrumentLink::linkState() const { return int(d_->core.linkState()); }
+bool InstrumentLink::isLinked() const { return d_->core.isLinked(); }
+bool InstrumentLink::isPortOpen() const { return d_->port != nullptr; }
+QString InstrumentLink::portName() const { return d_->currentPort; }
+QString InstrumentLink::version() const { return QString::fromLatin1(d_->core.version()); }
+QString InstrumentLink::model() const { return QString::fromLatin1(d_->core.model()); }
+bool InstrumentLink::singleAngle() const { return d_->core.singleAngle(); }
+gloss::Capacity InstrumentLink::capacity() const { return d_->core.capacity(); }
+std::optional<gloss::Geometry> InstrumentLink::geometry() const { return d_->core.geometry(); }
+const gloss::StandardList& InstrumentLink::standards() const { return d_->core.standards(); }
+gloss::StandardList& InstrumentLink::standards() { return d_->core.standards(); }
+
+}  // namespace lumetra

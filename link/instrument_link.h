@@ -1,0 +1,150 @@
+#pragma once
+// Lumetra's end of the instrument link: the serial port (9,600 baud, 8N1) on
+// the event loop of the thread that owns the link (the user-interface
+// thread), port discovery, and the shared link engine (gloss::LinkCore) that
+// turns the received bytes into the notifications below.
+//
+// Every request sends one frame and returns at once; the answer comes back
+// later as a signal. Signals carry values, never pointers into the link, and
+// are emitted directly from the link's handlers: a receiver that starts a new
+// request from a slot is served after the current frame has been handled.
+//
+// A lost link (the answer time-out while an answer is awaited, a port that
+// fails while open, the instrument's port vanishing, the instrument ending the
+// link, disconnectLink()) always ends the same way: the port is closed, the
+// link state becomes 0, a running memory read is abandoned and linkClosed() is
+// emitted once.
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "link/port_discovery.h"
+#include "protocol/frame.h"
+#include "protocol/geometry.h"
+#include "protocol/link_core.h"
+#include "protocol/link_messages.h"
+#include "protocol/standard_list.h"
+
+namespace lumetra {
+
+// Results of the link's operations: 0 success, negative failure.
+enum LinkResult : int {
+    LINK_OK = 0,
+    LINK_PORT_NOT_OPEN = -1,
+    LINK_NO_GEOMETRY = gloss::LINK_NO_GEOMETRY,        // no version answer with V6/V7/V8 yet
+    LINK_IMAGE_UNUSABLE = gloss::LINK_IMAGE_UNUSABLE,  // a V8 capacity that cannot be laid out
+};
+
+class InstrumentLink : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultAnswerTimeoutMs = 5'000'000;
+
+    explicit InstrumentLink(QObject* parent = nullptr);
+    ~InstrumentLink() override;  // closes the port without signals
+
+    // ---- settings ----
+    // Section ScanComPort, as the configuration read it at start.
+    void setPortSettings(const LinkPortSettings& settings);
+    // What to write back at exit: the stored values, updated to the port last opened.
+    LinkPortSettings portSettings() const;
+    // How long an unanswered request may wait before the link counts as lost.
+    void setAnswerTimeoutMs(int ms);
+    int answerTimeoutMs() const;
+    // Finds the instrument's USB port (default: findDevicePort()). Tests and
+    // machines whose instrument shows no USB identifiers replace it.
+    void setDeviceFinder(std::function<QString()> finder);
+
+    // ---- connecting ----
+    // Opens the chosen port (see connectPort), else the instrument's USB port,
+    // else the stored port, as a USB link. Returns 1 when a port is open (also
+    // when one already was), 0 when it could not be opened. The first call
+    // starts watching device arrival and removal. After linkOpened(1) the link
+    // itself asks for version, identification and capacity, in that order.
+    int connectUsb();
+    // The connect dialog's choice: remembers the port and, from now on,
+    // connectUsb() uses it without discovery. Then connects as connectUsb().
+    int connectPort(const QString& portName);
+    // Searches the Bluetooth candidates (default: bluetoothPorts()) with the
+    // probe frame, 200 ms each; the first port that sends anything back becomes
+    // a Bluetooth link (linkOpened(2)). Returns 1 when found, 0 otherwise
+    // (also when a port is already open: disconnect first).
+    int connectBluetooth();
+    int connectBluetooth(const QStringList& candidates);
+    // Closes the port as a lost link (emits linkClosed() when a link was up).
+    void disconnectLink();
+    // Device events; the platform's device monitor calls these. Arrivals are
+    // gathered for 100 ms and then connect to the instrument's USB port when no
+    // port is open; a removal closes the link when its port has vanished.
+    void deviceArrived();
+    void deviceRemoved();
+
+    // ---- requests: LINK_OK when the frame was sent, LINK_PORT_NOT_OPEN ----
+    int requestVersion();
+    int requestIdentification();
+    int requestCapacity();
+    int requestMeasurement();
+    int requestCalibration();
+    // Reads the whole memory block by block (readProgress, then readDone when
+    // the list of standards has been rebuilt). LINK_OK also when a read is
+    // already running (it goes on undisturbed); LINK_NO_GEOMETRY before a
+    // version answer that names V6, V7 or V8.
+    int startMemoryRead();
+    bool isReading() const;
+    // Uploads into the instrument, frame by frame with acknowledgement and one
+    // resend per upload (uploadAck per acknowledged standard or frame, then
+    // uploadDone). The list must stay alive and unchanged until the upload has
+    // ended. At most the generation's number of standards is sent.
+    int startStandardsUpload(const gloss::StandardList& list);
+    int startRecordsUpload(const gloss::StandardList& list);
+    // End frames, for an upload closed early. They also clear the active flag.
+    int endStandardsUpload();
+    int endRecordsUpload();
+    bool standardsUploadActive() const;
+    bool recordsUploadActive() const;
+    gloss::UploadState uploadState() const;
+    // One standard typed by the user: the first 28 bytes of a StandardEntry.
+    int sendNewStandard(std::span<const std::uint8_t, 28> entry);
+
+    // ---- what the link knows ----
+    int linkState() const;  // 0 not linked, 1 USB, 2 Bluetooth
+    bool isLinked() const;  // link state != 0
+    bool isPortOpen() const;
+    QString portName() const;  // the open port, or the one last opened
+    QString version() const;   // "v6.0" until the first version answer
+    QString model() const;     // the instrument model string
+    bool singleAngle() const;  // model is "TR-300"
+    gloss::Capacity capacity() const;
+    std::optional<gloss::Geometry> geometry() const;
+    // The standards read from the instrument. Items stay owned by the list and
+    // are invalid after the next read's readDone or a delete.
+    const gloss::StandardList& standards() const;
+    gloss::StandardList& standards();
+
+signals:
+    void linkOpened(int kind);  // MSG_LINK_OPENED: 1 USB, 2 Bluetooth
+    void linkClosed();          // MSG_LINK_CLOSED
+    void measurement(gloss::Reading reading);  // MSG_MEASUREMENT, limits applied
+    void identification(QString model);        // MSG_IDENTIFICATION
+    void calibration(bool ok);                 // MSG_CALIBRATION
+    void readProgress(int received, int total);  // MSG_READ_PROGRESS, once per block
+    void readDone();                             // MSG_READ_DONE
+    void uploadAck(int n);                       // MSG_UPLOAD_ACK, 0-based
+    void uploadDone();                           // MSG_UPLOAD_DONE
+    void newStandardResult(int result);          // MSG_NEW_STANDARD_RESULT: gloss::NewStandardResult 1-4
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace lumetra
+
+Q_DECLARE_METATYPE(gloss::Reading)
