@@ -80,6 +80,13 @@ void StandardList::appendRecord(int i, const EntryBytes& record) {
     node.relink();
 }
 
+void StandardList::appendRecords(int i, std::span<const EntryBytes> records) {
+    if (i < 0 || i >= count() || records.empty()) return;
+    Node& node = *nodes_[std::size_t(i)];
+    node.records.insert(node.records.end(), records.begin(), records.end());
+    node.relink();
+}
+
 void StandardList::buildFromImage(std::span<std::uint8_t> image, const Geometry& g, const ListBuildOptions& options) {
     clear();
     if (!g.isLayable() || image.size() < g.imageSize) return;

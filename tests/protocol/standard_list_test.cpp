@@ -172,6 +172,21 @@ TEST(StandardListTest, OperationsReportTheirCodesAndChangeNothingOnBadIndexes) {
     EXPECT_EQ(list.asPointerArray()->elements[0], list.item(0));
 }
 
+TEST(StandardListTest, AppendingRecordsInBulkKeepsTheHostArrayInStep) {
+    StandardList list;
+    list.append(StandardEntry{}.encode());
+    list.appendRecord(0, RecordEntry{}.encode());
+    std::vector<EntryBytes> more(3);
+    for (std::size_t k = 0; k < more.size(); ++k) more[k][1] = std::uint8_t('a' + k);
+    list.appendRecords(0, more);
+    list.appendRecords(1, more);  // no such item: nothing happens
+    ASSERT_EQ(list.recordCount(0), 4);
+    const PointerArray* records = list.item(0)->records;
+    ASSERT_EQ(records->count, 4);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(records->elements[j], list.record(0, j));
+    EXPECT_EQ(list.record(0, 3)[1], 'c');
+}
+
 TEST(RecordsTest, EntriesRoundTripAndNamesAreBounded) {
     StandardEntry e;
     e.name = "TOOLONGNAME";
