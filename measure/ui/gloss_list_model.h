@@ -1,0 +1,101 @@
+#pragma once
+// The test page's list: the current standard at row 0 (when there is one) and
+// the test samples after it, with the cell texts as the page has rendered them
+// and the out-of-tolerance marks. Cell texts are kept rather than derived on
+// demand because they depend on when a row was rendered (a view switch writes
+// two decimals, rows added later one). The printed report reads the same
+// texts and marks.
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "measure/samples.h"
+
+namespace lumetra {
+
+enum class ViewMode { Gloss = 0, Reflectance = 1 };
+
+// |test - standard| in GU strictly greater than the tolerance.
+bool isOutOfTolerance(float test, float standard, float tolerance);
+
+class GlossListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number = 0, Time, Value20, Diff20, Value60, Diff60, Value85, Diff85, Filler, ColumnCount };
+    static constexpr int kMarkRed = 222;
+    static constexpr int kMarkGreen = 150;
+    static constexpr int kMarkBlue = 150;
+
+    struct Row {
+        gloss::TestSample sample;
+        std::array<QString, ColumnCount> text;
+        std::uint16_t marks = 0;  // one bit per column
+        bool checked = false;
+    };
+
+    explicit GlossListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // What the list shows.
+    int count() const { return int(rows_.size()); }
+    bool hasStandard() const;
+    const gloss::StandardRecord* standard() const;
+    int testRowCount() const { return count() - (hasStandard() ? 1 : 0); }
+    const Row& row(int index) const { return rows_.at(std::size_t(index)); }
+    const gloss::TestSample& sample(int index) const { return row(index).sample; }
+    QString cellText(int index, int column) const;
+    bool cellMarked(int index, int column) const;
+    QString heading(int column) const;
+
+    ViewMode view() const { return view_; }
+    bool singleAngle() const { return singleAngle_; }
+    // Model "TR-300": the 20° and 85° cells show "-" in rows rendered from now on.
+    void setSingleAngle(bool single) { singleAngle_ = single; }
+    void setFlagIcon(const QIcon& icon) { flagIcon_ = icon; }
+
+    // Row primitives.
+    void insertStandard(const gloss::StandardRecord& standard);  // as row 0; the caller removed any old one
+    bool removeStandard();                                        // row 0 when it is the standard
+    int appendTest(const gloss::TestRecord& record);              // returns the new row index
+    bool removeAt(int index);
+    void clearRows();
+    // Writes into the records (the detail dialog's edits, the names and flags of a save).
+    gloss::StandardRecord* mutableStandard();
+    gloss::TestRecord* mutableTest(int index);
+    void setStandardTolerance(float tolerance);
+
+    // Re-renders the standard row after it was edited (name and values).
+    void renderStandardRow();
+    // Numbers, differences and marks of every row against the current standard.
+    void refreshComparisons();
+    // The view switch: value and difference cells in the new view, two
+    // decimals in the reflectance view.
+    void setView(ViewMode view);
+    // The view a freshly created page starts in, before any row exists.
+    void setInitialView(ViewMode view) { view_ = view; }
+
+    // The value of an angle in the current view.
+    static float inView(ViewMode view, int angle, float gloss);
+
+private:
+    void renderTestRow(Row& row, int index, const char* format) const;
+    void renderComparison(Row& row, int index, const char* format) const;
+    void renderStandardValues(Row& row, const char* format) const;
+    void emitRowChanged(int index);
+    QString valueText(float gloss, int angle, const char* format) const;
+
+    std::vector<Row> rows_;
+    ViewMode view_ = ViewMode::Gloss;
+    bool singleAngle_ = false;
+    QIcon flagIcon_;
+};
+
+}  // namespace lumetra
