@@ -1,0 +1,109 @@
+#include "memory_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "random.h"
+
+namespace gloss::sim {
+
+namespace {
+
+float tenth(double value) { return float(std::round(value * 10.0) / 10.0); }
+
+// 2024-01-01 00:00:00 on the wall clock, as LocalSeconds.
+constexpr std::uint32_t kGeneratedEpoch = 1704067200u;
+
+}  // namespace
+
+MemoryImage::MemoryImage(const Geometry& geometry) : geometry_(geometry), bytes_(geometry.imageSize, 0) {}
+
+bool MemoryImage::block(std::uint32_t index, std::uint8_t out[32]) const {
+    const std::size_t offset = std::size_t(index) * kBlockBytes;
+    if (offset + kBlockBytes > bytes_.size()) return false;
+    std::copy_n(bytes_.begin() + offset, kBlockBytes, out);
+    return true;
+}
+
+bool MemoryImage::isStandardValid(std::uint32_t slot) const {
+    return slot < geometry_.standardSlots && bytes_[geometry_.standardOffset(slot)] == kValidFlag;
+}
+
+std::string MemoryImage::standardName(std::uint32_t slot) const {
+    if (slot >= geometry_.standardSlots) return {};
+    return decodeName(bytes_.data() + geometry_.standardOffset(slot) + 1);
+}
+
+std::optional<std::uint32_t> MemoryImage::firstFreeSlot() const {
+    for (std::uint32_t s = 0; s < geometry_.standardSlots; ++s)
+        if (!isStandardValid(s)) return s;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> MemoryImage::slotNamed(const std::string& name) const {
+    for (std::uint32_t s = 0; s < geometry_.standardSlots; ++s)
+        if (isStandardValid(s) && standardName(s) == name) return s;
+    return std::nullopt;
+}
+
+std::uint32_t MemoryImage::standardCount() const {
+    std::uint32_t n = 0;
+    for (std::uint32_t s = 0; s < geometry_.standardSlots; ++s) n += isStandardValid(s) ? 1 : 0;
+    return n;
+}
+
+bool MemoryImage::storeStandard(std::uint32_t slot, std::span<const std::uint8_t> entry) {
+    if (slot >= geometry_.standardSlots) return false;
+    const std::size_t start = geometry_.standardOffset(slot);
+    std::fill_n(bytes_.begin() + start, geometry_.blockSize, 0);
+    std::copy_n(entry.begin(), std::min(entry.size(), geometry_.entrySize), bytes_.begin() + start);
+    return true;
+}
+
+bool MemoryImage::storeRecord(std::uint32_t slot, std::uint32_t m, std::span<const std::uint8_t> entry) {
+    if (slot >= geometry_.standardSlots || m >= geometry_.recordSlots) return false;
+    const std::size_t start = geometry_.recordOffset(slot, m);
+    std::fill_n(bytes_.begin() + start, geometry_.entrySize, 0);
+    std::copy_n(entry.begin(), std::min(entry.size(), geometry_.entrySize), bytes_.begin() + start);
+    return true;
+}
+
+void MemoryImage::clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+
+void MemoryImage::generate(const GenerateSpec& spec) {
+    clear();
+    SeededRandom random(spec.seed);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::uint32_t standards = std::min(spec.standards, geometry_.standardSlots);
+    const std::uint32_t records = std::min(spec.recordsPerStandard, geometry_.recordSlots);
+    for (std::uint32_t s = 0; s < standards; ++s) {
+        StandardEntry standard;
+        char name[8];
+        std::snprintf(name, sizeof name, "STD%03u", (s + 1) % 1000);
+        standard.name = name;
+        const double g60 = random.uniform(8.0, 96.0);
+        standard.gloss60 = tenth(g60);
+        standard.gloss20 = spec.singleAngle ? nan : tenth(g60 * random.uniform(0.45, 0.85));
+        standard.gloss85 = spec.singleAngle ? nan : tenth(std::min(99.5, g60 * random.uniform(1.0, 1.2)));
+        standard.tolerance = tenth(random.uniform(0.5, 3.0));
+        standard.time = kGeneratedEpoch + s * 86400u + random.below(36000);
+        const EntryBytes entry = standard.encode();
+        storeStandard(s, entry);
+        for (std::uint32_t m = 0; m < records; ++m) {
+            RecordEntry record;
+            std::snprintf(name, sizeof name, "T%03u", (m + 1) % 1000);
+            record.name = name;
+            auto near = [&](float value) { return std::isnan(value) ? value : tenth(value + random.uniform(-2.5, 2.5)); };
+            record.gloss20 = near(standard.gloss20);
+            record.gloss60 = near(standard.gloss60);
+            record.gloss85 = near(standard.gloss85);
+            record.time = standard.time + (m + 1) * 600u + random.below(300);
+            const EntryBytes recordBytes = record.encode();
+            storeRecord(s, m, recordBytes);
+        }
+    }
+}
+
+}  // namespace gloss::sim
