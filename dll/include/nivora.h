@@ -1,0 +1,312 @@
+/*
+ * nivora.h - the flat C interface of libnivora, the gloss meter library.
+ *
+ * A host program links the gloss meter over USB or Bluetooth serial, measures,
+ * calibrates, identifies the instrument, reads its whole memory into a list of
+ * standards, edits that list and writes standards into the instrument.
+ *
+ * How it works
+ * ------------
+ * Calls that talk to the instrument send one frame and return at once. The
+ * answer arrives later as a "message" to the host window that the host named
+ * in NV_Init or NV_Init_Bth. There are no window handles on this platform: the
+ * host window is an NV_HostWindow, a small struct with the host's window
+ * procedure, a context pointer and an optional message-box callback.
+ *
+ * One Nivora delivery thread calls the window procedure, one message at a
+ * time, in the order the messages were raised:
+ *   - a SENT message blocks Nivora's sender (usually the serial reader
+ *     thread) until the procedure has returned. Pointers carried in wParam or
+ *     lParam point into Nivora's memory and are valid only during that call:
+ *     copy what you keep.
+ *   - a POSTED message is queued and delivered later; it is never lost.
+ * The procedure may call any NV_ function, including NV_Term. It must not
+ * block waiting for another Nivora message (wait for the message instead).
+ *
+ * Calling order: NV_Init (USB) or NV_Init_Bth (Bluetooth) once; wait for
+ * NV_MSG_LINK_OPENED or poll NV_IsLinked; then one request at a time, each
+ * followed by its answer message; NV_Term once before the host window goes
+ * away. After NV_Term returns, Nivora never calls the host window again.
+ * The exports are not meant to be called from two host threads at once.
+ *
+ * Results: link calls return 0 (or the value named) on success, -1 when the
+ * connection exists but its port is not open and -2 when there is no
+ * connection; nothing is sent then. List calls return 0 or the negative codes
+ * given per call.
+ *
+ * Environment (read when the library is first used):
+ *   NIVORA_ANSWER_TIMEOUT_MS  the answer time-out in milliseconds (default
+ *                             10000); see NV_SetAnswerTimeout.
+ *   NIVORA_PAUSE_PERCENT      scales the settling pauses of NV_Init,
+ *                             NV_Init_Bth and the arrival check (default 100;
+ *                             tests use small values).
+ *   GLOSS_DEBUG               when set, every frame and trace goes to stderr.
+ *
+ * The declarations are C89; the library itself is C++.
+ */
+#ifndef NIVORA_H
+#define NIVORA_H
+
+#include <stddef.h>
+
+#if defined(NIVORA_BUILDING) && defined(__GNUC__)
+#define NV_API __attribute__((visibility("default")))
+#else
+#define NV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Messages to the host window ------------------------------------- */
+
+#define NV_MSG_READ_DONE 1324          /* sent;   0, 0: memory read done, list rebuilt */
+#define NV_MSG_READ_PROGRESS 1325      /* posted; blocks received, blocks in the image */
+#define NV_MSG_LINK_OPENED 1326        /* sent by NV_Init/NV_Init_Bth, posted by the
+                                          arrival check; 0, link state (1 or 2) */
+#define NV_MSG_LINK_CLOSED 1327        /* posted; 0, 0: link lost */
+#define NV_MSG_MEASUREMENT 1328        /* sent;   wParam -> float[3] (20, 60, 85 deg), 0 */
+#define NV_MSG_IDENTIFICATION 1329     /* sent;   wParam -> 32-byte answer payload, 0 */
+#define NV_MSG_UPLOAD_DONE 1330        /* sent;   0, 0: the instrument echoed an end frame */
+#define NV_MSG_UPLOAD_ACK 1331         /* sent;   0, lParam -> int: frame acknowledged */
+#define NV_MSG_CALIBRATION 1334        /* sent;   0, 0: calibration answer came */
+#define NV_MSG_NEW_STANDARD_RESULT 1335 /* posted; 0, lParam = 1 memory full, 2 name
+                                           conflict, 3 flash write failed, 4 success */
+
+/* Link states returned by NV_IsLinked. */
+#define NV_LINK_NONE 0
+#define NV_LINK_USB 1
+#define NV_LINK_BLUETOOTH 2
+
+/* Results beyond 0 / -1 / -2. */
+#define NV_ERR_PORT_NOT_OPEN (-1)
+#define NV_ERR_NO_CONNECTION (-2)
+/* NV_ExportData and the upload calls when the instrument's version string
+   selects no memory layout (no version answer yet, or an unknown one):
+   nothing is sent. */
+#define NV_ERR_NO_GEOMETRY (-3)
+/* NV_ExportData when a V8 capacity names a layout that cannot exist (more than
+   127 records per standard, no standards) or an image larger than Nivora's
+   buffer of 314 blocks of 4,096 bytes: nothing is sent. */
+#define NV_ERR_IMAGE_UNUSABLE (-4)
+/* NV_NewStand or NV_Edition got a NULL pointer, or NV_StartRerequestTimer an
+   interval <= 0: nothing is done. */
+#define NV_ERR_ARGUMENT (-5)
+
+/* ---- The host window -------------------------------------------------- */
+
+typedef size_t NV_WPARAM;    /* pointer-sized, unsigned */
+typedef ptrdiff_t NV_LPARAM; /* pointer-sized, signed */
+
+/* Called on Nivora's delivery thread for every message. */
+typedef void (*NV_WindowProc)(void *context, unsigned int message, NV_WPARAM wParam, NV_LPARAM lParam);
+/* Shows text (UTF-8) to the user with an OK button and returns when it was
+   closed. Called on the thread of the NV_ call that shows it. */
+typedef void (*NV_MessageBoxProc)(void *context, const char *text);
+
+typedef struct NV_HostWindow {
+    NV_WindowProc window_proc; /* required */
+    void *context;             /* passed back unchanged */
+    NV_MessageBoxProc message_box; /* NULL: texts are written to stderr */
+} NV_HostWindow;
+
+/* ---- Memory layouts that cross the interface --------------------------
+ * Numbers inside entries are little-endian as the instrument stores them (the
+ * float and int fields below read correctly on little-endian machines).
+ * Offsets:                               32-bit   64-bit (LP64)
+ *   NV_StandardEntry (32 bytes)
+ *     valid 0, name 1, gloss20 8, gloss60 12, gloss85 16, tolerance 20,
+ *     time 24, tail 28                    same     same
+ *   NV_RecordEntry (32 bytes)
+ *     valid 0, name 1, gloss20 8, gloss60 12, gloss85 16, time 20, tail 24
+ *                                          same     same
+ *   NV_PointerArray   reserved             0        0
+ *                     elements             4        8
+ *                     count                8        16
+ *                     size                 12       24
+ *   NV_StandardItem   reserved0            0        0
+ *                     entry                4        4
+ *                     kind                 36       36
+ *                     reserved1            40       40
+ *                     records              140      144
+ *                     size                 144      152
+ * The library checks these with static assertions when it is built.
+ */
+
+typedef struct NV_StandardEntry {
+    unsigned char valid;     /* 1 = slot holds a standard */
+    char name[7];            /* up to 6 characters, NUL-terminated */
+    float gloss20;
+    float gloss60;
+    float gloss85;
+    float tolerance;         /* gloss units */
+    unsigned int time;       /* seconds since 1970 on the local wall clock */
+    unsigned char tail[4];   /* V8 only; carried unchanged */
+} NV_StandardEntry;
+
+typedef struct NV_RecordEntry {
+    unsigned char valid;     /* 1 = slot holds a record */
+    char name[7];
+    float gloss20;
+    float gloss60;
+    float gloss85;
+    unsigned int time;
+    unsigned char tail[8];   /* carried unchanged */
+} NV_RecordEntry;
+
+/* A host list: Nivora reads only `elements` and `count`. */
+typedef struct NV_PointerArray {
+    void *reserved;
+    void **elements;         /* NV_StandardItem* (upload lists) or NV_RecordEntry* (record lists) */
+    int count;
+} NV_PointerArray;
+
+typedef struct NV_StandardItem {
+    int reserved0;
+    NV_StandardEntry entry;  /* V6/V7: the first 28 bytes are meaningful */
+    int kind;                /* 1 when read from a vk300 instrument, else 3 */
+    unsigned char reserved1[100];
+    NV_PointerArray *records; /* the standard's records, in slot order */
+} NV_StandardItem;
+
+/* ---- Link lifecycle ---------------------------------------------------- */
+
+/* Links over USB: the port set by NV_SetPortName, else the first USB serial
+   port of the system (ttyACM ports first). Pauses about 2 s when the port
+   opens, sends the version and capacity requests and then NV_MSG_LINK_OPENED
+   (lParam 1), handled before NV_Init returns. Without a port, nothing is sent;
+   a device arrival links the instrument later (arrival check, ~500 ms after
+   the event). The window struct is copied. Returns 0. */
+NV_API int NV_Init(const NV_HostWindow *window);
+/* Links over Bluetooth: probes every candidate (the names set by
+   NV_SetBluetoothPorts, else /dev/rfcomm*), waits up to 5,000 ms for a probe
+   answer and opens the port it names; reports through message boxes ("Not
+   find bluetooth Device ", the time-out text, "Bluetooth is OK !",
+   "Bluetooth open faild ") and NV_MSG_LINK_OPENED (lParam 2). Candidate k
+   (0-based, in name order) is probed with port number k+1. Returns 0. */
+NV_API int NV_Init_Bth(const NV_HostWindow *window);
+/* The link state: 0 not linked, 1 USB, 2 Bluetooth. */
+NV_API int NV_IsLinked(void);
+/* Same as NV_IsLinked. */
+NV_API int NV_Button_False(void);
+/* Closes and frees the connection, the list of standards and every pending
+   timer, stops watching for devices, delivers the messages still queued and
+   stops the delivery thread. Afterwards link calls return -2 and the link state
+   is 0. The stored version string, vk300 flag and capacity are kept. Returns 0. */
+NV_API int NV_Term(void);
+
+/* ---- Measurement and instrument calls --------------------------------- */
+
+/* Sends the identification request. Returns -1 (also when sent) or -2; the
+   answer is NV_MSG_IDENTIFICATION, followed by a fresh version request. */
+NV_API int NV_GetNumber(void);
+/* Sends the measure request: 1; -1 / -2. Answer: NV_MSG_MEASUREMENT with the
+   three values cut (not rounded) to one decimal, e.g. 12.38 -> 12.3, -0.57 -> -0.5. */
+NV_API int NV_Test(void);
+/* Sends the calibrate request: 0; -1 / -2. Answer: NV_MSG_CALIBRATION (the
+   instrument answered; success is not reported). */
+NV_API int NV_Calibration(void);
+/* Sends the capacity request: 0; -1 / -2. The answer is stored for
+   NV_Max_Stand_Record and the V8 memory layout. */
+NV_API int NV_GetMaxvSTD_RCD(int ignored);
+/* Same as NV_GetMaxvSTD_RCD. */
+NV_API int nv_getmaxv8(void);
+/* Writes the last capacity answer (0 and 0 before any). NULL outputs are
+   skipped. Returns 0. */
+NV_API int NV_Max_Stand_Record(int ignored, int *maxStandards, int *maxRecords);
+/* Writes the instrument version string and a 0 byte ("v6.0" before the first
+   version answer); the buffer must hold 33 bytes. 0; NV_ERR_ARGUMENT for NULL. */
+NV_API int NV_Edition(int ignored, char *buffer);
+/* 1 when the last identification answer began with "vk300", else 0. The flag
+   changes once NV_MSG_IDENTIFICATION has been handled. */
+NV_API int NV_Model(void);
+/* Zeroes the first `length` bytes of the buffer and copies the first
+   min(length, 7) characters of "VKG-300" (no terminating 0 when length <= 7).
+   0; -1 for a NULL buffer. */
+NV_API int NV_GetModel(int ignored, char *buffer, int length);
+
+/* ---- Data transfer calls ----------------------------------------------- */
+
+/* Sends one new-standard frame with the 28 bytes at `entry` (an
+   NV_StandardEntry without its tail); no answer time-out is started. Answer:
+   NV_MSG_NEW_STANDARD_RESULT. 0; -1 / -2; NV_ERR_ARGUMENT for NULL. */
+NV_API int NV_NewStand(const void *entry);
+/* Starts reading the whole instrument memory unless a read runs (then 0 and
+   nothing is sent). Progress: NV_MSG_READ_PROGRESS after each block; end:
+   NV_MSG_READ_DONE, the list of standards is then rebuilt. 0; -1 / -2;
+   NV_ERR_NO_GEOMETRY; NV_ERR_IMAGE_UNUSABLE. */
+NV_API int NV_ExportData(void);
+/* Writes the list's standards (without records) from standard 0, at most the
+   generation's maximum, then the end frame. Each acknowledged standard:
+   NV_MSG_UPLOAD_ACK with its 0-based number; completion: NV_MSG_UPLOAD_DONE.
+   One rejected frame per upload is sent again; a second rejection or a
+   hardware error ends the upload silently. The list must stay alive until the
+   upload ends. 0; -1 / -2; NV_ERR_NO_GEOMETRY. */
+NV_API int NV_ImportData(const NV_PointerArray *list);
+/* As NV_ImportData, starting at standard 1 (the list's first item is not sent). */
+NV_API int NV_ImRortData(const NV_PointerArray *list);
+/* Writes the list's standards with their records: each standard frame is
+   followed by its record frames numbered 1..n. NV_MSG_UPLOAD_ACK counts every
+   acknowledged frame from 0. 0; -1 / -2; NV_ERR_NO_GEOMETRY. */
+NV_API int NV_ImportData1(const NV_PointerArray *list);
+/* Sends the end-of-standards frame (04 FF FF). 0; -1 / -2. */
+NV_API int NV_EnderDow(void);
+/* Sends the end-of-standards-with-records frame (07 FF FF). 0; -1 / -2. */
+NV_API int NV_EnderDow1(void);
+/* 1 while an NV_ImportData/NV_ImRortData upload still has standards to send. */
+NV_API int NV_Download(void);
+/* 1 while an NV_ImportData1 upload still has standards to send. */
+NV_API int NV_Download1(void);
+
+/* ---- The list of standards (read from the instrument) -----------------
+ * Items and records stay owned by Nivora and become invalid at the next read,
+ * delete or NV_Term. Do not call these between NV_ExportData and
+ * NV_MSG_READ_DONE. The delete calls never change the instrument. */
+
+/* Writes the number of standards. Returns 0. */
+NV_API int NV_GetStandCount(int ignored, int *count);
+/* 0 and the item; -1 when the list is empty or the index out of range. */
+NV_API int NV_GetStand(int ignored, int index, NV_StandardItem **item);
+/* 0 and the record count; -1 (count 0) when the index is out of range. */
+NV_API int NV_GetRecordCount(int ignored, int index, int *count);
+/* 0 and the record; -1 when either index is out of range. */
+NV_API int NV_GetRecord(int ignored, int standard, int record, NV_RecordEntry **entry);
+/* 0; -1 when index < 0, -2 when index >= count. */
+NV_API int NV_DeleteStd(int ignored, int index);
+/* 0; -1 standard < 0, -2 standard >= count, -3 record < 0, -4 record >= record count. */
+NV_API int NV_DeleteRecord(int ignored, int standard, int record);
+
+/* ---- Placeholders ------------------------------------------------------ */
+
+/* Does nothing. Returns 1. */
+NV_API int NV_OpenVKG(void);
+/* Shows the text in a message box and returns when it was closed. Returns 0. */
+NV_API int NV_DownFile(int ignored, const char *text);
+
+/* ---- Additions of this platform ---------------------------------------- */
+
+/* The USB port to use from now on (e.g. "/dev/ttyACM1" or a pseudo-terminal),
+   instead of the first USB serial port found. NULL or "" restores the search.
+   0; the name is copied. */
+NV_API int NV_SetPortName(const char *name);
+/* The Bluetooth candidates for NV_Init_Bth, separated by ';' (e.g.
+   "/dev/rfcomm0;/dev/rfcomm1"), instead of /dev/rfcomm*. NULL or "" restores
+   the search. Returns 0. */
+NV_API int NV_SetBluetoothPorts(const char *names);
+/* Starts the re-request timer 202: every `intervalMs` (> 0) milliseconds, while
+   a memory read runs, the awaited block is requested again. 0; NV_ERR_ARGUMENT
+   for intervalMs <= 0. */
+NV_API int NV_StartRerequestTimer(int intervalMs);
+/* Stops the re-request timer. Returns 0. */
+NV_API int NV_StopRerequestTimer(void);
+/* Sets the answer time-out (default 10,000 ms; <= 0 restores it). A request
+   left unanswered that long ends the link: state 0, NV_MSG_LINK_CLOSED; the
+   port stays open and further requests are still sent. Returns 0. */
+NV_API int NV_SetAnswerTimeout(int milliseconds);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NIVORA_H */

@@ -1,0 +1,260 @@
+// The exported C interface: each NV_ function checks its arguments and calls
+// into the process-wide Nivora state.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "include/nivora.h"
+#include "nivora_link.h"
+#include "protocol/link_messages.h"
+#include "protocol/standard_list.h"
+
+// The structs of the header are views of the engine's own items and lists:
+// both must lay out the same on every architecture.
+static_assert(sizeof(NV_StandardEntry) == 32 && sizeof(NV_RecordEntry) == 32);
+static_assert(sizeof(unsigned int) == 4 && sizeof(float) == 4);
+static_assert(offsetof(NV_StandardEntry, gloss20) == 8 && offsetof(NV_StandardEntry, tolerance) == 20 &&
+              offsetof(NV_StandardEntry, time) == 24 && offsetof(NV_StandardEntry, tail) == 28);
+static_assert(offsetof(NV_RecordEntry, gloss85) == 16 && offsetof(NV_RecordEntry, time) == 20 &&
+              offsetof(NV_RecordEntry, tail) == 24);
+static_assert(sizeof(NV_PointerArray) == sizeof(gloss::PointerArray));
+static_assert(offsetof(NV_PointerArray, elements) == offsetof(gloss::PointerArray, elements));
+static_assert(offsetof(NV_PointerArray, count) == offsetof(gloss::PointerArray, count));
+static_assert(sizeof(NV_StandardItem) == sizeof(gloss::StandardItem));
+static_assert(offsetof(NV_StandardItem, entry) == offsetof(gloss::StandardItem, entry));
+static_assert(offsetof(NV_StandardItem, kind) == offsetof(gloss::StandardItem, kind));
+static_assert(offsetof(NV_StandardItem, reserved1) == offsetof(gloss::StandardItem, reserved1));
+static_assert(offsetof(NV_StandardItem, records) == offsetof(gloss::StandardItem, records));
+static_assert(offsetof(NV_StandardItem, entry) == 4 && offsetof(NV_StandardItem, kind) == 36 &&
+              offsetof(NV_StandardItem, reserved1) == 40);
+#if defined(__LP64__)
+static_assert(offsetof(NV_PointerArray, elements) == 8 && offsetof(NV_PointerArray, count) == 16 &&
+              sizeof(NV_PointerArray) == 24);
+static_assert(offsetof(NV_StandardItem, records) == 144 && sizeof(NV_StandardItem) == 152);
+#else
+static_assert(offsetof(NV_PointerArray, elements) == 4 && offsetof(NV_PointerArray, count) == 8 &&
+              sizeof(NV_PointerArray) == 12);
+static_assert(offsetof(NV_StandardItem, records) == 140 && sizeof(NV_StandardItem) == 144);
+#endif
+static_assert(NV_MSG_READ_DONE == gloss::MSG_READ_DONE && NV_MSG_READ_PROGRESS == gloss::MSG_READ_PROGRESS &&
+              NV_MSG_LINK_OPENED == gloss::MSG_LINK_OPENED && NV_MSG_LINK_CLOSED == gloss::MSG_LINK_CLOSED &&
+              NV_MSG_MEASUREMENT == gloss::MSG_MEASUREMENT && NV_MSG_IDENTIFICATION == gloss::MSG_IDENTIFICATION &&
+              NV_MSG_UPLOAD_DONE == gloss::MSG_UPLOAD_DONE && NV_MSG_UPLOAD_ACK == gloss::MSG_UPLOAD_ACK &&
+              NV_MSG_CALIBRATION == gloss::MSG_CALIBRATION &&
+              NV_MSG_NEW_STANDARD_RESULT == gloss::MSG_NEW_STANDARD_RESULT);
+static_assert(NV_ERR_NO_GEOMETRY == gloss::LINK_NO_GEOMETRY && NV_ERR_IMAGE_UNUSABLE == gloss::LINK_IMAGE_UNUSABLE);
+
+using gloss::LinkCore;
+using nivora::Nivora;
+
+namespace {
+
+const gloss::PointerArray* engineList(const NV_PointerArray* list) {
+    return reinterpret_cast<const gloss::PointerArray*>(list);
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- link lifecycle ----
+
+NV_API int NV_Init(const NV_HostWindow* window) { return Nivora::instance().init(window); }
+NV_API int NV_Init_Bth(const NV_HostWindow* window) { return Nivora::instance().initBluetooth(window); }
+NV_API int NV_IsLinked(void) { return Nivora::instance().linkState(); }
+NV_API int NV_Button_False(void) { return Nivora::instance().linkState(); }
+NV_API int NV_Term(void) { return Nivora::instance().term(); }
+
+// ---- measurement and instrument calls ----
+
+NV_API int NV_GetNumber(void) {
+    const int r = Nivora::instance().request([](LinkCore& core) {
+        core.requestIdentification();
+        return 0;
+    });
+    return r == -2 ? -2 : -1;  // -1 also after sending: the answer message tells
+}
+
+NV_API int NV_Test(void) {
+    return Nivora::instance().request([](LinkCore& core) {
+        core.requestMeasurement();
+        return 1;
+    });
+}
+
+NV_API int NV_Calibration(void) {
+    return Nivora::instance().request([](LinkCore& core) {
+        core.requestCalibration();
+        return 0;
+    });
+}
+
+NV_API int NV_GetMaxvSTD_RCD(int) {
+    return Nivora::instance().request([](LinkCore& core) {
+        core.requestCapacity();
+        return 0;
+    });
+}
+
+NV_API int nv_getmaxv8(void) { return NV_GetMaxvSTD_RCD(0); }
+
+NV_API int NV_Max_Stand_Record(int, int* maxStandards, int* maxRecords) {
+    const gloss::Capacity c = Nivora::instance().withEngine([](LinkCore& core) { return core.capacity(); });
+    if (maxStandards) *maxStandards = int(c.standards);
+    if (maxRecords) *maxRecords = int(c.recordsPerStandard);
+    return 0;
+}
+
+NV_API int NV_Edition(int, char* buffer) {
+    if (!buffer) return NV_ERR_ARGUMENT;
+    Nivora::instance().withEngine([&](LinkCore& core) {
+        const std::string& v = core.version();
+        const std::size_t n = std::min<std::size_t>(v.size(), 32);
+        std::memcpy(buffer, v.data(), n);
+        buffer[n] = '\0';
+        return 0;
+    });
+    return 0;
+}
+
+NV_API int NV_Model(void) { return Nivora::instance().vk300Visible() ? 1 : 0; }
+
+NV_API int NV_GetModel(int, char* buffer, int length) {
+    if (!buffer) return -1;
+    static const char kModel[] = "VKG-300";
+    const std::size_t n = std::size_t(std::max(length, 0));
+    std::memset(buffer, 0, n);
+    std::memcpy(buffer, kModel, std::min<std::size_t>(n, 7));
+    return 0;
+}
+
+// ---- data transfer calls ----
+
+NV_API int NV_NewStand(const void* entry) {
+    if (!entry) return NV_ERR_ARGUMENT;
+    return Nivora::instance().request([&](LinkCore& core) {
+        core.sendNewStandard(std::span<const std::uint8_t, 28>(static_cast<const std::uint8_t*>(entry), 28));
+        return 0;
+    });
+}
+
+NV_API int NV_ExportData(void) {
+    return Nivora::instance().request([](LinkCore& core) { return core.startMemoryRead(); });
+}
+
+NV_API int NV_ImportData(const NV_PointerArray* list) {
+    return Nivora::instance().request([&](LinkCore& core) { return core.startStandardsUpload(engineList(list), 0); });
+}
+
+NV_API int NV_ImRortData(const NV_PointerArray* list) {
+    return Nivora::instance().request([&](LinkCore& core) { return core.startStandardsUpload(engineList(list), 1); });
+}
+
+NV_API int NV_ImportData1(const NV_PointerArray* list) {
+    return Nivora::instance().request([&](LinkCore& core) { return core.startRecordsUpload(engineList(list)); });
+}
+
+NV_API int NV_EnderDow(void) {
+    return Nivora::instance().request([](LinkCore& core) {
+        core.endStandardsUpload();
+        return 0;
+    });
+}
+
+NV_API int NV_EnderDow1(void) {
+    return Nivora::instance().request([](LinkCore& core) {
+        core.endRecordsUpload();
+        return 0;
+    });
+}
+
+NV_API int NV_Download(void) {
+    return Nivora::instance().withEngine([](LinkCore& core) { return core.standardsUploadActive() ? 1 : 0; });
+}
+
+NV_API int NV_Download1(void) {
+    return Nivora::instance().withEngine([](LinkCore& core) { return core.recordsUploadActive() ? 1 : 0; });
+}
+
+// ---- the list of standards ----
+
+NV_API int NV_GetStandCount(int, int* count) {
+    const int n = Nivora::instance().withEngine([](LinkCore& core) { return core.standards().count(); });
+    if (count) *count = n;
+    return 0;
+}
+
+NV_API int NV_GetStand(int, int index, NV_StandardItem** item) {
+    return Nivora::instance().withEngine([&](LinkCore& core) {
+        const gloss::StandardItem* found = nullptr;
+        const int r = core.standards().getStand(index, &found);
+        if (r == 0 && item) *item = reinterpret_cast<NV_StandardItem*>(const_cast<gloss::StandardItem*>(found));
+        return r;
+    });
+}
+
+NV_API int NV_GetRecordCount(int, int index, int* count) {
+    return Nivora::instance().withEngine([&](LinkCore& core) {
+        int n = 0;
+        const int r = core.standards().getRecordCount(index, &n);
+        if (count) *count = n;
+        return r;
+    });
+}
+
+NV_API int NV_GetRecord(int, int standard, int record, NV_RecordEntry** entry) {
+    return Nivora::instance().withEngine([&](LinkCore& core) {
+        const std::uint8_t* found = nullptr;
+        const int r = core.standards().getRecord(standard, record, &found);
+        if (r == 0 && entry) *entry = reinterpret_cast<NV_RecordEntry*>(const_cast<std::uint8_t*>(found));
+        return r;
+    });
+}
+
+NV_API int NV_DeleteStd(int, int index) {
+    return Nivora::instance().withEngine([&](LinkCore& core) { return core.standards().deleteStandard(index); });
+}
+
+NV_API int NV_DeleteRecord(int, int standard, int record) {
+    return Nivora::instance().withEngine(
+        [&](LinkCore& core) { return core.standards().deleteRecord(standard, record); });
+}
+
+// ---- placeholders ----
+
+NV_API int NV_OpenVKG(void) { return 1; }
+
+NV_API int NV_DownFile(int, const char* text) {
+    Nivora::instance().messageBox(text ? text : "");
+    return 0;
+}
+
+// ---- additions ----
+
+NV_API int NV_SetPortName(const char* name) {
+    Nivora::instance().setPortName(name ? name : "");
+    return 0;
+}
+
+NV_API int NV_SetBluetoothPorts(const char* names) {
+    Nivora::instance().setBluetoothPorts(names ? names : "");
+    return 0;
+}
+
+NV_API int NV_StartRerequestTimer(int intervalMs) {
+    if (intervalMs <= 0) return NV_ERR_ARGUMENT;
+    Nivora::instance().startRerequest(intervalMs);
+    return 0;
+}
+
+NV_API int NV_StopRerequestTimer(void) {
+    Nivora::instance().stopRerequest();
+    return 0;
+}
+
+NV_API int NV_SetAnswerTimeout(int milliseconds) {
+    Nivora::instance().setAnswerTimeout(milliseconds);
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+#include "port_finder.h"
+
+#include <glob.h>
+#include <libserialport.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace nivora {
+namespace {
+
+// Orders "/dev/rfcomm2" before "/dev/rfcomm10".
+bool byNameAndNumber(const std::string& a, const std::string& b) {
+    const auto split = [](const std::string& s) {
+        std::size_t digits = s.size();
+        while (digits > 0 && s[digits - 1] >= '0' && s[digits - 1] <= '9') --digits;
+        const long number = digits < s.size() ? std::strtol(s.c_str() + digits, nullptr, 10) : -1;
+        return std::make_pair(s.substr(0, digits), number);
+    };
+    return split(a) < split(b);
+}
+
+}  // namespace
+
+std::optional<std::string> findUsbPort() {
+    sp_port** ports = nullptr;
+    if (sp_list_ports(&ports) != SP_OK || !ports) return std::nullopt;
+    std::vector<std::string> acm, other;
+    for (sp_port** p = ports; *p; ++p) {
+        if (sp_get_port_transport(*p) != SP_TRANSPORT_USB) continue;
+        const std::string name = sp_get_port_name(*p);
+        (name.find("ttyACM") != std::string::npos ? acm : other).push_back(name);
+    }
+    sp_free_port_list(ports);
+    std::sort(acm.begin(), acm.end(), byNameAndNumber);
+    std::sort(other.begin(), other.end(), byNameAndNumber);
+    if (!acm.empty()) return acm.front();
+    if (!other.empty()) return other.front();
+    return std::nullopt;
+}
+
+std::vector<std::string> bluetoothCandidates() {
+    std::vector<std::string> names;
+    glob_t found{};
+    if (::glob("/dev/rfcomm*", 0, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc; ++i) names.emplace_back(found.gl_pathv[i]);
+    }
+    ::globfree(&found);
+    std::sort(names.begin(), names.end(), byNameAndNumber);
+    return names;
+}
+
+bool portPresent(const std::string& name) { return !name.empty() && ::access(name.c_str(), F_OK) == 0; }
+
+std::vector<std::string> splitPortList(const std::string& list) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        if (end > start) parts.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+}  // namespace nivora

@@ -1,0 +1,71 @@
+#pragma once
+// One serial connection at 9,600 baud, 8 data bits, no parity, 1 stop bit,
+// with its own reader thread that hands every received piece of bytes to the
+// owner. Ports are opened through libserialport; names it cannot describe
+// (pseudo-terminals such as the simulator's) are opened as plain terminals.
+//
+// Closing: close() from any other thread stops and joins the reader; close()
+// from the reader thread itself (the instrument ended the link while its frame
+// was being handled) closes the port at once and lets the thread end when the
+// handler returns; the thread is joined by the destructor, which must then run
+// on another thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "protocol/frame.h"
+#include "protocol/frame_gatherer.h"
+
+struct sp_port;
+
+namespace nivora {
+
+class SerialConnection {
+public:
+    using BytesHandler = std::function<void(SerialConnection&, std::span<const std::uint8_t>)>;
+
+    explicit SerialConnection(BytesHandler onBytes);
+    ~SerialConnection();
+    SerialConnection(const SerialConnection&) = delete;
+    SerialConnection& operator=(const SerialConnection&) = delete;
+
+    // Opens the port and starts the reader; an open connection is closed first.
+    bool open(const std::string& name);
+    bool isOpen() const { return open_.load(); }
+    const std::string& name() const { return name_; }
+    // One write of the whole frame; failures are not reported (a lost frame
+    // ends in the answer time-out).
+    void write(const gloss::InstrumentFrame& frame);
+    void close();
+    // Marks the connection as going away: a reader waiting for its host to
+    // handle a message stops waiting. close() implies it.
+    void requestStop() { stopping_ = true; }
+    const std::atomic<bool>& stopping() const { return stopping_; }
+    bool onReaderThread() const { return std::this_thread::get_id() == readerId_.load(); }
+
+    // Used only on the reader thread: the bytes of the frame being gathered.
+    gloss::FrameGatherer& gatherer() { return gatherer_; }
+
+private:
+    void readLoop();
+    void closePort();
+
+    BytesHandler onBytes_;
+    std::string name_;
+    std::mutex portMutex_;  // guards the handles below against write/close races
+    sp_port* port_ = nullptr;
+    int fd_ = -1;        // the port's descriptor (libserialport's or our own)
+    bool ownFd_ = false;  // opened without libserialport
+    int wakeFd_ = -1;     // eventfd that ends the reader's wait
+    std::atomic<bool> open_{false};
+    std::atomic<bool> stopping_{false};
+    std::thread reader_;
+    std::atomic<std::thread::id> readerId_{};
+    gloss::FrameGatherer gatherer_;
+};
+
+}  // namespace nivora
