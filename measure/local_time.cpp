@@ -16,9 +16,13 @@ constexpr std::array<int, 12> kDaysBeforeLeap = {0, 31, 60, 91, 121, 152, 182, 2
 // Year starts within a four-year period from 1970; the third year is leap.
 constexpr std::array<std::int64_t, 4> kYearStarts = {0, 365 * kDay, 730 * kDay, 1096 * kDay};
 
-constexpr bool isLeap(int year) { return year % 4 == 0; }
+constexpr bool isLeap(int year) {
+    return year % 4 == 0;
+}
 
-constexpr const std::array<int, 12>& daysBefore(int year) { return isLeap(year) ? kDaysBeforeLeap : kDaysBeforeCommon; }
+constexpr const std::array<int, 12>& daysBefore(int year) {
+    return isLeap(year) ? kDaysBeforeLeap : kDaysBeforeCommon;
+}
 
 int daysInMonth(int year, int month) {
     const auto& table = daysBefore(year);
@@ -39,8 +43,10 @@ std::int64_t encode(int year, int month, int day, int hour, int minute, int seco
 }  // namespace
 
 LocalSeconds toLocalSeconds(int year, int month, int day, int hour, int minute, int second) {
-    if (year < kFirstYear) return 0;
-    if (year > kLastYear) return kLastSupportedSeconds;
+    if (year < kFirstYear)
+        return 0;
+    if (year > kLastYear)
+        return kLastSupportedSeconds;
     const std::int64_t s = encode(year, month, day, hour, minute, second);
     return LocalSeconds(std::clamp<std::int64_t>(s, 0, kLastSupportedSeconds));
 }
@@ -50,8 +56,10 @@ LocalSeconds toLocalSeconds(const CalendarTime& t) {
 }
 
 std::optional<LocalSeconds> toLocalSecondsChecked(const CalendarTime& t) {
-    if (t.year < kFirstYear || t.year > kLastYear || t.month < 1 || t.month > 12) return std::nullopt;
-    if (t.day < 1 || t.day > daysInMonth(t.year, t.month)) return std::nullopt;
+    if (t.year < kFirstYear || t.year > kLastYear || t.month < 1 || t.month > 12)
+        return std::nullopt;
+    if (t.day < 1 || t.day > daysInMonth(t.year, t.month))
+        return std::nullopt;
     if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
         return std::nullopt;
     return LocalSeconds(encode(t.year, t.month, t.day, t.hour, t.minute, t.second));
@@ -83,19 +91,22 @@ CalendarTime fromLocalSeconds(LocalSeconds seconds) {
 std::string formatLocalSeconds(LocalSeconds seconds) {
     const CalendarTime t = fromLocalSeconds(seconds);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     return text;
 }
 
 LocalSeconds localSecondsFromSystemClock(std::int64_t systemSeconds) {
     const std::time_t clock = std::time_t(systemSeconds);
     std::tm local{};
-    if (!localtime_r(&clock, &local)) return 0;
+    if (!localtime_r(&clock, &local))
+        return 0;
     return toLocalSeconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                           std::min(local.tm_sec, 59));
 }
 
-LocalSeconds stampNow() { return localSecondsFromSystemClock(std::int64_t(std::time(nullptr))); }
+LocalSeconds stampNow() {
+    return localSecondsFromSystemClock(std::int64_t(std::time(nullptr)));
+}
 
 }  // namespace gloss

@@ -7,7 +7,8 @@ bool rowTimeIsSystemClock(RowOrigin origin, bool librarySelection) {
 }
 
 LocalSeconds rowInsertionTime(RowOrigin origin, bool librarySelection, std::uint32_t time) {
-    return rowTimeIsSystemClock(origin, librarySelection) ? localSecondsFromSystemClock(std::int64_t(time)) : time;
+    return rowTimeIsSystemClock(origin, librarySelection) ? localSecondsFromSystemClock(std::int64_t(time))
+                                                          : time;
 }
 
 }  // namespace gloss

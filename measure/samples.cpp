@@ -30,14 +30,30 @@ void copyIn(std::array<std::uint8_t, N>& to, std::span<const std::uint8_t> from)
 
 }  // namespace
 
-std::string StandardRecord::name() const { return decodeName(bytes.data() + kNameAt); }
-void StandardRecord::setName(const std::string& name) { encodeName(bytes.data() + kNameAt, name); }
-Reading StandardRecord::reading() const { return readingAt(bytes.data()); }
-void StandardRecord::setReading(const Reading& reading) { writeReadingAt(bytes.data(), reading); }
-float StandardRecord::tolerance() const { return readF32le(bytes.data() + kToleranceAt); }
-void StandardRecord::setTolerance(float tolerance) { writeF32le(bytes.data() + kToleranceAt, tolerance); }
-LocalSeconds StandardRecord::time() const { return readU32le(bytes.data() + kStandardTimeAt); }
-void StandardRecord::setTime(LocalSeconds time) { writeU32le(bytes.data() + kStandardTimeAt, time); }
+std::string StandardRecord::name() const {
+    return decodeName(bytes.data() + kNameAt);
+}
+void StandardRecord::setName(const std::string& name) {
+    encodeName(bytes.data() + kNameAt, name);
+}
+Reading StandardRecord::reading() const {
+    return readingAt(bytes.data());
+}
+void StandardRecord::setReading(const Reading& reading) {
+    writeReadingAt(bytes.data(), reading);
+}
+float StandardRecord::tolerance() const {
+    return readF32le(bytes.data() + kToleranceAt);
+}
+void StandardRecord::setTolerance(float tolerance) {
+    writeF32le(bytes.data() + kToleranceAt, tolerance);
+}
+LocalSeconds StandardRecord::time() const {
+    return readU32le(bytes.data() + kStandardTimeAt);
+}
+void StandardRecord::setTime(LocalSeconds time) {
+    writeU32le(bytes.data() + kStandardTimeAt, time);
+}
 
 EntryBytes StandardRecord::entry() const {
     EntryBytes e{};
@@ -51,12 +67,24 @@ StandardRecord StandardRecord::fromEntry(std::span<const std::uint8_t> from) {
     return r;
 }
 
-std::string TestRecord::name() const { return decodeName(bytes.data() + kNameAt); }
-void TestRecord::setName(const std::string& name) { encodeName(bytes.data() + kNameAt, name); }
-Reading TestRecord::reading() const { return readingAt(bytes.data()); }
-void TestRecord::setReading(const Reading& reading) { writeReadingAt(bytes.data(), reading); }
-LocalSeconds TestRecord::time() const { return readU32le(bytes.data() + kTestTimeAt); }
-void TestRecord::setTime(LocalSeconds time) { writeU32le(bytes.data() + kTestTimeAt, time); }
+std::string TestRecord::name() const {
+    return decodeName(bytes.data() + kNameAt);
+}
+void TestRecord::setName(const std::string& name) {
+    encodeName(bytes.data() + kNameAt, name);
+}
+Reading TestRecord::reading() const {
+    return readingAt(bytes.data());
+}
+void TestRecord::setReading(const Reading& reading) {
+    writeReadingAt(bytes.data(), reading);
+}
+LocalSeconds TestRecord::time() const {
+    return readU32le(bytes.data() + kTestTimeAt);
+}
+void TestRecord::setTime(LocalSeconds time) {
+    writeU32le(bytes.data() + kTestTimeAt, time);
+}
 
 TestRecord TestRecord::fromEntry(std::span<const std::uint8_t> from) {
     TestRecord r;
@@ -64,7 +92,9 @@ TestRecord TestRecord::fromEntry(std::span<const std::uint8_t> from) {
     return r;
 }
 
-StandardRecord makeStandard(const Reading& reading) { return makeStandard(reading, stampNow()); }
+StandardRecord makeStandard(const Reading& reading) {
+    return makeStandard(reading, stampNow());
+}
 
 StandardRecord makeStandard(const Reading& reading, LocalSeconds time) {
     StandardRecord r;
@@ -75,7 +105,9 @@ StandardRecord makeStandard(const Reading& reading, LocalSeconds time) {
     return r;
 }
 
-TestRecord makeTest(const Reading& reading) { return makeTest(reading, stampNow()); }
+TestRecord makeTest(const Reading& reading) {
+    return makeTest(reading, stampNow());
+}
 
 TestRecord makeTest(const Reading& reading, LocalSeconds time) {
     TestRecord r;
@@ -92,6 +124,8 @@ LocalSeconds timeOf(const TestSample& row) {
     return std::visit([](const auto& record) { return record.time(); }, row);
 }
 
-int rowNumber(int rowIndex, bool hasStandard) { return hasStandard ? rowIndex : rowIndex + 1; }
+int rowNumber(int rowIndex, bool hasStandard) {
+    return hasStandard ? rowIndex : rowIndex + 1;
+}
 
 }  // namespace gloss

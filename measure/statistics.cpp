@@ -31,11 +31,14 @@ void StatisticsAccumulator::add(const Reading& row) {
     ++count_;
     for (std::size_t a = 0; a < sums_.size(); ++a) {
         double x = angleValue(row, a);
-        if (reflectance_) x = toReflectance(kAngles[a], x);
+        if (reflectance_)
+            x = toReflectance(kAngles[a], x);
         Sums& s = sums_[a];
         s.sum += x;
-        if (x > s.maximum) s.maximum = x;
-        if (x < s.minimum) s.minimum = x;
+        if (x > s.maximum)
+            s.maximum = x;
+        if (x < s.minimum)
+            s.minimum = x;
         const double runningMean = s.sum / double(count_);
         s.squares += (x - runningMean) * (x - runningMean);
     }
@@ -47,7 +50,8 @@ void StatisticsAccumulator::clear() {
 }
 
 std::optional<PageStatistics> StatisticsAccumulator::result() const {
-    if (count_ == 0) return std::nullopt;
+    if (count_ == 0)
+        return std::nullopt;
     PageStatistics out;
     for (std::size_t a = 0; a < sums_.size(); ++a) {
         const Sums& s = sums_[a];
@@ -76,7 +80,8 @@ std::string formatStatisticsNumber(double value) {
     char text[400];  // "%f" of the largest double has over 300 digits
     const int n = std::snprintf(text, sizeof text, "  %1.2f", value);
     std::string s(text, std::size_t(std::max(n, 0)));
-    if (s.size() <= kFieldWidth) return s;
+    if (s.size() <= kFieldWidth)
+        return s;
     const std::string tail = s.substr(s.size() - kFieldWidth);
     // Only blanks may be cut: the rule exists to right-align, not to drop digits.
     const std::size_t firstShown = s.find_first_not_of(' ');
@@ -86,7 +91,8 @@ std::string formatStatisticsNumber(double value) {
 std::string formatStatisticsLine(std::string_view lineTemplate, const AngleStatistics& st) {
     std::string line(lineTemplate);
     const double values[] = {st.mean, st.maximum, st.minimum, st.spread, st.deviation};
-    for (int k = 0; k < 5; ++k) replaceAll(line, "<r" + std::to_string(k) + ">", formatStatisticsNumber(values[k]));
+    for (int k = 0; k < 5; ++k)
+        replaceAll(line, "<r" + std::to_string(k) + ">", formatStatisticsNumber(values[k]));
     return line;
 }
 

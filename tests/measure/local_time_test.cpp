@@ -48,7 +48,8 @@ TEST(LocalTimeCodec, AgreesWithTheCivilCalendarOnEveryDayOfTheRange) {
             const std::time_t t = std::time_t(s);
             std::tm tm{};
             ASSERT_TRUE(gmtime_r(&t, &tm));
-            const CalendarTime civil{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+            const CalendarTime civil{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                                     tm.tm_hour,        tm.tm_min,     tm.tm_sec};
             ASSERT_EQ(toLocalSeconds(civil), LocalSeconds(s)) << s;
             ASSERT_EQ(fromLocalSeconds(LocalSeconds(s)), civil) << s;
         }
@@ -72,7 +73,8 @@ TEST(LocalTimeCodec, OutOfRangeFieldsClampWithoutOverflow) {
         // The formula runs a day past the month's end into the next month.
         {{2023, 2, 29, 0, 0, 0}, toLocalSeconds(2023, 3, 1, 0, 0, 0)},
     };
-    for (const auto& c : cases) EXPECT_EQ(toLocalSeconds(c.time), c.seconds) << c.time.year << "-" << c.time.month;
+    for (const auto& c : cases)
+        EXPECT_EQ(toLocalSeconds(c.time), c.seconds) << c.time.year << "-" << c.time.month;
 }
 
 TEST(LocalTimeCodec, CheckedEncodingRefusesFieldsThatNameNoInstant) {
@@ -81,7 +83,8 @@ TEST(LocalTimeCodec, CheckedEncodingRefusesFieldsThatNameNoInstant) {
         {2024, 1, 1, 24, 0, 0},     {2024, 1, 1, 0, 60, 0}, {2024, 1, 1, 0, 0, 60}, {2024, 0, 1, 0, 0, 0},
         {2024, 1, 0, 0, 0, 0},      {2024, 1, 1, -1, 0, 0},
     };
-    for (const auto& t : refused) EXPECT_FALSE(toLocalSecondsChecked(t)) << t.year << "-" << t.month << "-" << t.day;
+    for (const auto& t : refused)
+        EXPECT_FALSE(toLocalSecondsChecked(t)) << t.year << "-" << t.month << "-" << t.day;
 }
 
 TEST(LocalTimeCodec, ValuesPastTheRangeDecodeOnTheSameCalendar) {
@@ -95,7 +98,8 @@ TEST(LocalTimeCodec, ValuesPastTheRangeDecodeOnTheSameCalendar) {
 class FixedZone : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz, hadZone_ = true;
+        if (const char* tz = std::getenv("TZ"))
+            saved_ = tz, hadZone_ = true;
         setenv("TZ", "CST-8", 1);  // UTC+8, no daylight saving
         tzset();
     }

@@ -1,0 +1,123 @@
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace gloss {
+namespace {
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool replaceFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (path.empty())
+        return false;
+    // A fresh name beside the target (same file system, so rename is atomic);
+    // created with 0666 so the user's umask gives the usual permissions.
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int raw = -1;
+    for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0 && errno != EEXIST)
+            return false;
+    }
+    FileDescriptor fd(raw);
+    if (fd.get() < 0)
+        return false;
+    const bool written = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    const bool closed = fd.close();
+    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes) {
+    ReadFileResult result;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.error = ReadFileError::CannotOpen;
+        return result;
+    }
+    if (std::uint64_t(info.st_size) > maxBytes) {
+        result.error = ReadFileError::TooLarge;
+        return result;
+    }
+    // The size may change while reading: read what is there, one byte past
+    // the limit at most, to tell a file that grew too large.
+    result.bytes.resize(std::size_t(info.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == result.bytes.size()) {
+            if (done > maxBytes) {
+                result.bytes.clear();
+                result.error = ReadFileError::TooLarge;
+                return result;
+            }
+            result.bytes.resize(std::min(maxBytes + 1, done + 65536));
+        }
+        const ssize_t n = ::read(fd.get(), result.bytes.data() + done, result.bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.bytes.clear();
+            result.error = ReadFileError::CannotOpen;
+            return result;
+        }
+        if (n == 0)
+            break;
+        done += std::size_t(n);
+    }
+    if (done > maxBytes) {
+        result.bytes.clear();
+        result.error = ReadFileError::TooLarge;
+        return result;
+    }
+    result.bytes.resize(done);
+    return result;
+}
+
+}  // namespace gloss
