@@ -195,11 +195,16 @@ int LinkCore::startRecordsUpload(const PointerArray* source) {
 }
 
 void LinkCore::endStandardsUpload() {
+    // No data frame may follow the end frame: an answer still in flight sends nothing more.
+    if (uploadKind_ == UploadKind::Standards && uploadState_ == UploadState::Sending)
+        uploadState_ = UploadState::Idle;
     send(uploadEndFrame(CMD_WRITE_STANDARD));
     if (policy_.endCallClearsUploadFlag) standardsBusy_ = false;
 }
 
 void LinkCore::endRecordsUpload() {
+    if (uploadKind_ == UploadKind::StandardsWithRecords && uploadState_ == UploadState::Sending)
+        uploadState_ = UploadState::Idle;
     send(uploadEndFrame(CMD_WRITE_STANDARD_RECORDS));
     if (policy_.endCallClearsUploadFlag) recordsBusy_ = false;
 }
@@ -259,12 +264,14 @@ void LinkCore::handleUploadAnswer(const InstrumentFrame& frame) {
     if (code == FRAME_ACK) {
         if (!withRecords) {
             listener_.onUploadAck(std::int32_t(uploadIndex_));
+            if (uploadState_ != UploadState::Sending) return;  // ended from the notification
             if (uploadIndex_ < uploadMaximum()) {
                 ++uploadIndex_;
                 sendStandardFrame();
             }
         } else {
             listener_.onUploadAck(acknowledged_);
+            if (uploadState_ != UploadState::Sending) return;
             if (uploadIndex_ < uploadMaximum()) {
                 if (recordPhase_) {
                     ++recordNumber_;

@@ -204,6 +204,58 @@ TEST(UploadTest, EarlyEndFrameAndTheUploadActiveFlags) {
     }
 }
 
+// Closing the progress dialog while a frame is in flight: its ACK must not send
+// another data frame after the end frame (the instrument would store it as the
+// start of a new upload and wait for an end that never comes).
+TEST(UploadTest, NoDataFrameAfterAnEarlyEndFrame) {
+    struct Case {
+        const char* name;
+        std::uint8_t cmd;
+        bool endFromAckNotification;
+    };
+    for (const Case& c :
+         {Case{"standards", CMD_WRITE_STANDARD, false}, Case{"records", CMD_WRITE_STANDARD_RECORDS, false},
+          Case{"standards, ended in the ack", CMD_WRITE_STANDARD, true},
+          Case{"records, ended in the ack", CMD_WRITE_STANDARD_RECORDS, true}}) {
+        SCOPED_TRACE(c.name);
+        for (bool lumetra : {true, false}) {
+            SCOPED_TRACE(lumetra ? "lumetra" : "nivora");
+            struct EndingListener : RecordingListener {
+                LinkCore* core = nullptr;
+                std::uint8_t cmd = 0;
+                void onUploadAck(std::int32_t n) override {
+                    RecordingListener::onUploadAck(n);
+                    if (!core)
+                        return;
+                    cmd == CMD_WRITE_STANDARD ? core->endStandardsUpload() : core->endRecordsUpload();
+                }
+            } listener;
+            RecordingTransport transport;
+            LinkCore core(lumetra ? LinkPolicy::lumetra() : LinkPolicy::nivora(), transport, listener);
+            core.feed(textAnswer(QUERY_VERSION, "V7").bytes);
+            StandardList list;
+            fillList(list, {2, 2, 2});
+            const bool records = c.cmd == CMD_WRITE_STANDARD_RECORDS;
+            records ? core.startRecordsUpload(list.asPointerArray())
+                    : core.startStandardsUpload(list.asPointerArray());
+            transport.sent.clear();
+            if (c.endFromAckNotification) {
+                listener.core = &core;
+                listener.cmd = c.cmd;
+            } else {
+                records ? core.endRecordsUpload() : core.endStandardsUpload();
+            }
+            core.feed(uploadAnswer(c.cmd, FRAME_ACK).bytes);  // the answer to the frame in flight
+            ASSERT_EQ(transport.sent.size(), 1u);
+            EXPECT_EQ(transport.sent[0].bytes, uploadEndFrame(c.cmd).bytes);
+            listener.core = nullptr;
+            core.feed(answerFrame(c.cmd, ARG_END).bytes);
+            EXPECT_EQ(transport.sent.size(), 1u);
+            EXPECT_EQ(core.uploadState(), UploadState::Complete);
+        }
+    }
+}
+
 TEST(UploadTest, HostListsWithMissingPiecesDoNotCrash) {
     LinkFixture fx(LinkPolicy::nivora());
     fx.useVersion("V7");
