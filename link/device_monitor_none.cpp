@@ -7,6 +7,8 @@ struct DeviceMonitor::Platform {};
 
 DeviceMonitor::DeviceMonitor(QObject* parent) : QObject(parent), platform_(std::make_unique<Platform>()) {}
 DeviceMonitor::~DeviceMonitor() = default;
-bool DeviceMonitor::isActive() const { return false; }
+bool DeviceMonitor::isActive() const {
+    return false;
+}
 
 }  // namespace lumetra

@@ -51,9 +51,9 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     QString chosenPort;  // set by the connect dialog; skips discovery
     std::function<QString()> deviceFinder = findDevicePort;
     DeviceMonitor* monitor = nullptr;
-    QTimer answerTimer;   // the answer time-out
-    QTimer arrivalTimer;  // gathers device arrivals
-    QTimer removalTimer;  // gathers device removals
+    QTimer answerTimer;      // the answer time-out
+    QTimer arrivalTimer;     // gathers device arrivals
+    QTimer removalTimer;     // gathers device removals
     int inPortCallback = 0;  // > 0 while one of the port's signals is being handled
     quint64 portSerial = 0;  // tells the open port apart from earlier ones
 
@@ -66,7 +66,8 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void watchDevices();
     bool probe(const QString& path);
     int request(void (gloss::LinkCore::*send)()) {
-        if (!port) return LINK_PORT_NOT_OPEN;
+        if (!port)
+            return LINK_PORT_NOT_OPEN;
         (core.*send)();
         return LINK_OK;
     }
@@ -75,7 +76,8 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void writeFrame(const gloss::InstrumentFrame& frame) override;
     void armAnswerTimeout() override {
         // Frames written to no port await nothing.
-        if (port) answerTimer.start();
+        if (port)
+            answerTimer.start();
     }
     void stopAnswerTimeout() override { answerTimer.stop(); }
 
@@ -91,7 +93,9 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void onCalibration(bool succeeded) override { emit q.calibration(succeeded); }
     void onUploadAck(std::int32_t acknowledged) override { emit q.uploadAck(int(acknowledged)); }
     void onUploadDone() override { emit q.uploadDone(); }
-    void onNewStandardResult(gloss::NewStandardResult result) override { emit q.newStandardResult(int(result)); }
+    void onNewStandardResult(gloss::NewStandardResult result) override {
+        emit q.newStandardResult(int(result));
+    }
     void onInstrumentClosedLink(gloss::LinkCloseReason) override {
         // The core has already reset the link state.
         closePort();
@@ -99,12 +103,14 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     }
 };
 
-InstrumentLink::Impl::Impl(InstrumentLink& owner) : q(owner), core(gloss::LinkPolicy::lumetra(), *this, *this) {
+InstrumentLink::Impl::Impl(InstrumentLink& owner)
+    : q(owner), core(gloss::LinkPolicy::lumetra(), *this, *this) {
     answerTimer.setSingleShot(true);
     answerTimer.setInterval(int(core.policy().answerTimeoutMs));
     QObject::connect(&answerTimer, &QTimer::timeout, &q, [this] {
         // Fired after the answer came: nothing to do.
-        if (!core.answerTimeoutExpired()) return;
+        if (!core.answerTimeoutExpired())
+            return;
         gloss::debugTrace("no answer in time: link lost");
         closePort();
         emit q.linkClosed();
@@ -113,9 +119,11 @@ InstrumentLink::Impl::Impl(InstrumentLink& owner) : q(owner), core(gloss::LinkPo
     arrivalTimer.setSingleShot(true);
     arrivalTimer.setInterval(kArrivalSettleMs);
     QObject::connect(&arrivalTimer, &QTimer::timeout, &q, [this] {
-        if (port) return;
+        if (port)
+            return;
         const QString path = deviceFinder ? deviceFinder() : QString();
-        if (path.isEmpty() || !openPort(path)) return;
+        if (path.isEmpty() || !openPort(path))
+            return;
         attachPort();
         startLink(gloss::LINK_USB, path);
     });
@@ -153,19 +161,22 @@ bool InstrumentLink::Impl::openPort(const QString& path) {
 void InstrumentLink::Impl::attachPort() {
     QSerialPort* p = port.get();
     QObject::connect(p, &QSerialPort::readyRead, &q, [this] { onReadyRead(); });
-    QObject::connect(p, &QSerialPort::errorOccurred, &q, [this, serial = portSerial](QSerialPort::SerialPortError e) {
-        if (!portFailed(e)) return;
-        // Handled from the event loop: the port may be in the middle of a read
-        // or write, and the core in the middle of a frame.
-        QMetaObject::invokeMethod(
-            &q,
-            [this, serial, e] {
-                if (!port || serial != portSerial) return;
-                gloss::debugTrace("port %s failed (%d): link lost", qPrintable(currentPort), int(e));
-                loseLink();
-            },
-            Qt::QueuedConnection);
-    });
+    QObject::connect(
+        p, &QSerialPort::errorOccurred, &q, [this, serial = portSerial](QSerialPort::SerialPortError e) {
+            if (!portFailed(e))
+                return;
+            // Handled from the event loop: the port may be in the middle of a read
+            // or write, and the core in the middle of a frame.
+            QMetaObject::invokeMethod(
+                &q,
+                [this, serial, e] {
+                    if (!port || serial != portSerial)
+                        return;
+                    gloss::debugTrace("port %s failed (%d): link lost", qPrintable(currentPort), int(e));
+                    loseLink();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path) {
@@ -174,12 +185,14 @@ void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path)
     core.linkOpened(kind);
     emit q.linkOpened(int(kind));
     // The connect sequence: version, then identification, then capacity.
-    if (port) core.requestVersion();
+    if (port)
+        core.requestVersion();
 }
 
 void InstrumentLink::Impl::closePort() {
     answerTimer.stop();
-    if (!port) return;
+    if (!port)
+        return;
     QSerialPort* p = port.release();
     QObject::disconnect(p, nullptr, &q, nullptr);
     ++portSerial;
@@ -196,7 +209,8 @@ void InstrumentLink::Impl::loseLink() {
     const bool wasUp = port || core.isLinked();
     closePort();
     core.linkLost();
-    if (wasUp) emit q.linkClosed();
+    if (wasUp)
+        emit q.linkClosed();
 }
 
 void InstrumentLink::Impl::onReadyRead() {
@@ -205,14 +219,16 @@ void InstrumentLink::Impl::onReadyRead() {
     // The core may close the link in the middle of a delivery; what follows is dropped.
     while (port) {
         const qint64 n = port->read(buffer.data(), qint64(buffer.size()));
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         core.feed(asBytes(buffer.data(), n));
     }
     --inPortCallback;
 }
 
 void InstrumentLink::Impl::writeFrame(const gloss::InstrumentFrame& frame) {
-    if (!port) return;
+    if (!port)
+        return;
     ++inPortCallback;
     port->write(reinterpret_cast<const char*>(frame.bytes.data()), qint64(frame.bytes.size()));
     // Out now rather than on the next pass of the event loop: one exchange per block.
@@ -221,14 +237,16 @@ void InstrumentLink::Impl::writeFrame(const gloss::InstrumentFrame& frame) {
 }
 
 void InstrumentLink::Impl::watchDevices() {
-    if (monitor) return;
+    if (monitor)
+        return;
     monitor = new DeviceMonitor(&q);
     QObject::connect(monitor, &DeviceMonitor::deviceArrived, &q, &InstrumentLink::deviceArrived);
     QObject::connect(monitor, &DeviceMonitor::deviceRemoved, &q, &InstrumentLink::deviceRemoved);
 }
 
 bool InstrumentLink::Impl::probe(const QString& path) {
-    if (!openPort(path)) return false;
+    if (!openPort(path))
+        return false;
     const int number = portNumberOf(path);
     core.sendProbe(std::uint8_t(number < 0 ? 0 : number & 0xFF));
     if (port && port->waitForReadyRead(kProbeWaitMs)) {
@@ -253,11 +271,14 @@ InstrumentLink::~InstrumentLink() {
     d_->core.linkLost();
 }
 
-void InstrumentLink::setPortSettings(const LinkPortSettings& settings) { d_->settings = settings; }
+void InstrumentLink::setPortSettings(const LinkPortSettings& settings) {
+    d_->settings = settings;
+}
 
 LinkPortSettings InstrumentLink::portSettings() const {
     LinkPortSettings out = d_->settings;
-    if (!d_->portChanged) return out;
+    if (!d_->portChanged)
+        return out;
     const int number = portNumberOf(d_->currentPort);
     if (number >= 0 && portPathForNumber(number) == d_->currentPort) {
         out.portNumber = number;
@@ -268,32 +289,45 @@ LinkPortSettings InstrumentLink::portSettings() const {
     return out;
 }
 
-void InstrumentLink::setAnswerTimeoutMs(int ms) { d_->answerTimer.setInterval(ms > 0 ? ms : kDefaultAnswerTimeoutMs); }
-int InstrumentLink::answerTimeoutMs() const { return d_->answerTimer.interval(); }
-void InstrumentLink::setDeviceFinder(std::function<QString()> finder) { d_->deviceFinder = std::move(finder); }
+void InstrumentLink::setAnswerTimeoutMs(int ms) {
+    d_->answerTimer.setInterval(ms > 0 ? ms : kDefaultAnswerTimeoutMs);
+}
+int InstrumentLink::answerTimeoutMs() const {
+    return d_->answerTimer.interval();
+}
+void InstrumentLink::setDeviceFinder(std::function<QString()> finder) {
+    d_->deviceFinder = std::move(finder);
+}
 
 int InstrumentLink::connectUsb() {
     d_->watchDevices();
-    if (d_->port) return 1;
+    if (d_->port)
+        return 1;
     const QString device = d_->chosenPort.isEmpty() && d_->deviceFinder ? d_->deviceFinder() : QString();
     const QString path = choosePort(d_->chosenPort, device, d_->settings);
-    if (!d_->openPort(path)) return 0;
+    if (!d_->openPort(path))
+        return 0;
     d_->attachPort();
     d_->startLink(gloss::LINK_USB, path);
     return 1;
 }
 
 int InstrumentLink::connectPort(const QString& portName) {
-    if (!d_->port) d_->chosenPort = portName;
+    if (!d_->port)
+        d_->chosenPort = portName;
     return connectUsb();
 }
 
-int InstrumentLink::connectBluetooth() { return connectBluetooth(bluetoothPorts()); }
+int InstrumentLink::connectBluetooth() {
+    return connectBluetooth(bluetoothPorts());
+}
 
 int InstrumentLink::connectBluetooth(const QStringList& candidates) {
-    if (d_->port) return 0;
+    if (d_->port)
+        return 0;
     for (const QString& path : candidates) {
-        if (!d_->probe(path)) continue;
+        if (!d_->probe(path))
+            continue;
         d_->attachPort();
         d_->startLink(gloss::LINK_BLUETOOTH, path);
         return 1;
@@ -301,31 +335,52 @@ int InstrumentLink::connectBluetooth(const QStringList& candidates) {
     return 0;
 }
 
-void InstrumentLink::disconnectLink() { d_->loseLink(); }
+void InstrumentLink::disconnectLink() {
+    d_->loseLink();
+}
 
-void InstrumentLink::deviceArrived() { d_->arrivalTimer.start(); }
-void InstrumentLink::deviceRemoved() { d_->removalTimer.start(); }
+void InstrumentLink::deviceArrived() {
+    d_->arrivalTimer.start();
+}
+void InstrumentLink::deviceRemoved() {
+    d_->removalTimer.start();
+}
 
-int InstrumentLink::requestVersion() { return d_->request(&gloss::LinkCore::requestVersion); }
-int InstrumentLink::requestIdentification() { return d_->request(&gloss::LinkCore::requestIdentification); }
-int InstrumentLink::requestCapacity() { return d_->request(&gloss::LinkCore::requestCapacity); }
-int InstrumentLink::requestMeasurement() { return d_->request(&gloss::LinkCore::requestMeasurement); }
-int InstrumentLink::requestCalibration() { return d_->request(&gloss::LinkCore::requestCalibration); }
+int InstrumentLink::requestVersion() {
+    return d_->request(&gloss::LinkCore::requestVersion);
+}
+int InstrumentLink::requestIdentification() {
+    return d_->request(&gloss::LinkCore::requestIdentification);
+}
+int InstrumentLink::requestCapacity() {
+    return d_->request(&gloss::LinkCore::requestCapacity);
+}
+int InstrumentLink::requestMeasurement() {
+    return d_->request(&gloss::LinkCore::requestMeasurement);
+}
+int InstrumentLink::requestCalibration() {
+    return d_->request(&gloss::LinkCore::requestCalibration);
+}
 
 int InstrumentLink::startMemoryRead() {
-    if (!d_->port) return LINK_PORT_NOT_OPEN;
+    if (!d_->port)
+        return LINK_PORT_NOT_OPEN;
     return d_->core.startMemoryRead();
 }
 
-bool InstrumentLink::isReading() const { return d_->core.isReading(); }
+bool InstrumentLink::isReading() const {
+    return d_->core.isReading();
+}
 
 int InstrumentLink::startStandardsUpload(const gloss::StandardList& list) {
-    if (!d_->port) return LINK_PORT_NOT_OPEN;
+    if (!d_->port)
+        return LINK_PORT_NOT_OPEN;
     return d_->core.startStandardsUpload(list.asPointerArray());
 }
 
 int InstrumentLink::startRecordsUpload(const gloss::StandardList& list) {
-    if (!d_->port) return LINK_PORT_NOT_OPEN;
+    if (!d_->port)
+        return LINK_PORT_NOT_OPEN;
     return d_->core.startRecordsUpload(list.asPointerArray());
 }
 
@@ -340,26 +395,55 @@ int InstrumentLink::endRecordsUpload() {
     return d_->port ? LINK_OK : LINK_PORT_NOT_OPEN;
 }
 
-bool InstrumentLink::standardsUploadActive() const { return d_->core.standardsUploadActive(); }
-bool InstrumentLink::recordsUploadActive() const { return d_->core.recordsUploadActive(); }
-gloss::UploadState InstrumentLink::uploadState() const { return d_->core.uploadState(); }
+bool InstrumentLink::standardsUploadActive() const {
+    return d_->core.standardsUploadActive();
+}
+bool InstrumentLink::recordsUploadActive() const {
+    return d_->core.recordsUploadActive();
+}
+gloss::UploadState InstrumentLink::uploadState() const {
+    return d_->core.uploadState();
+}
 
 int InstrumentLink::sendNewStandard(std::span<const std::uint8_t, 28> entry) {
-    if (!d_->port) return LINK_PORT_NOT_OPEN;
+    if (!d_->port)
+        return LINK_PORT_NOT_OPEN;
     d_->core.sendNewStandard(entry);
     return LINK_OK;
 }
 
-int InstrumentLink::linkState() const { return int(d_->core.linkState()); }
-bool InstrumentLink::isLinked() const { return d_->core.isLinked(); }
-bool InstrumentLink::isPortOpen() const { return d_->port != nullptr; }
-QString InstrumentLink::portName() const { return d_->currentPort; }
-QString InstrumentLink::version() const { return QString::fromLatin1(d_->core.version()); }
-QString InstrumentLink::model() const { return QString::fromLatin1(d_->core.model()); }
-bool InstrumentLink::singleAngle() const { return d_->core.singleAngle(); }
-gloss::Capacity InstrumentLink::capacity() const { return d_->core.capacity(); }
-std::optional<gloss::Geometry> InstrumentLink::geometry() const { return d_->core.geometry(); }
-const gloss::StandardList& InstrumentLink::standards() const { return d_->core.standards(); }
-gloss::StandardList& InstrumentLink::standards() { return d_->core.standards(); }
+int InstrumentLink::linkState() const {
+    return int(d_->core.linkState());
+}
+bool InstrumentLink::isLinked() const {
+    return d_->core.isLinked();
+}
+bool InstrumentLink::isPortOpen() const {
+    return d_->port != nullptr;
+}
+QString InstrumentLink::portName() const {
+    return d_->currentPort;
+}
+QString InstrumentLink::version() const {
+    return QString::fromLatin1(d_->core.version());
+}
+QString InstrumentLink::model() const {
+    return QString::fromLatin1(d_->core.model());
+}
+bool InstrumentLink::singleAngle() const {
+    return d_->core.singleAngle();
+}
+gloss::Capacity InstrumentLink::capacity() const {
+    return d_->core.capacity();
+}
+std::optional<gloss::Geometry> InstrumentLink::geometry() const {
+    return d_->core.geometry();
+}
+const gloss::StandardList& InstrumentLink::standards() const {
+    return d_->core.standards();
+}
+gloss::StandardList& InstrumentLink::standards() {
+    return d_->core.standards();
+}
 
 }  // namespace lumetra

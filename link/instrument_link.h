@@ -129,11 +129,11 @@ public:
     gloss::StandardList& standards();
 
 signals:
-    void linkOpened(int kind);  // MSG_LINK_OPENED: 1 USB, 2 Bluetooth
-    void linkClosed();          // MSG_LINK_CLOSED
-    void measurement(gloss::Reading reading);  // MSG_MEASUREMENT, limits applied
-    void identification(QString model);        // MSG_IDENTIFICATION
-    void calibration(bool ok);                 // MSG_CALIBRATION
+    void linkOpened(int kind);                   // MSG_LINK_OPENED: 1 USB, 2 Bluetooth
+    void linkClosed();                           // MSG_LINK_CLOSED
+    void measurement(gloss::Reading reading);    // MSG_MEASUREMENT, limits applied
+    void identification(QString model);          // MSG_IDENTIFICATION
+    void calibration(bool ok);                   // MSG_CALIBRATION
     void readProgress(int received, int total);  // MSG_READ_PROGRESS, once per block
     void readDone();                             // MSG_READ_DONE
     void uploadAck(int n);                       // MSG_UPLOAD_ACK, 0-based

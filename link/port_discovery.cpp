@@ -14,7 +14,8 @@ QString findDevicePort() {
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : ports) {
         if (info.hasVendorIdentifier() && info.hasProductIdentifier() &&
-            info.vendorIdentifier() == kInstrumentVendorId && info.productIdentifier() == kInstrumentProductId)
+            info.vendorIdentifier() == kInstrumentVendorId &&
+            info.productIdentifier() == kInstrumentProductId)
             return info.systemLocation();
     }
     return {};
@@ -30,20 +31,24 @@ QString portPathForNumber(int number) {
 }
 
 QString storedPort(const LinkPortSettings& settings) {
-    if (!settings.portName.trimmed().isEmpty()) return settings.portName.trimmed();
+    if (!settings.portName.trimmed().isEmpty())
+        return settings.portName.trimmed();
     return portPathForNumber(settings.portNumber);
 }
 
 QString choosePort(const QString& chosenPort, const QString& devicePort, const LinkPortSettings& settings) {
-    if (!chosenPort.isEmpty()) return chosenPort;
-    if (!devicePort.isEmpty()) return devicePort;
+    if (!chosenPort.isEmpty())
+        return chosenPort;
+    if (!devicePort.isEmpty())
+        return devicePort;
     return storedPort(settings);
 }
 
 int portNumberOf(const QString& portName) {
     static const QRegularExpression trailingDigits(QStringLiteral("(\\d+)$"));
     const auto match = trailingDigits.match(portName);
-    if (!match.hasMatch()) return -1;
+    if (!match.hasMatch())
+        return -1;
     bool ok = false;
     const int n = match.captured(1).left(9).toInt(&ok);
     return ok ? n : -1;
@@ -58,7 +63,8 @@ void sortByNumber(QStringList& ports) {
         const auto match = digits.match(port);
         return std::pair(match.hasMatch() ? port.left(match.capturedStart()) : port, portNumberOf(port));
     };
-    std::stable_sort(ports.begin(), ports.end(), [&](const QString& a, const QString& b) { return key(a) < key(b); });
+    std::stable_sort(ports.begin(), ports.end(),
+                     [&](const QString& a, const QString& b) { return key(a) < key(b); });
 }
 
 }  // namespace
@@ -76,7 +82,8 @@ QStringList bluetoothPorts(const QString& dir) {
     const QDir devices(dir.isEmpty() ? QStringLiteral("/dev") : dir);
     QStringList ports;
     for (const QString& name : devices.entryList({QStringLiteral("rfcomm*")}, QDir::System | QDir::Files))
-        if (portNumberOf(name) >= 0) ports << devices.filePath(name);
+        if (portNumberOf(name) >= 0)
+            ports << devices.filePath(name);
     sortByNumber(ports);
     return ports;
 #else
@@ -94,7 +101,8 @@ QStringList bluetoothPorts(const QString& dir) {
 bool portPresent(const QString& portName) {
 #if defined(Q_OS_WIN)
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        if (info.portName().compare(portName, Qt::CaseInsensitive) == 0) return true;
+        if (info.portName().compare(portName, Qt::CaseInsensitive) == 0)
+            return true;
     return false;
 #else
     return QFileInfo::exists(portName);
