@@ -1,0 +1,2 @@
+# The test data file reader, on arbitrary bytes with and without a linked instrument.
+suite_fuzz_target(fuzz_test_data_file fuzz_test_data_file.cpp suite_measure)
