@@ -1,0 +1,882 @@
+#include "page_gloss.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
+#include <algorithm>
+
+#include "data_dlg.h"
+#include "graph_ctrl.h"
+#include "measure/reflectance.h"
+#include "measure_texts.h"
+#include "page_link.h"
+#include "page_prompts.h"
+#include "page_settings.h"
+#include "test_settings_dlg.h"
+#include "test_tool.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr int kRowHeight = 22;
+constexpr int kListId = 1018;
+constexpr int kSeriesIds[3] = {1, 2, 3};
+const QColor kSeriesColours[3] = {QColor(187, 81, 83), QColor(153, 204, 0), QColor(85, 134, 190)};
+constexpr int kSeriesNames[3] = {text::kSeries20, text::kSeries60, text::kSeries85};
+constexpr int kInitialWidths[9] = {120, 138, 68, 68, 68, 68, 68, 68, 68};
+constexpr int kLinkedWidths[8] = {120, 138, 70, 70, 70, 70, 70, 70};
+constexpr int kNarrowWidths[8] = {120, 138, 0, 0, 120, 120, 0, 0};
+
+QString pageText(int control) { return dialogText(text::kPageDialog, control); }
+
+float angleValue(const gloss::Reading& r, int angle) {
+    return angle == 0 ? r.gloss20 : angle == 1 ? r.gloss60 : r.gloss85;
+}
+
+QString replaced(QString text, const QString& placeholder, const QString& value) {
+    return text.replace(placeholder, value);
+}
+
+QColor fromWindowsColour(int value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+}  // namespace
+
+CPageGloss::CPageGloss(PageSettings& settings, PagePrompts* prompts, QWidget* parent)
+    : QWidget(parent), settings_(settings), prompts_(prompts) {
+    if (prompts_ == nullptr) {
+        ownPrompts_ = std::make_unique<PagePrompts>();
+        prompts_ = ownPrompts_.get();
+    }
+    resourceDir_ = QCoreApplication::applicationDirPath() + QStringLiteral("/res");
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    intervalTimer_.setSingleShot(false);
+    pollTimer_.setInterval(10);
+    connect(&intervalTimer_, &QTimer::timeout, this, &CPageGloss::intervalFired);
+    connect(&pollTimer_, &QTimer::timeout, this, &CPageGloss::pollFired);
+
+    buildControls();
+
+    // The view the user chose last time; a missing key selects reflectance.
+    const int dispRef = settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), -1);
+    const ViewMode view = dispRef != 0 ? ViewMode::Reflectance : ViewMode::Gloss;
+    model_.setInitialView(view);
+    statistics_acc_ = gloss::StatisticsAccumulator(view == ViewMode::Reflectance);
+    (view == ViewMode::Gloss ? glossRadio_ : reflectanceRadio_)->setChecked(true);
+    graph_->setUnitText(uiText(view == ViewMode::Gloss ? text::kUnitGloss : text::kUnitReflectance));
+    rewriteStatusLine();
+
+    setHintFont(settings_.readText(QStringLiteral("PageGloss"), QStringLiteral("StatusFaceName"),
+                                   QStringLiteral("黑体")),
+                settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusHeight"), 26),
+                settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusWidth"), 14),
+                settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusWeight"), 700));
+    setHintColours(
+        fromWindowsColour(settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusColor"), 7033363)),
+        fromWindowsColour(settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("TipColor"), 3618615)));
+    setTestToolPosition(QPoint(settings_.readInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), 210),
+                               settings_.readInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), 210)));
+
+    viewState_ = 0;
+    showControls(false);
+    updateButtons();
+    updateScrollButtons();
+    setResourceDir(resourceDir_);
+}
+
+CPageGloss::~CPageGloss() = default;
+
+void CPageGloss::buildControls() {
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status1101"));
+
+    list_ = new QTableView(this);
+    list_->setObjectName(QStringLiteral("list%1").arg(kListId));
+    list_->setModel(&model_);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setShowGrid(false);
+    list_->setWordWrap(false);
+    list_->setContextMenuPolicy(Qt::NoContextMenu);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    list_->horizontalHeader()->setStretchLastSection(false);
+    list_->horizontalHeader()->setHighlightSections(false);
+    list_->setIconSize(QSize(16, 16));
+    for (int c = 0; c < GlossListModel::ColumnCount; ++c) {
+        list_->setColumnWidth(c, kInitialWidths[c]);
+    }
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { updateButtons(); });
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateButtons(); });
+    connect(list_, &QTableView::doubleClicked, this, [this] { detailSelected(); });
+
+    for (int a = 0; a < 3; ++a) {
+        statistics_[std::size_t(a)] = new QLabel(this);
+        statistics_[std::size_t(a)]->setObjectName(QStringLiteral("statistics%1").arg(1086 + a));
+        QFont mono = statistics_[std::size_t(a)]->font();
+        mono.setStyleHint(QFont::TypeWriter);
+        mono.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
+                          QStringLiteral("Monospace")});
+        statistics_[std::size_t(a)]->setFont(mono);
+    }
+
+    viewGroup_ = new QGroupBox(pageText(1098), this);
+    glossRadio_ = new QRadioButton(pageText(1070), this);
+    reflectanceRadio_ = new QRadioButton(pageText(1071), this);
+    auto* radios = new QButtonGroup(this);
+    radios->addButton(glossRadio_, 0);
+    radios->addButton(reflectanceRadio_, 1);
+    connect(glossRadio_, &QRadioButton::clicked, this, [this] { setView(ViewMode::Gloss); });
+    connect(reflectanceRadio_, &QRadioButton::clicked, this, [this] { setView(ViewMode::Reflectance); });
+
+    legend_ = new QLabel(this);
+    separator_ = new QLabel(this);
+    separator_->setFixedHeight(1);
+    separator_->setStyleSheet(QStringLiteral("background-color: rgb(200,200,200);"));
+
+    back_ = new QPushButton(pageText(1084), this);
+    forward_ = new QPushButton(pageText(1085), this);
+    for (QPushButton* b : {back_, forward_}) {
+        b->setFixedWidth(28);
+    }
+    connect(back_, &QPushButton::clicked, this, &CPageGloss::graphBack);
+    connect(forward_, &QPushButton::clicked, this, &CPageGloss::graphForward);
+
+    addToLibrary_ = new QPushButton(pageText(1114), this);
+    setStandard_ = new QPushButton(pageText(1113), this);
+    delete_ = new QPushButton(pageText(1032), this);
+    detail_ = new QPushButton(pageText(1031), this);
+    // The standards library is not part of the program yet: the button is
+    // there but never enabled, and says why.
+    addToLibrary_->setToolTip(uiText(text::kLibraryLater));
+    connect(setStandard_, &QPushButton::clicked, this, &CPageGloss::setSelectedAsStandard);
+    connect(delete_, &QPushButton::clicked, this, &CPageGloss::deleteSelected);
+    connect(detail_, &QPushButton::clicked, this, &CPageGloss::detailSelected);
+
+    graph_ = new CGraphCtrl(this);
+    graph_->setObjectName(QStringLiteral("graph"));
+    for (int a = 0; a < 3; ++a) {
+        graph_->addSeries(kSeriesIds[a], kSeriesColours[a], uiText(kSeriesNames[a]));
+    }
+    graph_->setAxisTitle(uiText(text::kAxisTitle));
+
+    hintIcon_ = new QLabel(this);
+    hintIcon_->setFixedSize(48, 48);
+    hintTitle_ = new QLabel(pageText(1009), this);
+    hintText_ = new QLabel(pageText(1010), this);
+
+    tool_ = new CTestTool(this);
+    tool_->hide();
+    tool_->showMode(mode_);
+    tool_->testButton()->setText(uiText(text::kTestCaption));
+    connect(tool_, &CTestTool::testClicked, this, &CPageGloss::testPressed);
+    connect(tool_, &CTestTool::modeChosen, this, &CPageGloss::modeCommand);
+    connect(tool_, &CTestTool::moved, this, [this](const QPoint& p) {
+        settings_.writeInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), p.x());
+        settings_.writeInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), p.y());
+    });
+}
+
+void CPageGloss::setCaption(const QString& caption) {
+    caption_ = caption;
+    updateTitle();
+}
+
+void CPageGloss::setResourceDir(const QString& dir) {
+    resourceDir_ = dir;
+    const QDir res(dir);
+    const QIcon flag(res.filePath(QStringLiteral("flag.ico")));
+    model_.setFlagIcon(flag);
+    tool_->setTestIcon(QIcon(res.filePath(QStringLiteral("gear.ico"))));
+    hintIcon_->setPixmap(QIcon(res.filePath(QStringLiteral("UnLink.ico"))).pixmap(48, 48));
+    const QPixmap legend(res.filePath(QStringLiteral("pagegloss_exp.bmp")));
+    legend_->setPixmap(legend);
+    legend_->setFixedSize(legend.isNull() ? QSize(1, 20) : legend.size());
+    layoutControls();
+}
+
+void CPageGloss::setHintFont(const QString& face, int height, int width, int weight) {
+    QFont font;
+    font.setFamilies({face, QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+    font.setPixelSize(std::max(1, height));
+    font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
+    // The configured character width is kept as the ratio of width to height.
+    if (height > 0 && width > 0) {
+        font.setStretch(std::clamp(width * 200 / height, 50, 200));
+    }
+    hintTitle_->setFont(font);
+    hintTitle_->adjustSize();
+    layoutControls();
+}
+
+void CPageGloss::setHintColours(const QColor& status, const QColor& tip) {
+    QPalette p = hintTitle_->palette();
+    p.setColor(QPalette::WindowText, status);
+    hintTitle_->setPalette(p);
+    p = hintText_->palette();
+    p.setColor(QPalette::WindowText, tip);
+    hintText_->setPalette(p);
+}
+
+QString CPageGloss::linkModel() const { return link_ != nullptr ? link_->model() : QString(); }
+bool CPageGloss::singleAngle() const { return linkModel() == QLatin1String("TR-300"); }
+bool CPageGloss::narrowLayout() const { return linkModel() == QLatin1String("tr300"); }
+
+// ---------------------------------------------------------------- layout
+
+void CPageGloss::setColumnWidths(bool linked) {
+    if (linked) {
+        const int* widths = narrowLayout() ? kNarrowWidths : kLinkedWidths;
+        for (int c = 0; c < 8; ++c) {
+            list_->setColumnWidth(c, widths[c]);
+        }
+    }
+    fitLastColumn();
+}
+
+void CPageGloss::fitLastColumn() {
+    int used = 0;
+    for (int c = 0; c < GlossListModel::Filler; ++c) {
+        used += list_->columnWidth(c);
+    }
+    list_->setColumnWidth(GlossListModel::Filler, std::max(0, list_->viewport()->width() - used));
+}
+
+void CPageGloss::layoutControls() {
+    if (list_ == nullptr || hintIcon_ == nullptr) {
+        return;
+    }
+    const int w = width();
+    const int h = height();
+
+    hintIcon_->move(118, (h - hintIcon_->height()) / 2 - 28);
+    hintTitle_->adjustSize();
+    hintText_->adjustSize();
+    hintTitle_->move(118 + hintIcon_->width() + 18, hintIcon_->y());
+    hintText_->move(hintTitle_->x(), hintTitle_->geometry().bottom() + 1 + 8);
+
+    status_->adjustSize();
+    status_->move(w / 2 - status_->width() / 3, 12);
+
+    const int listTop = status_->geometry().bottom() + 1 + 8;
+    list_->setGeometry(12, listTop, std::max(0, w - 24), std::max(0, (h - 100) / 2));
+    fitLastColumn();
+
+    const int below = list_->geometry().bottom() + 1 + 12;
+    for (int a = 0; a < 3; ++a) {
+        QLabel* line = statistics_[std::size_t(a)];
+        line->adjustSize();
+        line->move(w - 12 - line->width(), below + 13 * a);
+    }
+    glossRadio_->adjustSize();
+    reflectanceRadio_->adjustSize();
+    const int radioY = below + 16;
+    glossRadio_->move(24, radioY);
+    reflectanceRadio_->move(glossRadio_->geometry().right() + 1 + 8, radioY);
+    legend_->move(reflectanceRadio_->geometry().right() + 1 + 36, radioY);
+    viewGroup_->setGeometry(16, below, reflectanceRadio_->geometry().right() + 1 + 8 - 16,
+                            16 + glossRadio_->height() + 6);
+
+    const int separatorY = below + legend_->height() + 25;
+    separator_->setGeometry(12, separatorY, std::max(0, w - 24), 1);
+
+    const int buttonsY = separatorY + 8;
+    back_->move(32, buttonsY);
+    forward_->move(back_->geometry().right() + 1 + 5, buttonsY);
+    int right = w - 8;
+    for (QPushButton* b : {detail_, delete_, setStandard_, addToLibrary_}) {
+        b->adjustSize();
+        b->move(right - b->width(), buttonsY);
+        right = b->x() - 8;
+    }
+    const int graphTop = buttonsY + detail_->height() + 12;
+    graph_->setGeometry(12, graphTop, std::max(0, w - 24), std::max(0, h - graphTop));
+    updateScrollButtons();
+}
+
+void CPageGloss::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+    // Keep the test tool reachable when the page shrinks.
+    setTestToolPosition(tool_->pos());
+}
+
+void CPageGloss::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateToolVisibility();
+}
+
+void CPageGloss::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
+
+void CPageGloss::showControls(bool show) {
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             list_, status_, statistics_[0], statistics_[1], statistics_[2], viewGroup_, glossRadio_,
+             reflectanceRadio_, legend_, separator_, back_, forward_, addToLibrary_, setStandard_, delete_,
+             detail_, graph_}) {
+        c->setVisible(show);
+    }
+    if (show && narrowLayout() && linked_) {
+        statistics_[0]->hide();
+        statistics_[2]->hide();
+    }
+    hintIcon_->setVisible(!show);
+    hintTitle_->setVisible(!show);
+    hintText_->setVisible(!show);
+    viewGroup_->lower();
+}
+
+bool CPageGloss::hintVisible() const { return !hintTitle_->isHidden(); }
+
+void CPageGloss::updateToolVisibility() { tool_->setVisible(linked_); }
+
+QPoint CPageGloss::testToolPosition() const { return tool_->pos(); }
+
+void CPageGloss::setTestToolPosition(const QPoint& pos) {
+    QPoint p = pos;
+    if (width() > 0 && height() > 0) {
+        p.setX(std::clamp(p.x(), 0, std::max(0, width() - tool_->width())));
+        p.setY(std::clamp(p.y(), 0, std::max(0, height() - tool_->height())));
+    }
+    tool_->move(p);
+}
+
+void CPageGloss::updateButtons() {
+    const bool selected = selectedRow() >= 0;
+    detail_->setEnabled(selected);
+    delete_->setEnabled(selected);
+    setStandard_->setEnabled(selected);
+    addToLibrary_->setEnabled(false);
+}
+
+void CPageGloss::updateScrollButtons() {
+    const int first = graph_->firstVisible();
+    back_->setEnabled(first > 0);
+    forward_->setEnabled(first + graph_->visibleCount() < graph_->itemCount());
+}
+
+void CPageGloss::graphBack() {
+    if (graph_->firstVisible() > 0) {
+        graph_->setFirstVisible(graph_->firstVisible() - 1);
+    }
+    updateScrollButtons();
+}
+
+void CPageGloss::graphForward() {
+    if (graph_->firstVisible() + graph_->visibleCount() < graph_->itemCount()) {
+        graph_->setFirstVisible(graph_->firstVisible() + 1);
+    }
+    updateScrollButtons();
+}
+
+QPushButton* CPageGloss::button(int id) const {
+    switch (id) {
+        case 1031:
+            return detail_;
+        case 1032:
+            return delete_;
+        case 1113:
+            return setStandard_;
+        case 1114:
+            return addToLibrary_;
+        case 1084:
+            return back_;
+        case 1085:
+            return forward_;
+        default:
+            return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- title
+
+void CPageGloss::setChanged(bool changed) {
+    if (changed_ != changed) {
+        changed_ = changed;
+    }
+    updateTitle();
+}
+
+QString CPageGloss::windowTitleText() const {
+    return changed_ ? QStringLiteral("%1 - [%2 *]").arg(caption_, filePath_)
+                    : QStringLiteral("%1 - [%2]").arg(caption_, filePath_);
+}
+
+void CPageGloss::updateTitle() {
+    const QString title = windowTitleText();
+    if (window() != this) {
+        window()->setWindowTitle(title);
+    }
+    emit titleChanged(title);
+}
+
+// ---------------------------------------------------------------- status and statistics
+
+QString CPageGloss::noStandardLine() const {
+    return model_.view() == ViewMode::Gloss ? pageText(1101) : uiText(text::kNoToleranceReflectance);
+}
+
+QString CPageGloss::toleranceLine() const {
+    const gloss::StandardRecord* s = model_.standard();
+    if (s == nullptr) {
+        return noStandardLine();
+    }
+    const double t = s->tolerance();
+    QString line;
+    if (model_.view() == ViewMode::Gloss) {
+        line = uiText(text::kToleranceGloss);
+        for (int a = 0; a < 3; ++a) {
+            line.replace(QStringLiteral("<r%1>").arg(a), QString::asprintf("%.1f", t));
+        }
+    } else {
+        line = uiText(text::kToleranceReflectance);
+        for (int a = 0; a < 3; ++a) {
+            line.replace(QStringLiteral("<r%1>").arg(a),
+                         QString::asprintf("%.1f", t / gloss::kReflectanceDivisors[std::size_t(a)]));
+        }
+    }
+    return line;
+}
+
+void CPageGloss::rewriteStatusLine() {
+    status_->setText(toleranceLine());
+    status_->adjustSize();
+    status_->move(width() / 2 - status_->width() / 3, 12);
+}
+
+QString CPageGloss::statusLineText() const { return status_->text(); }
+
+float CPageGloss::currentTolerance() const {
+    const gloss::StandardRecord* s = model_.standard();
+    return s != nullptr ? s->tolerance() : detailShared().currentTolerance;
+}
+
+void CPageGloss::recomputeStatistics() {
+    statistics_acc_ = gloss::StatisticsAccumulator(model_.view() == ViewMode::Reflectance);
+    for (int i = 0; i < model_.count(); ++i) {
+        statistics_acc_.add(gloss::readingOf(model_.sample(i)));
+    }
+    showStatistics();
+}
+
+void CPageGloss::showStatistics() {
+    shownStatistics_ = statistics_acc_.result();
+    for (int a = 0; a < 3; ++a) {
+        QLabel* line = statistics_[std::size_t(a)];
+        if (!shownStatistics_) {
+            line->clear();
+        } else {
+            const QString lineTemplate = uiText(text::kStatistics20 + a);
+            line->setText(QString::fromStdString(
+                gloss::formatStatisticsLine(lineTemplate.toStdString(), (*shownStatistics_)[std::size_t(a)])));
+        }
+        line->adjustSize();
+        line->move(width() - 12 - line->width(), line->y());
+    }
+}
+
+QString CPageGloss::statisticsLineText(int angle) const { return statistics_.at(std::size_t(angle))->text(); }
+
+bool CPageGloss::statisticsLineVisible(int angle) const { return !statistics_.at(std::size_t(angle))->isHidden(); }
+
+// ---------------------------------------------------------------- rows
+
+int CPageGloss::selectedRow() const {
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void CPageGloss::selectRow(int row) {
+    if (row < 0 || row >= model_.count()) {
+        list_->clearSelection();
+    } else {
+        list_->selectionModel()->setCurrentIndex(model_.index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    updateButtons();
+}
+
+void CPageGloss::addGraphItem(int row) {
+    const int item = graph_->insertItem(row, model_.cellText(row, GlossListModel::Number));
+    const gloss::Reading r = gloss::readingOf(model_.sample(row));
+    if (singleAngle()) {
+        graph_->addPoint(item, 0, GlossListModel::inView(model_.view(), 1, r.gloss60), kSeriesIds[1]);
+        return;
+    }
+    for (int a = 0; a < 3; ++a) {
+        graph_->addPoint(item, a, GlossListModel::inView(model_.view(), a, angleValue(r, a)), kSeriesIds[a]);
+    }
+}
+
+void CPageGloss::rebuildGraph() {
+    const int first = graph_->firstVisible();
+    graph_->removeAll();
+    for (int i = 0; i < model_.count(); ++i) {
+        addGraphItem(i);
+    }
+    graph_->setFirstVisible(std::min(first, std::max(0, graph_->itemCount() - graph_->visibleCount())));
+    updateScrollButtons();
+}
+
+void CPageGloss::insertStandardRow(const gloss::StandardRecord& standard) {
+    gloss::StandardRecord s = standard;
+    model_.setSingleAngle(singleAngle());
+    model_.insertStandard(s);
+    list_->scrollToTop();
+    selectRow(0);
+    rewriteStatusLine();
+    addGraphItem(0);
+    graph_->setFirstVisible(0);
+    updateScrollButtons();
+}
+
+int CPageGloss::recordLimit() const {
+    if (!linked_ || link_ == nullptr) {
+        return kUnlinkedRecordLimit;
+    }
+    const QString version = link_->version();
+    for (const char* prefix : {"V6", "v6", "V7", "v7"}) {
+        if (version.startsWith(QLatin1String(prefix))) {
+            return kV6V7RecordLimit;
+        }
+    }
+    return int(std::min<std::uint32_t>(link_->recordsPerStandard(), 1000000));
+}
+
+void CPageGloss::tellRecordLimit() {
+    if (limitTold_) {
+        return;
+    }
+    limitTold_ = true;
+    QString message = uiText(text::kRecordLimit);
+    message.replace(QStringLiteral("ntemp"), QString::number(recordLimit()));
+    prompts_->tell(this, uiText(text::kCaptionNotice), message);
+}
+
+bool CPageGloss::appendTestRow(const gloss::TestRecord& record, bool quietLimit) {
+    if (model_.testRowCount() >= recordLimit()) {
+        intervalTimer_.stop();
+        pollTimer_.stop();
+        if (!quietLimit) {
+            tellRecordLimit();
+        }
+        return false;
+    }
+    model_.setSingleAngle(singleAngle());
+    const int row = model_.appendTest(record);
+    selectRow(row);
+    list_->scrollToBottom();
+    addGraphItem(row);
+    graph_->showLastPage();
+    updateScrollButtons();
+    statistics_acc_.add(record.reading());
+    return true;
+}
+
+void CPageGloss::removeStandardRow() {
+    if (model_.removeStandard()) {
+        graph_->removeItem(0);
+    }
+}
+
+void CPageGloss::clearRows() { model_.clearRows(); }
+
+void CPageGloss::setStandardFromLibrary(const gloss::StandardRecord& standard) {
+    removeStandardRow();
+    gloss::StandardRecord s = standard;
+    // Library standards carry a system-clock time; the page keeps LocalSeconds.
+    s.setTime(gloss::rowInsertionTime(origin_, true, standard.time()));
+    insertStandardRow(s);
+    recomputeStatistics();
+    setChanged(true);
+    if (viewState_ == 0) {
+        viewState_ = 2;
+    }
+    showControls(true);
+    updateToolVisibility();
+}
+
+void CPageGloss::deleteSelected() {
+    const int row = selectedRow();
+    if (row < 0 || (row == 0 && model_.hasStandard())) {
+        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kCannotDeleteStandard));
+        return;
+    }
+    if (prompts_->ask(this, uiText(text::kCaptionNotice), uiText(text::kAskDelete),
+                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        return;
+    }
+    model_.removeAt(row);
+    setChanged(true);
+    model_.refreshComparisons();
+    recomputeStatistics();
+    rebuildGraph();
+}
+
+void CPageGloss::detailSelected() {
+    const int row = selectedRow();
+    if (row < 0) {
+        return;
+    }
+    DetailShared& shared = detailShared();
+    shared.origin = 0;
+    shared.freshOpen = true;
+    CDataDlg dialog(this);
+    dialog.setModel(linkModel());
+    if (row == 0 && model_.hasStandard()) {
+        gloss::StandardRecord edited = *model_.standard();
+        dialog.setStandard(&edited);
+        dialog.setEditingValues(true);
+        connect(&dialog, &CDataDlg::toleranceChanged, this, [this](float) { rewriteStatusLine(); });
+        if (!prompts_->run(dialog)) {
+            return;
+        }
+        *model_.mutableStandard() = edited;
+        model_.renderStandardRow();
+        graph_->setItemLabel(0, model_.cellText(0, GlossListModel::Number));
+        setChanged(true);
+        model_.refreshComparisons();
+        rewriteStatusLine();
+        recomputeStatistics();
+        rebuildGraph();
+        return;
+    }
+    const auto* test = std::get_if<gloss::TestRecord>(&model_.sample(row));
+    if (test == nullptr) {
+        return;
+    }
+    std::optional<gloss::StandardRecord> standard;
+    if (model_.standard() != nullptr) {
+        standard = *model_.standard();
+    }
+    dialog.setStandard(standard ? &*standard : nullptr);
+    dialog.setTest(*test, QString::number(gloss::rowNumber(row, model_.hasStandard())));
+    if (prompts_->run(dialog)) {
+        setChanged(true);
+    }
+}
+
+void CPageGloss::setSelectedAsStandard() {
+    const int row = selectedRow();
+    if (row < 0) {
+        return;
+    }
+    if (!(row == 0 && model_.hasStandard())) {
+        const gloss::TestSample chosen = model_.sample(row);
+        model_.removeAt(row);
+        if (const gloss::StandardRecord* old = model_.standard()) {
+            const gloss::TestRecord demoted = gloss::makeTest(old->reading(), old->time());
+            model_.removeStandard();
+            appendTestRow(demoted);
+        }
+        insertStandardRow(gloss::makeStandard(gloss::readingOf(chosen), gloss::timeOf(chosen)));
+    }
+    setChanged(true);
+    model_.refreshComparisons();
+    rewriteStatusLine();
+    recomputeStatistics();
+    rebuildGraph();
+}
+
+void CPageGloss::setView(ViewMode view) {
+    (view == ViewMode::Gloss ? glossRadio_ : reflectanceRadio_)->setChecked(true);
+    graph_->setUnitText(uiText(view == ViewMode::Gloss ? text::kUnitGloss : text::kUnitReflectance));
+    settings_.writeInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), int(view));
+    model_.setSingleAngle(singleAngle());
+    model_.setView(view);
+    if (model_.count() == 0) {
+        statistics_acc_ = gloss::StatisticsAccumulator(view == ViewMode::Reflectance);
+        rewriteStatusLine();
+        return;
+    }
+    for (int i = 0; i < model_.count() && i < graph_->itemCount(); ++i) {
+        const gloss::Reading r = gloss::readingOf(model_.sample(i));
+        if (singleAngle()) {
+            graph_->setPoint(i, 0, GlossListModel::inView(view, 1, r.gloss60), kSeriesIds[1]);
+            continue;
+        }
+        for (int a = 0; a < 3; ++a) {
+            graph_->setPoint(i, a, GlossListModel::inView(view, a, angleValue(r, a)), kSeriesIds[a]);
+        }
+    }
+    const gloss::StandardRecord* s = model_.standard();
+    if (s != nullptr && s->tolerance() == -1.0f) {
+        status_->setText(noStandardLine());
+    } else {
+        rewriteStatusLine();
+    }
+    recomputeStatistics();
+}
+
+// ---------------------------------------------------------------- link
+
+void CPageGloss::onLinked() {
+    linked_ = true;
+    viewState_ = 1;
+    model_.setSingleAngle(singleAngle());
+    showControls(true);
+    setColumnWidths(true);
+    const bool narrow = narrowLayout();
+    statistics_[0]->setVisible(!narrow);
+    statistics_[2]->setVisible(!narrow);
+    graph_->setSeriesVisible(kSeriesIds[0], !narrow);
+    graph_->setSeriesVisible(kSeriesIds[2], !narrow);
+    // A request left unanswered by the previous link must not keep the button disabled.
+    tool_->testButton()->setEnabled(true);
+    updateToolVisibility();
+}
+
+void CPageGloss::onUnlinked() {
+    linked_ = false;
+    if (model_.count() == 0) {
+        viewState_ = 0;
+        showControls(false);
+    } else {
+        viewState_ = 2;
+        showControls(true);
+    }
+    tool_->testButton()->setEnabled(true);
+    updateToolVisibility();
+}
+
+void CPageGloss::onReading(const gloss::Reading& reading) {
+    requestState_ = 2;
+    tool_->testButton()->setEnabled(true);
+    if (mode_ == CollectStandard) {
+        removeStandardRow();
+        insertStandardRow(gloss::makeStandard(reading));
+        model_.refreshComparisons();
+        rewriteStatusLine();
+        setChanged(true);
+        recomputeStatistics();
+        return;
+    }
+    ++sampleCounter_;
+    appendTestRow(gloss::makeTest(reading));
+    setChanged(true);
+    showStatistics();
+}
+
+// ---------------------------------------------------------------- test control
+
+void CPageGloss::setTestCaption(const QString& caption) { tool_->testButton()->setText(caption); }
+
+void CPageGloss::updateModeButton() { tool_->showMode(mode_); }
+
+void CPageGloss::modeCommand(int command) {
+    if (runActive()) {
+        return;  // the mode button is disabled during a run
+    }
+    switch (command) {
+        case CmdCollect:
+        case CmdManual:
+            mode_ = command == CmdCollect ? CollectStandard : ManualTest;
+            setTestCaption(uiText(text::kTestCaption));
+            break;
+        case CmdAutomatic: {
+            CTestSetDlg dialog(interval_, count_, *prompts_, this);
+            if (prompts_->run(dialog)) {
+                interval_ = dialog.interval();
+                count_ = dialog.count();
+                mode_ = AutomaticTest;
+                setTestCaption(uiText(text::kRunStartCaption));
+            }
+            break;
+        }
+        default:
+            return;
+    }
+    updateModeButton();
+}
+
+void CPageGloss::testPressed() {
+    origin_ = gloss::RowOrigin::FreshReading;
+    limitTold_ = false;
+    onTestCommand();
+    if (mode_ == CollectStandard || mode_ == ManualTest) {
+        // Enabled again by the answer (or when the link closes or opens).
+        tool_->testButton()->setEnabled(requestState_ != 1 ? true : false);
+    }
+}
+
+void CPageGloss::requestMeasurement() {
+    requestState_ = 1;
+    if (link_ == nullptr || link_->requestMeasurement() != 0) {
+        // Nothing was sent, so no answer will come to enable the button again.
+        requestState_ = 0;
+    }
+}
+
+void CPageGloss::onTestCommand() {
+    if (mode_ != AutomaticTest) {
+        requestMeasurement();
+        return;
+    }
+    intervalTimer_.stop();
+    tool_->modeButton()->setEnabled(true);
+    if (remaining_ < 1) {
+        remaining_ = std::min(count_, kRunRowCeiling - model_.testRowCount());
+        if (remaining_ <= 0) {
+            remaining_ = 0;
+            return;
+        }
+        firstOfRun_ = true;
+        intervalTimer_.start(interval_ * 1000);
+        setTestCaption(replaced(uiText(text::kStopRunCount), QStringLiteral("<r>"), QString::number(remaining_)));
+        tool_->modeButton()->setEnabled(false);
+    } else {
+        remaining_ = 0;
+        pollTimer_.stop();
+        setTestCaption(uiText(text::kStartRun));
+        tool_->modeButton()->setEnabled(true);
+    }
+}
+
+void CPageGloss::intervalFired() {
+    intervalTimer_.stop();
+    pollTimer_.start();
+}
+
+void CPageGloss::pollFired() {
+    // The first request of a run goes without waiting for an earlier answer
+    // (also when the run was shortened by the row ceiling, so such a run never
+    // waits for an answer to a request that was never made).
+    if (requestState_ != 2 && !firstOfRun_) {
+        return;
+    }
+    firstOfRun_ = false;
+    pollTimer_.stop();
+    requestMeasurement();
+    intervalTimer_.start(interval_ * 1000);
+    --remaining_;
+    setTestCaption(replaced(uiText(text::kRunStopCaption), QStringLiteral("<r>"), QString::number(remaining_)));
+    if (remaining_ <= 0) {
+        remaining_ = 0;
+        intervalTimer_.stop();
+        setTestCaption(uiText(text::kRunStartCaption));
+        tool_->modeButton()->setEnabled(true);
+    }
+}
+
+}  // namespace lumetra

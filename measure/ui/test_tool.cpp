@@ -1,0 +1,92 @@
+#include "test_tool.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "measure_texts.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+CTestTool::CTestTool(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(3, 2, 3, 2);
+    layout->setSpacing(4);
+
+    test_ = new QPushButton(dialogText(text::kToolDialog, kTestButton), this);
+    test_->setObjectName(QStringLiteral("testButton"));
+    test_->setIconSize(QSize(16, 16));
+    layout->addWidget(test_, 1);
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+
+    mode_ = new QToolButton(this);
+    mode_->setObjectName(QStringLiteral("modeButton"));
+    mode_->setText(dialogText(text::kToolDialog, kModeButton));
+    mode_->setPopupMode(QToolButton::InstantPopup);
+    mode_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    menu_ = new QMenu(dialogText(text::kModeMenu, 0), this);
+    auto* group = new QActionGroup(this);
+    const int commands[3] = {32783, 32784, 32785};
+    for (int m = 0; m < 3; ++m) {
+        actions_[m] = menu_->addAction(dialogText(text::kModeMenu, commands[m]));
+        actions_[m]->setCheckable(true);
+        group->addAction(actions_[m]);
+        const int command = commands[m];
+        connect(actions_[m], &QAction::triggered, this, [this, command] { emit modeChosen(command); });
+    }
+    mode_->setMenu(menu_);
+    layout->addWidget(mode_, 1);
+
+    connect(test_, &QPushButton::clicked, this, &CTestTool::testClicked);
+    resize(250, 32);
+}
+
+void CTestTool::setTestIcon(const QIcon& icon) { test_->setIcon(icon); }
+
+QAction* CTestTool::modeAction(int mode) const { return mode >= 0 && mode < 3 ? actions_[mode] : nullptr; }
+
+void CTestTool::showMode(int mode) {
+    if (QAction* action = modeAction(mode)) {
+        action->setChecked(true);
+        mode_->setText(uiText(text::kModeNameFirst + mode));
+    }
+}
+
+void CTestTool::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = true;
+        grab_ = event->position().toPoint();
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void CTestTool::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && parentWidget() != nullptr) {
+        QPoint target = mapToParent(event->position().toPoint() - grab_);
+        const QRect bounds = parentWidget()->rect();
+        target.setX(std::clamp(target.x(), 0, std::max(0, bounds.width() - width())));
+        target.setY(std::clamp(target.y(), 0, std::max(0, bounds.height() - height())));
+        move(target);
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void CTestTool::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_ && event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        emit moved(pos());
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+}  // namespace lumetra

@@ -1,0 +1,49 @@
+#pragma once
+// The floating test tool (dialog 134): the test button and the mode button
+// with menu 136. A small frame inside the test page that the user drags by
+// pressing the left mouse button anywhere on it.
+#include <QFrame>
+#include <QPoint>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace lumetra {
+
+class CTestTool : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kTestButton = 1017;
+    static constexpr int kModeButton = 1018;
+
+    explicit CTestTool(QWidget* parent = nullptr);
+    void setTestIcon(const QIcon& icon);
+    QPushButton* testButton() const { return test_; }
+    QToolButton* modeButton() const { return mode_; }
+    QMenu* modeMenu() const { return menu_; }
+    QAction* modeAction(int mode) const;  // 0-2
+    // Caption = the mode's name; the radio check on its menu item.
+    void showMode(int mode);
+
+signals:
+    void testClicked();
+    void modeChosen(int command);  // 32783, 32784, 32785
+    void moved(const QPoint& position);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPushButton* test_ = nullptr;
+    QToolButton* mode_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QAction* actions_[3] = {};
+    bool dragging_ = false;
+    QPoint grab_;
+};
+
+}  // namespace lumetra
