@@ -220,11 +220,13 @@ bool Simulator::plug(std::string& error) {
 }
 
 void Simulator::unplug() {
+    {
+        std::lock_guard lock(mutex_);
+        slavePathCopy_.clear();  // before the host can notice the terminal going
+    }
     link_.remove();
     port_.close();
     gatherer_.reset();
-    std::lock_guard lock(mutex_);
-    slavePathCopy_.clear();
 }
 
 bool Simulator::sleepFor(std::chrono::microseconds duration) {
