@@ -1,0 +1,84 @@
+#include "calibration_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "dialog_util.h"
+#include "link/instrument_link.h"
+#include "messages.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+CalibrationDialog::CalibrationDialog(InstrumentLink& link, int& calibrationState, QWidget* parent)
+    : QDialog(parent), link_(link), state_(calibrationState) {
+    setObjectName(QStringLiteral("dlg148"));
+    setWindowTitle(dialogText(148, 0));
+    auto* text = namedControl(new QLabel(dialogText(148, 1086), this), 1086);
+    text->setWordWrap(true);
+    calibrate_ = namedControl(new QPushButton(dialogText(148, 1087), this), 1087);
+    skip_ = namedControl(new QPushButton(dialogText(148, 1), this), 1);
+    skip_->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(calibrate_);
+    buttons->addWidget(skip_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text);
+    layout->addLayout(buttons);
+    setMinimumWidth(300);
+    connect(calibrate_, &QPushButton::clicked, this, &CalibrationDialog::pressCalibrate);
+    connect(skip_, &QPushButton::clicked, this, &QDialog::accept);
+    timer999_.setInterval(500);
+    connect(&timer999_, &QTimer::timeout, this, &CalibrationDialog::onTimer999);
+    connect(&link_, &InstrumentLink::linkClosed, this, &CalibrationDialog::onLinkClosed);
+}
+
+void CalibrationDialog::pressCalibrate() {
+    if (!calibrate_->isEnabled()) return;
+    state_ = 1;
+    link_.requestCalibration();
+    skip_->setText(uiText(32798));
+    calibrate_->setEnabled(false);
+    skip_->setEnabled(false);
+    timer999_.start();
+}
+
+void CalibrationDialog::onTimer999() {
+    if (state_ != 2) return;
+    state_ = 0;
+    timer999_.stop();
+    calibrate_->setEnabled(true);
+    skip_->setEnabled(true);
+}
+
+// No answer will come over a closed link: the buttons come back (calibrating
+// again waits for a new link) so the dialog does not stay stuck.
+void CalibrationDialog::onLinkClosed() {
+    if (state_ == 1) state_ = 0;
+    timer999_.stop();
+    calibrate_->setEnabled(false);
+    skip_->setEnabled(true);
+}
+
+bool CalibrationDialog::mayClose() {
+    if (state_ == 1 && link_.isPortOpen()) {
+        showMessage(this, uiText(32813));
+        return false;
+    }
+    return true;
+}
+
+void CalibrationDialog::linkReady() {
+    if (state_ == 1) return;
+    calibrate_->setEnabled(true);
+    skip_->setEnabled(true);
+}
+
+void CalibrationDialog::reject() {
+    if (mayClose()) QDialog::reject();
+}
+
+}  // namespace lumetra

@@ -1,0 +1,91 @@
+#include "app_paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace lumetra {
+
+namespace {
+
+bool dirWritable(const QString& dir) {
+    // Permission bits do not tell about read-only mounts; try it.
+    QTemporaryFile probe(dir + QStringLiteral(".write-probe-XXXXXX"));
+    return probe.open();
+}
+
+AppPaths& current() {
+    static AppPaths paths;
+    return paths;
+}
+
+}  // namespace
+
+AppPaths AppPaths::forProgram(const QString& programFilePath, const QString& userConfigDir) {
+    AppPaths p;
+    QFileInfo info(programFilePath);
+    p.programDir = QDir::cleanPath(info.absolutePath());
+    if (!p.programDir.endsWith(u'/')) p.programDir += u'/';
+    p.programName = info.completeBaseName();
+    if (p.programName.isEmpty()) p.programName = info.fileName();
+    QString beside = p.programDir + p.programName + QStringLiteral(".ini");
+    QFileInfo besideInfo(beside);
+    bool besideOk = besideInfo.exists() ? besideInfo.isWritable() && dirWritable(p.programDir)
+                                        : dirWritable(p.programDir);
+    if (besideOk) {
+        p.configFile = beside;
+        return p;
+    }
+    QString dir = userConfigDir;
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Lumetra");
+    QDir().mkpath(dir);
+    p.configFile = QDir::cleanPath(dir) + u'/' + p.programName + QStringLiteral(".ini");
+    p.configPerUser = true;
+    return p;
+}
+
+QString AppPaths::resource(const QString& relative) const { return resolvePath(programDir, relative); }
+
+QString resolvePath(const QString& base, const QString& relative) {
+    QString path = QDir::cleanPath(base);
+    QString rel = relative;
+    rel.replace(u'\\', u'/');
+    const QStringList parts = rel.split(u'/', Qt::SkipEmptyParts);
+    bool found = true;
+    for (const QString& part : parts) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            path = QFileInfo(path).absolutePath();
+            continue;
+        }
+        if (found) {
+            QString exact = path + u'/' + part;
+            if (QFileInfo::exists(exact)) {
+                path = exact;
+                continue;
+            }
+            const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            QString match;
+            for (const QString& e : entries)
+                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                    match = e;
+                    break;
+                }
+            if (!match.isEmpty()) {
+                path += u'/' + match;
+                continue;
+            }
+            found = false;
+        }
+        path += u'/' + part;
+    }
+    return path;
+}
+
+const AppPaths& appPaths() { return current(); }
+
+void setAppPaths(const AppPaths& paths) { current() = paths; }
+
+}  // namespace lumetra

@@ -1,0 +1,89 @@
+#include "configuration.h"
+
+namespace lumetra {
+
+namespace {
+const QString kApp = QStringLiteral("App");
+const QString kWnd = QStringLiteral("Wnd");
+const QString kTestTool = QStringLiteral("TestTool");
+const QString kPageGloss = QStringLiteral("PageGloss");
+const QString kPrintSet = QStringLiteral("PrintSet");
+const QString kScan = QStringLiteral("ScanComPort");
+
+QString flag(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
+}  // namespace
+
+Configuration Configuration::read(const IniFile& ini, const QDate& today) {
+    Configuration c;
+    c.caption = ini.value(kApp, QStringLiteral("Caption"), QStringLiteral("Kavelo"));
+    int x = ini.intValue(kWnd, QStringLiteral("PosX"), 100);
+    int y = ini.intValue(kWnd, QStringLiteral("PosY"), 100);
+    if (x < 0) x = 0;
+    if (y >= 700) y = 700;
+    c.window = QRect(x, y, ini.intValue(kWnd, QStringLiteral("Width"), 500),
+                     ini.intValue(kWnd, QStringLiteral("Height"), 430));
+    c.testToolPos = QPoint(ini.intValue(kTestTool, QStringLiteral("PosX"), 210),
+                           ini.intValue(kTestTool, QStringLiteral("PosY"), 210));
+    StatusFont& f = c.statusFont;
+    f.faceName = ini.value(kPageGloss, QStringLiteral("StatusFaceName"), f.faceName);
+    f.color = ini.intValue(kPageGloss, QStringLiteral("StatusColor"), f.color);
+    f.weight = ini.intValue(kPageGloss, QStringLiteral("StatusWeight"), f.weight);
+    f.width = ini.intValue(kPageGloss, QStringLiteral("StatusWidth"), f.width);
+    f.height = ini.intValue(kPageGloss, QStringLiteral("StatusHeight"), f.height);
+    f.charSet = ini.intValue(kPageGloss, QStringLiteral("StatusCharSet"), f.charSet);
+    f.tipColor = ini.intValue(kPageGloss, QStringLiteral("TipColor"), f.tipColor);
+    PrintSettings& p = c.print;
+    p.fromOmit = ini.intValue(kPrintSet, QStringLiteral("FromEmp"), 1) != 0;
+    p.fromText = ini.value(kPrintSet, QStringLiteral("FromString"));
+    p.testerOmit = ini.intValue(kPrintSet, QStringLiteral("TestEmp"), 1) != 0;
+    p.testerText = ini.value(kPrintSet, QStringLiteral("TestString"));
+    p.glossOmit = ini.intValue(kPrintSet, QStringLiteral("GlossEmp"), 1) != 0;
+    p.glossText = ini.value(kPrintSet, QStringLiteral("GlossString"));
+    p.dateOmit = ini.intValue(kPrintSet, QStringLiteral("DateEmp"), 1) != 0;
+    p.dateText = QString::asprintf("%04d-%02d-%02d", today.year(), today.month(), today.day());
+    c.portNumber = ini.intValue(kScan, QStringLiteral("PortNumber"), 1);
+    c.portName = ini.value(kScan, QStringLiteral("PortName"));
+    return c;
+}
+
+void Configuration::write(IniFile& ini) const {
+    ini.setValue(kWnd, QStringLiteral("PosX"), QString::number(window.x()));
+    ini.setValue(kWnd, QStringLiteral("PosY"), QString::number(window.y()));
+    ini.setValue(kWnd, QStringLiteral("Width"), QString::number(window.width()));
+    ini.setValue(kWnd, QStringLiteral("Height"), QString::number(window.height()));
+    ini.setValue(kTestTool, QStringLiteral("PosX"), QString::number(testToolPos.x()));
+    ini.setValue(kTestTool, QStringLiteral("PosY"), QString::number(testToolPos.y()));
+    ini.setValue(kPrintSet, QStringLiteral("FromEmp"), flag(print.fromOmit));
+    ini.setValue(kPrintSet, QStringLiteral("FromString"), print.fromText);
+    ini.setValue(kPrintSet, QStringLiteral("TestEmp"), flag(print.testerOmit));
+    ini.setValue(kPrintSet, QStringLiteral("TestString"), print.testerText);
+    ini.setValue(kPrintSet, QStringLiteral("GlossEmp"), flag(print.glossOmit));
+    ini.setValue(kPrintSet, QStringLiteral("GlossString"), print.glossText);
+    ini.setValue(kPrintSet, QStringLiteral("DateEmp"), flag(print.dateOmit));
+    ini.setValue(kPrintSet, QStringLiteral("DateString"), print.dateText);
+    ini.setValue(kScan, QStringLiteral("PortNumber"), QString::number(portNumber));
+    // PortName is the user's (or the run script's) choice; written only when set
+    // so that a file without it keeps following PortNumber.
+    if (!portName.isEmpty() || ini.contains(kScan, QStringLiteral("PortName")))
+        ini.setValue(kScan, QStringLiteral("PortName"), portName);
+}
+
+Configuration Configuration::load(const QString& path) { return read(IniFile::load(path)); }
+
+bool Configuration::save(const QString& path) const {
+    IniFile ini = IniFile::load(path);
+    write(ini);
+    return ini.save(path);
+}
+
+int readDispRef(const QString& configFile) {
+    return IniFile::load(configFile).intValue(kPageGloss, QStringLiteral("DispRef"), -1);
+}
+
+bool writeDispRef(const QString& configFile, int value) {
+    IniFile ini = IniFile::load(configFile);
+    ini.setValue(kPageGloss, QStringLiteral("DispRef"), QString::number(value));
+    return ini.save(configFile);
+}
+
+}  // namespace lumetra

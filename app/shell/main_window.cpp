@@ -1,0 +1,775 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "about_dialog.h"
+#include "bluetooth_dialog.h"
+#include "calibration_dialog.h"
+#include "connect_dialog.h"
+#include "language.h"
+#include "link/instrument_link.h"
+#include "messages.h"
+#include "new_standard_dialog.h"
+#include "protocol/debug_log.h"
+#include "ui_text.h"
+#include "upload_dialog.h"
+
+namespace lumetra {
+
+namespace {
+
+// Tool bar: buttons in order (0 = separator) with their tool-tip strings and
+// their image in the strip.
+struct ToolButton {
+    int command;
+    int tip;
+    int image;
+};
+constexpr ToolButton kToolButtons[] = {
+    {CMD_NEW, 177, 0},       {CMD_OPEN, 179, 1},           {CMD_SAVE, 178, 2},
+    {CMD_PRINT, 180, 3},     {0, 0, 0},                    {CMD_CALIBRATE, 181, 4},
+    {0, 0, 0},               {CMD_UPLOAD_STANDARDS, 185, 5}, {CMD_UPLOAD_RECORDS, 186, 6},
+    {CMD_NEW_STANDARD, 187, 7},
+};
+constexpr int kToolImageWidth = 22;
+
+// Menu 133: popups with their items (0 = separator).
+struct MenuSpec {
+    int popup;
+    std::initializer_list<int> items;
+};
+const MenuSpec kMenus[] = {
+    {1, {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, 0, CMD_PRINT, CMD_PRINT_SETTINGS, 0, CMD_EXIT}},
+    {2, {CMD_CONNECT, CMD_CALIBRATE}},
+    {3, {CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS, CMD_NEW_STANDARD, 0, CMD_GET_DATA}},
+    {4, {CMD_BLUETOOTH}},
+    {5, {CMD_ABOUT, CMD_HELP}},
+};
+
+constexpr int kMinWidth = 580;
+constexpr int kMinHeight = 380;
+
+QString logoFileFor(int language) {
+    switch (language) {
+    case LANG_ENGLISH: return QStringLiteral("Res/TopLogo_en.bmp");
+    case LANG_SIMPLIFIED: return QStringLiteral("Res/TopLogo.bmp");
+    default: return QStringLiteral("Res/TopLogo_TW.bmp");
+    }
+}
+
+QString helpFileFor(int language) {
+    switch (language) {
+    case LANG_ENGLISH: return QStringLiteral("English.html");
+    case LANG_SIMPLIFIED: return QStringLiteral("Chinese.html");
+    default: return QStringLiteral("ChineseTW.html");
+    }
+}
+
+// A file-open filter from the string table's "name|pattern|...||" form.
+QString fileFilter(const QString& table) {
+    const QStringList parts = table.split(u'|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        filters << (name.contains(parts[i + 1]) ? name : name + QStringLiteral(" (") + parts[i + 1] + u')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory factory, QWidget* parent)
+    : QMainWindow(parent), paths_(paths), link_(link), factory_(std::move(factory)) {
+    setObjectName(QStringLiteral("dlg102"));
+    setWindowTitle(QStringLiteral("Kavelo"));
+    setMinimumSize(kMinWidth, kMinHeight);
+    QIcon appIcon(paths_.resource(QStringLiteral("res/lumetra.ico")));
+    setWindowIcon(appIcon);
+
+    // 1. The window receives every notification of the link.
+    connect(&link_, &InstrumentLink::linkOpened, this, &MainWindow::onLinkOpened);
+    connect(&link_, &InstrumentLink::linkClosed, this, &MainWindow::onLinkClosed);
+    connect(&link_, &InstrumentLink::measurement, this, &MainWindow::onMeasurement);
+    connect(&link_, &InstrumentLink::identification, this, &MainWindow::onIdentification);
+    connect(&link_, &InstrumentLink::calibration, this, &MainWindow::onCalibration);
+    connect(&link_, &InstrumentLink::readProgress, this, &MainWindow::onReadProgress);
+    connect(&link_, &InstrumentLink::readDone, this, &MainWindow::onReadDone);
+    connect(&link_, &InstrumentLink::uploadAck, this, &MainWindow::onUploadAck);
+    connect(&link_, &InstrumentLink::uploadDone, this, &MainWindow::onUploadDone);
+    connect(&link_, &InstrumentLink::newStandardResult, this, &MainWindow::onNewStandardResult);
+
+    // 3.-6. Menu, tool bar, logo bar, tab control, status bar.
+    buildMenu();
+    buildToolBar();
+    central_ = new QWidget(this);
+    setCentralWidget(central_);
+    logo_ = new QLabel(central_);
+    logo_->setObjectName(QStringLiteral("dlg135"));
+    tabs_ = new QTabWidget(central_);
+    tabs_->setObjectName(QStringLiteral("ctl1047"));
+    loadLogo();
+    buildStatusBar();
+
+    chooseUploadFile_ = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), fileFilter(uiText(32834)));
+    };
+    readUploadFile_ = readUploadFile;
+    openHelp_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+    // 7. Timers 1 and 2; the window stays invisible until timer 1 has run.
+    timer1_.setSingleShot(true);
+    timer1_.setInterval(100);
+    connect(&timer1_, &QTimer::timeout, this, &MainWindow::onTimer1);
+    timer2_.setInterval(100);
+    connect(&timer2_, &QTimer::timeout, this, &MainWindow::onTimer2);
+    timer3_.setSingleShot(true);
+    timer3_.setInterval(0);
+    connect(&timer3_, &QTimer::timeout, this, &MainWindow::onTimer3);
+    timer4_.setSingleShot(true);
+    timer4_.setInterval(300);
+    connect(&timer4_, &QTimer::timeout, this, &MainWindow::onTimer4);
+    timer1_.start();
+    timer2_.start();
+    updateCommandStates();
+}
+
+MainWindow::~MainWindow() {
+    writeConfiguration();
+    // Pages go before the link they talk to.
+    testPage_.reset();
+    browserPage_.reset();
+    standardsPage_.reset();
+}
+
+void MainWindow::setVisible(bool visible) {
+    if (visible && !mayShow_) return;
+    QMainWindow::setVisible(visible);
+}
+
+// ---------------------------------------------------------------- building
+
+void MainWindow::buildMenu() {
+    for (std::size_t m = 0; m < std::size(kMenus); ++m) {
+        QMenu* menu = menuBar()->addMenu(dialogText(133, kMenus[m].popup));
+        menu->setObjectName(QStringLiteral("menu133_%1").arg(kMenus[m].popup));
+        menus_[m] = menu;
+        for (int id : kMenus[m].items) {
+            if (id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(dialogText(133, id));
+            action->setObjectName(QStringLiteral("cmd%1").arg(id));
+            connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+            menuActions_.insert(id, action);
+        }
+    }
+}
+
+void MainWindow::buildToolBar() {
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("toolbar144"));
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(kToolImageWidth, kToolImageWidth));
+    QImage strip(paths_.resource(QStringLiteral("res/toolbar.bmp")));
+    if (!strip.isNull()) {
+        // Magenta is transparent.
+        QPixmap all = QPixmap::fromImage(strip);
+        all.setMask(all.createMaskFromColor(QColor(255, 0, 255), Qt::MaskInColor));
+        strip = all.toImage();
+    } else {
+        gloss::debugTrace("main_window.cpp: tool bar images res/toolbar.bmp not found");
+    }
+    for (const ToolButton& b : kToolButtons) {
+        if (b.command == 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QIcon icon;
+        if (!strip.isNull())
+            icon = QIcon(QPixmap::fromImage(strip.copy(b.image * kToolImageWidth, 0, kToolImageWidth, strip.height())));
+        QAction* action = toolBar_->addAction(icon, uiText(b.tip));
+        action->setToolTip(uiText(b.tip));
+        action->setObjectName(QStringLiteral("tool%1").arg(b.command));
+        int id = b.command;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        toolActions_.insert(id, action);
+        if (QWidget* w = toolBar_->widgetForAction(action)) w->setFixedSize(32, 36);
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("ctl7000"));
+    bar->setSizeGripEnabled(true);
+    for (std::size_t i = 0; i < status_.size(); ++i) {
+        status_[i] = new QLabel(bar);
+        status_[i]->setObjectName(QStringLiteral("statusPart%1").arg(i));
+    }
+    linkIcon_ = new QLabel(bar);
+    linkIcon_->setObjectName(QStringLiteral("statusLinkIcon"));
+    linkIcon_->setFixedSize(16, 16);
+    auto* part3 = new QWidget(bar);
+    auto* row = new QHBoxLayout(part3);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(linkIcon_);
+    row->addWidget(status_[3], 1);
+    bar->addWidget(status_[0], 1);
+    bar->addPermanentWidget(status_[1]);
+    bar->addPermanentWidget(status_[2]);
+    bar->addPermanentWidget(part3);
+    // Part edges at client width - 430, - 300, - 170 and the edge.
+    status_[1]->setFixedWidth(130);
+    status_[2]->setFixedWidth(130);
+    part3->setFixedWidth(170);
+    status_[0]->setText(uiText(32867));
+    showLinkStatus();
+}
+
+void MainWindow::loadLogo() {
+    QPixmap logo(paths_.resource(logoFileFor(languageIndex())));
+    logo_->setPixmap(logo);
+    logo_->setFixedSize(logo.isNull() ? QSize(0, 0) : logo.size() + QSize(5, 5));
+    layoutChildren();
+}
+
+void MainWindow::layoutChildren() {
+    if (!central_ || !logo_ || !tabs_) return;
+    const int w = central_->width();
+    const int h = central_->height();
+    // Logo bar at the top right, 2 pixels from the top and 5 from the right.
+    logo_->move(w - logo_->width() - 5, 2);
+    int top = logo_->height() > 0 ? logo_->y() + logo_->height() : 2;
+    tabs_->setGeometry(8, top, std::max(0, w - 16), std::max(0, h - top - 8));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    layoutChildren();
+}
+
+void MainWindow::createPages() {
+    PageContext context;
+    context.link = &link_;
+    context.config = &config_;
+    context.configFile = paths_.configFile;
+    context.setDocumentTitle = [this](const QString& path, bool changed) { setDocumentTitle(path, changed); };
+    context.setTestStandard = [this](const std::array<std::uint8_t, 36>& r) { setTestStandard(r); };
+    context.sendStandardToInstrument = [this](const QStringList& texts) { sendStandardToInstrument(texts); };
+    context.toleranceChanged = [this] { toleranceChanged(); };
+    for (std::size_t i = 0; i < tabPanes_.size(); ++i) {
+        tabPanes_[i] = new QWidget;
+        tabPanes_[i]->setObjectName(QStringLiteral("tabPane%1").arg(i));
+        auto* layout = new QVBoxLayout(tabPanes_[i]);
+        layout->setContentsMargins(1, 1, 1, 1);
+    }
+    auto place = [&](MainPage* page, int tab) {
+        if (page && page->widget()) tabPanes_[std::size_t(tab)]->layout()->addWidget(page->widget());
+    };
+    context.parent = tabPanes_[0];
+    if (factory_.testPage) testPage_ = factory_.testPage(context);
+    place(testPage_.get(), 0);
+    context.parent = tabPanes_[1];
+    if (factory_.browserPage) browserPage_ = factory_.browserPage(context);
+    place(browserPage_.get(), 1);
+    context.parent = tabPanes_[2];
+    if (factory_.standardsPage) standardsPage_ = factory_.standardsPage(context);
+    place(standardsPage_.get(), 2);
+    changingTab_ = true;
+    tabs_->addTab(tabPanes_[0], uiText(167));
+    tabs_->addTab(tabPanes_[1], uiText(168));
+    tabs_->addTab(tabPanes_[2], uiText(169));
+    tabs_->setCurrentIndex(0);
+    changingTab_ = false;
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
+}
+
+void MainWindow::retranslate() {
+    for (std::size_t m = 0; m < std::size(kMenus); ++m) menus_[m]->setTitle(dialogText(133, kMenus[m].popup));
+    for (auto it = menuActions_.begin(); it != menuActions_.end(); ++it) it.value()->setText(dialogText(133, it.key()));
+    for (const ToolButton& b : kToolButtons) {
+        if (b.command == 0) continue;
+        QAction* a = toolActions_.value(b.command);
+        a->setText(uiText(b.tip));
+        a->setToolTip(uiText(b.tip));
+    }
+    if (tabs_->count() == 3) {
+        tabs_->setTabText(0, uiText(167));
+        tabs_->setTabText(1, uiText(168));
+        tabs_->setTabText(2, uiText(169));
+    }
+    status_[0]->setText(uiText(32867));
+    showLinkStatus();
+    loadLogo();
+    for (MainPage* page : std::initializer_list<MainPage*>{testPage_.get(), browserPage_.get(), standardsPage_.get()})
+        if (page) page->retranslate();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+// ---------------------------------------------------------------- timers
+
+void MainWindow::startUp() {
+    if (!started_) {
+        timer1_.stop();
+        onTimer1();
+    }
+}
+
+void MainWindow::onTimer1() {
+    if (started_) return;
+    started_ = true;
+    config_ = Configuration::load(paths_.configFile);
+    link_.setPortSettings(LinkPortSettings{config_.portNumber, config_.portName});
+    setWindowTitle(config_.caption);
+    move(config_.window.topLeft());
+    resize(config_.window.size().expandedTo(QSize(kMinWidth, kMinHeight)));
+    mayShow_ = true;
+    show();
+    createPages();
+    layoutChildren();
+    updateCommandStates();
+    timer4_.start();
+}
+
+void MainWindow::onTimer2() {
+    // At most every 100 ms by the clock.
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - lastRefreshMs_ < 100 && now >= lastRefreshMs_) return;
+    lastRefreshMs_ = now;
+    updateCommandStates();
+    // The link reports no failure of an upload; the dialog learns it here.
+    if (uploadDialog_ && !uploadDialog_->finished() && link_.uploadState() == gloss::UploadState::Failed)
+        uploadDialog_->onFailed();
+}
+
+void MainWindow::onTimer3() { openCalibrationDialog(); }
+
+void MainWindow::onTimer4() { link_.connectUsb(); }
+
+// ---------------------------------------------------------------- states
+
+QList<int> MainWindow::toolBarCommands() const {
+    QList<int> ids;
+    for (const ToolButton& b : kToolButtons)
+        if (b.command) ids << b.command;
+    return ids;
+}
+
+void MainWindow::updateCommandStates() {
+    const bool linked = link_.isLinked();
+    const int tab = tabs_->count() ? tabs_->currentIndex() : 0;
+    const int view = testPage_ ? testPage_->viewState() : 0;
+    const bool testShowing = tab == 0 && testPage_ && (view == 1 || view == 2);
+    const bool browserShowing = tab == 1 && browserPage_ && browserPage_->standardCount() > 0;
+    auto set = [this](int id, bool on) {
+        if (QAction* a = menuActions_.value(id)) a->setEnabled(on);
+    };
+    set(CMD_NEW, linked);
+    set(CMD_OPEN, linked);
+    set(CMD_SAVE, testShowing || browserShowing);
+    set(CMD_SAVE_AS, testShowing);
+    set(CMD_PRINT, testShowing);
+    set(CMD_PRINT_SETTINGS, linked);
+    set(CMD_EXIT, true);
+    set(CMD_CONNECT, true);
+    set(CMD_CALIBRATE, linked);
+    set(CMD_UPLOAD_STANDARDS, linked);
+    set(CMD_UPLOAD_RECORDS, linked);
+    set(CMD_NEW_STANDARD, linked);
+    set(CMD_GET_DATA, linked && link_.linkState() != gloss::LINK_BLUETOOTH);
+    set(CMD_BLUETOOTH, true);
+    set(CMD_ABOUT, true);
+    set(CMD_HELP, true);
+    for (auto it = toolActions_.begin(); it != toolActions_.end(); ++it) {
+        const int id = it.key();
+        bool on;
+        if (linked) on = testShowing || browserShowing;
+        else on = id == CMD_NEW || id == CMD_OPEN || id == CMD_SAVE || id == CMD_PRINT;
+        it.value()->setEnabled(on);
+    }
+}
+
+void MainWindow::showLinkStatus() {
+    QString text;
+    QString icon;
+    if (!link_.isLinked() || linkKind_ == 0) {
+        text = uiText(32799);
+    } else if (linkKind_ == gloss::LINK_BLUETOOTH) {
+        text = uiText(32800);
+        icon = QStringLiteral("res/bluetooth.ico");
+    } else {
+        text = uiText(165);
+        icon = QStringLiteral("res/usb.ico");
+    }
+    // Until the identification the link is open but not yet shown as linked.
+    if (link_.isLinked() && status_[2]->text().isEmpty()) {
+        text = uiText(32799);
+        icon.clear();
+    }
+    status_[3]->setText(text);
+    linkIconFile_ = icon;
+    if (icon.isEmpty()) {
+        linkIcon_->clear();
+        linkIcon_->hide();
+    } else {
+        linkIcon_->setPixmap(QIcon(paths_.resource(icon)).pixmap(16, 16));
+        linkIcon_->show();
+    }
+}
+
+// ---------------------------------------------------------------- link
+
+void MainWindow::onLinkOpened(int kind) {
+    // The link asks for version, identification and capacity by itself.
+    linkKind_ = kind;
+    updateCommandStates();
+}
+
+void MainWindow::onLinkClosed() {
+    status_[2]->clear();
+    showLinkStatus();
+    if (testPage_) testPage_->linkDown();
+    if (browserPage_) browserPage_->linkDown();
+    if (waitingForRead_) {
+        waitingForRead_ = false;
+        setEnabled(true);
+    }
+    if (uploadDialog_) uploadDialog_->onLinkLost();
+    updateCommandStates();
+}
+
+void MainWindow::onMeasurement(const gloss::Reading& reading) {
+    if (testPage_) testPage_->onMeasurement(reading);
+}
+
+void MainWindow::onIdentification(const QString& model) {
+    status_[2]->setText(model);
+    usbData_ = linkKind_ != gloss::LINK_BLUETOOTH;
+    showLinkStatus();
+    if (testPage_) testPage_->linkUp(model);
+    if (browserPage_) browserPage_->linkUp(model);
+    updateCommandStates();
+    timer3_.start();
+}
+
+void MainWindow::onCalibration(bool ok) {
+    calibrationState_ = 2;
+    showMessage(this, uiText(ok ? 197 : 198));
+}
+
+void MainWindow::onReadProgress(int received, int total) {
+    if (browserPage_) browserPage_->readProgress(received, total);
+}
+
+void MainWindow::onReadDone() {
+    if (browserPage_) browserPage_->readDone();
+    if (waitingForRead_) {
+        waitingForRead_ = false;
+        setEnabled(true);
+    }
+    updateCommandStates();
+}
+
+void MainWindow::onUploadAck(int n) {
+    if (uploadDialog_) uploadDialog_->onAck(n);
+}
+
+void MainWindow::onUploadDone() {
+    if (uploadDialog_) uploadDialog_->onDone();
+}
+
+void MainWindow::onNewStandardResult(int result) {
+    if (result >= 1 && result <= 4) showMessage(this, uiText(32826 + result - 1));
+}
+
+void MainWindow::onUploadRestart() {
+    runCommand(uploadMode_ == UploadMode::StandardsWithRecords ? CMD_UPLOAD_RECORDS : CMD_UPLOAD_STANDARDS);
+}
+
+// ---------------------------------------------------------------- tabs
+
+void MainWindow::onTabChanged(int index) {
+    if (changingTab_) return;
+    if (!tabsUnlocked_) {
+        changingTab_ = true;
+        tabs_->setCurrentIndex(0);
+        changingTab_ = false;
+        currentTab_ = 0;
+        return;
+    }
+    if (!usbData_ && index == 1) {
+        // Over Bluetooth the memory is not read; the tab stays where it was.
+        changingTab_ = true;
+        tabs_->setCurrentIndex(currentTab_);
+        changingTab_ = false;
+        showMessage(this, uiText(32810));
+        return;
+    }
+    currentTab_ = index;
+    if (testPage_) testPage_->showTestTool(index == 0 && testPage_->viewState() == 1);
+    if (index == 2 && standardsPage_) standardsPage_->refreshOnShow();
+    if (index == 1 && link_.isLinked() && browserPage_) {
+        if (browserPage_->startRead()) {
+            waitingForRead_ = true;
+            setEnabled(false);
+        }
+    }
+    updateCommandStates();
+}
+
+// ---------------------------------------------------------------- commands
+
+void MainWindow::runCommand(int id) {
+    if (QAction* a = menuActions_.value(id); a && !a->isEnabled()) {
+        // The tool bar has its own rules; a command reached through a disabled
+        // menu item and a disabled tool button is not run.
+        QAction* t = toolActions_.value(id);
+        if (!t || !t->isEnabled()) return;
+    }
+    switch (id) {
+    case CMD_NEW:
+        if (testPage_) testPage_->newPage();
+        break;
+    case CMD_OPEN:
+        if (tabs_->currentIndex() == 1 && browserPage_) browserPage_->openFile();
+        else if (tabs_->currentIndex() == 0 && testPage_) testPage_->openFile();
+        break;
+    case CMD_SAVE: commandSave(); break;
+    case CMD_SAVE_AS: commandSaveAs(); break;
+    case CMD_PRINT: commandPrint(); break;
+    case CMD_PRINT_SETTINGS:
+        if (editPrintSettings_) {
+            PrintSettings edited = config_.print;
+            if (editPrintSettings_(this, edited)) config_.print = edited;
+        }
+        break;
+    case CMD_EXIT: close(); break;
+    case CMD_CONNECT: commandConnect(); break;
+    case CMD_CALIBRATE: commandCalibrate(); break;
+    case CMD_UPLOAD_STANDARDS: commandUpload(UploadMode::Standards); break;
+    case CMD_UPLOAD_RECORDS: commandUpload(UploadMode::StandardsWithRecords); break;
+    case CMD_NEW_STANDARD: commandNewStandard({}, std::nullopt); break;
+    case CMD_GET_DATA: tabs_->setCurrentIndex(1); break;
+    case CMD_BLUETOOTH: commandBluetooth(); break;
+    case CMD_ABOUT: commandAbout(); break;
+    case CMD_HELP: commandHelp(); break;
+    case CMD_ADD_TO_LIBRARY:
+        if (tabs_->currentIndex() == 0 && testPage_ && testPage_->hasCurrentStandard())
+            testPage_->addCurrentStandardToLibrary();
+        break;
+    default: break;
+    }
+    updateCommandStates();
+}
+
+void MainWindow::commandSave() {
+    const int tab = tabs_->currentIndex();
+    const int rows = testPage_ ? testPage_->rowCount() : 0;
+    bool saved = false;
+    if (rows == 0 && tab == 0) {
+        showMessage(this, uiText(193));
+        return;
+    }
+    if (rows > 0) {
+        if (!testPage_->firstRowIsStandard()) {
+            showMessage(this, uiText(193));
+            return;
+        }
+        if (tab == 0) saved = testPage_->saveFile();
+        else if (tab == 1 && browserPage_) saved = browserPage_->saveFile();
+    } else if (tab == 1 && browserPage_) {
+        saved = browserPage_->saveFile();
+    }
+    if (saved) showMessage(this, uiText(141));
+}
+
+void MainWindow::commandSaveAs() {
+    if (!testPage_ || testPage_->rowCount() == 0 || !testPage_->firstRowIsStandard()) {
+        showMessage(this, uiText(195));
+        return;
+    }
+    if (testPage_->saveFileAs()) showMessage(this, uiText(141));
+}
+
+void MainWindow::commandPrint() {
+    bool printer = hasPrinter_ ? hasPrinter_() : true;
+    if (!printer) {
+        showMessage(this, uiText(196));
+        return;
+    }
+    if (testPage_) testPage_->print();
+}
+
+QStringList MainWindow::connectPorts() const {
+    QStringList ports = systemPorts();
+    QString stored = storedPort(link_.portSettings());
+    if (!stored.isEmpty() && !ports.contains(stored)) ports << stored;
+    if (link_.isPortOpen() && !ports.contains(link_.portName())) ports << link_.portName();
+    return ports;
+}
+
+void MainWindow::commandConnect() {
+    auto* dialog = new ConnectDialog(link_, connectPorts(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void MainWindow::commandCalibrate() { openCalibrationDialog(); }
+
+void MainWindow::openCalibrationDialog() {
+    // Opening the calibration dialog unlocks the tabs.
+    tabsUnlocked_ = true;
+    if (calibrationDialog_) {
+        calibrationDialog_->linkReady();
+        calibrationDialog_->raise();
+        return;
+    }
+    auto* dialog = new CalibrationDialog(link_, calibrationState_, this);
+    calibrationDialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void MainWindow::commandUpload(UploadMode mode) {
+    uploadMode_ = mode;
+    QString path = chooseUploadFile_ ? chooseUploadFile_() : QString();
+    if (path.isEmpty()) return;
+    uploadList_.clear();
+    UploadFileTotals totals;
+    UploadFileResult read = readUploadFile_ ? readUploadFile_(path, link_, uploadList_, totals)
+                                            : UploadFileResult::Unreadable;
+    if (read == UploadFileResult::ModelMismatch) {
+        showMessage(this, uiText(192));
+        return;
+    }
+    if (read != UploadFileResult::Ok) {
+        showMessage(this, uiText(32869));
+        return;
+    }
+    int range = mode == UploadMode::StandardsWithRecords ? totals.frames : totals.standards;
+    auto* dialog = new UploadDialog(link_, uploadList_, mode, range, this);
+    uploadDialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &UploadDialog::restartRequested, this, &MainWindow::onUploadRestart, Qt::QueuedConnection);
+    dialog->show();
+    dialog->start();
+}
+
+void MainWindow::commandNewStandard(const QString& caption, const std::optional<QStringList>& texts) {
+    auto buffer = std::make_shared<StandardBuffer>();
+    buffer->fill(0);
+    const char suggested[] = "SMP";
+    std::copy(suggested, suggested + 3, buffer->begin() + 1);
+    auto* dialog = new NewStandardDialog(*buffer, link_.model(), caption, texts, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, this, [this, buffer](int result) {
+        if (result != NewStandardDialog::kDownload) return;
+        std::array<std::uint8_t, 28> entry{};
+        std::copy(buffer->begin(), buffer->begin() + 28, entry.begin());
+        link_.sendNewStandard(std::span<const std::uint8_t, 28>(entry));
+    });
+    dialog->show();
+}
+
+void MainWindow::commandBluetooth() {
+    auto* dialog = new BluetoothDialog(link_.isPortOpen(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result != BluetoothDialog::kDetect) return;
+        // The search answers with its own message either way.
+        bool found = link_.connectBluetooth() == 1;
+        showMessage(this, uiText(found ? 32864 : 32865));
+    });
+    dialog->show();
+}
+
+void MainWindow::commandAbout() {
+    auto* dialog = new AboutDialog(windowIcon().pixmap(32, 32), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void MainWindow::commandHelp() {
+    QString dir = paths_.programDir;
+    if (dir.endsWith(u'/')) dir.chop(1);
+    QString file = resolvePath(dir, helpFileFor(languageIndex()));
+    bool opened = QFileInfo(file).isFile() && openHelp_ && openHelp_(QUrl::fromLocalFile(file));
+    if (!opened) showMessage(this, uiText(32863).replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(file)));
+}
+
+// ---------------------------------------------------------------- services
+
+void MainWindow::setDocumentTitle(const QString& path, bool changed) {
+    setWindowTitle(changed ? QStringLiteral("Kavelo - [%1 *]").arg(path) : QStringLiteral("Kavelo - [%1]").arg(path));
+}
+
+void MainWindow::setTestStandard(const std::array<std::uint8_t, 36>& record) {
+    tabs_->setCurrentIndex(0);
+    onTabChanged(tabs_->currentIndex());
+    if (testPage_) testPage_->setStandardFromLibrary(record);
+}
+
+void MainWindow::sendStandardToInstrument(const QStringList& texts) {
+    commandNewStandard(dialogText(158, 1111), texts);
+}
+
+void MainWindow::toleranceChanged() {
+    if (testPage_) testPage_->toleranceChanged();
+}
+
+// ---------------------------------------------------------------- closing
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (testPage_ && !testPage_->queryClose()) {
+        event->ignore();
+        return;
+    }
+    writeConfiguration();
+    event->accept();
+}
+
+bool MainWindow::writeConfiguration() {
+    if (!started_ || configWritten_) return false;
+    configWritten_ = true;
+    QRect normal = isVisible() ? QRect(pos(), size()) : config_.window;
+    if (isMaximized() || isMinimized()) normal = normalGeometry();
+    config_.window = normal;
+    if (testPage_) config_.testToolPos = testPage_->testToolPos();
+    LinkPortSettings port = link_.portSettings();
+    config_.portNumber = port.portNumber;
+    config_.portName = port.portName;
+    bool ok = config_.save(paths_.configFile);
+    if (!ok) gloss::debugTrace("main_window.cpp: cannot write %s", qPrintable(paths_.configFile));
+    return ok;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,208 @@
+#pragma once
+// Lumetra's main window (dialog 102): menu 133, the tool bar, the logo bar, the
+// tab control with the three pages and the status bar. It receives every
+// notification of the instrument link and hands it to the pages and the open
+// dialogs, routes the commands and enables them by the link and the page in
+// view. It reads the configuration when start-up timer 1 fires and writes it
+// when it closes.
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app_paths.h"
+#include "calibration_dialog.h"
+#include "configuration.h"
+#include "pages.h"
+#include "protocol/standard_list.h"
+#include "upload_dialog.h"
+#include "upload_file.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+
+namespace lumetra {
+
+class InstrumentLink;
+
+// Command numbers of menu 133 and the tool bar.
+enum Command : int {
+    CMD_NEW = 32775,
+    CMD_OPEN = 32776,
+    CMD_SAVE = 32777,
+    CMD_SAVE_AS = 32778,
+    CMD_PRINT = 32795,
+    CMD_PRINT_SETTINGS = 32803,
+    CMD_EXIT = 32779,
+    CMD_CONNECT = 32825,
+    CMD_CALIBRATE = 32804,
+    CMD_UPLOAD_STANDARDS = 32813,
+    CMD_UPLOAD_RECORDS = 32814,
+    CMD_NEW_STANDARD = 32816,
+    CMD_GET_DATA = 32839,
+    CMD_BLUETOOTH = 32841,
+    CMD_ABOUT = 32780,
+    CMD_HELP = 542,
+    CMD_ADD_TO_LIBRARY = 32796,
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory factory = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- seams for tests and for other ways of choosing ----
+    // The file the upload commands read (default: a file-open dialog).
+    void setUploadFileChooser(std::function<QString()> chooser) { chooseUploadFile_ = std::move(chooser); }
+    void setUploadFileReader(UploadFileReader reader) { readUploadFile_ = std::move(reader); }
+    // Opens a help file (default: the desktop's handler).
+    void setHelpOpener(std::function<bool(const QUrl&)> opener) { openHelp_ = std::move(opener); }
+    // Whether a printer is present (default: the system's printer list).
+    void setPrinterCheck(std::function<bool()> check) { hasPrinter_ = std::move(check); }
+    // The print settings dialog; true when the user took the settings over.
+    void setPrintSettingsEditor(std::function<bool(QWidget*, PrintSettings&)> editor) {
+        editPrintSettings_ = std::move(editor);
+    }
+
+    // ---- commands and state ----
+    void runCommand(int id);
+    QAction* menuAction(int id) const { return menuActions_.value(id); }
+    QAction* toolAction(int id) const { return toolActions_.value(id); }
+    QList<int> toolBarCommands() const;
+    void updateCommandStates();
+    // Runs start-up timer 1 now (it otherwise fires 100 ms after creation).
+    void startUp();
+    bool started() const { return started_; }
+    // Texts of the language now in use, everywhere in the window.
+    void retranslate();
+
+    const Configuration& configuration() const { return config_; }
+    QTabWidget* tabs() const { return tabs_; }
+    QLabel* statusPart(int i) const { return status_[std::size_t(i)]; }
+    QLabel* linkIcon() const { return linkIcon_; }
+    QString linkIconFile() const { return linkIconFile_; }
+    QLabel* logoBar() const { return logo_; }
+    QToolBar* toolBar() const { return toolBar_; }
+    bool tabsUnlocked() const { return tabsUnlocked_; }
+    int linkKind() const { return linkKind_; }
+    int calibrationState() const { return calibrationState_; }
+    CalibrationDialog* calibrationDialog() const { return calibrationDialog_; }
+    UploadDialog* uploadDialog() const { return uploadDialog_; }
+    const gloss::StandardList& uploadList() const { return uploadList_; }
+    TestPageHooks* testPage() const { return testPage_.get(); }
+
+    // Services the pages use.
+    void setDocumentTitle(const QString& path, bool changed);
+    void setTestStandard(const std::array<std::uint8_t, 36>& record);  // MSG_SET_TEST_STANDARD
+    void sendStandardToInstrument(const QStringList& texts);            // the library's "下载标样"
+    void toleranceChanged();                                            // MSG_TOLERANCE_TEXT
+
+    // Writes the configuration now (done once when the window closes).
+    bool writeConfiguration();
+
+public:
+    void setVisible(bool visible) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // link notifications
+    void onLinkOpened(int kind);
+    void onLinkClosed();
+    void onMeasurement(const gloss::Reading& reading);
+    void onIdentification(const QString& model);
+    void onCalibration(bool ok);
+    void onReadProgress(int received, int total);
+    void onReadDone();
+    void onUploadAck(int n);
+    void onUploadDone();
+    void onNewStandardResult(int result);
+    void onUploadRestart();  // MSG_UPLOAD_RESTART
+
+    // timers
+    void onTimer1();
+    void onTimer2();
+    void onTimer3();
+    void onTimer4();
+
+    void buildMenu();
+    void buildToolBar();
+    void buildStatusBar();
+    void createPages();
+    void layoutChildren();
+    void loadLogo();
+    void showLinkStatus();
+    void onTabChanged(int index);
+
+    void commandSave();
+    void commandSaveAs();
+    void commandPrint();
+    void commandConnect();
+    void commandCalibrate();
+    void commandUpload(UploadMode mode);
+    void commandNewStandard(const QString& caption, const std::optional<QStringList>& texts);
+    void commandBluetooth();
+    void commandAbout();
+    void commandHelp();
+    void openCalibrationDialog();
+    QStringList connectPorts() const;
+
+    AppPaths paths_;
+    InstrumentLink& link_;
+    PageFactory factory_;
+    Configuration config_;
+
+    QHash<int, QAction*> menuActions_;
+    QHash<int, QAction*> toolActions_;
+    std::array<QMenu*, 5> menus_{};
+    QToolBar* toolBar_ = nullptr;
+    QWidget* central_ = nullptr;
+    QLabel* logo_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    std::array<QWidget*, 3> tabPanes_{};
+    std::array<QLabel*, 4> status_{};
+    QLabel* linkIcon_ = nullptr;
+    QString linkIconFile_;
+
+    std::unique_ptr<TestPageHooks> testPage_;
+    std::unique_ptr<BrowserPageHooks> browserPage_;
+    std::unique_ptr<StandardsPageHooks> standardsPage_;
+
+    QTimer timer1_, timer2_, timer3_, timer4_;
+    qint64 lastRefreshMs_ = 0;
+    bool mayShow_ = false;
+    bool started_ = false;
+    bool tabsUnlocked_ = false;
+    bool usbData_ = true;
+    bool waitingForRead_ = false;
+    bool configWritten_ = false;
+    int linkKind_ = 0;
+    int calibrationState_ = 0;
+    int currentTab_ = 0;
+    bool changingTab_ = false;
+
+    gloss::StandardList uploadList_;
+    UploadMode uploadMode_ = UploadMode::Standards;
+    QPointer<UploadDialog> uploadDialog_;
+    QPointer<CalibrationDialog> calibrationDialog_;
+
+    std::function<QString()> chooseUploadFile_;
+    UploadFileReader readUploadFile_;
+    std::function<bool(const QUrl&)> openHelp_;
+    std::function<bool()> hasPrinter_;
+    std::function<bool(QWidget*, PrintSettings&)> editPrintSettings_;
+};
+
+}  // namespace lumetra

@@ -1,0 +1,9 @@
+#pragma once
+// The pages built into this program (a page not built yet leaves its tab empty).
+#include "pages.h"
+
+namespace lumetra {
+
+PageFactory builtInPages();
+
+}  // namespace lumetra

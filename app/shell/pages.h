@@ -1,0 +1,97 @@
+#pragma once
+// How the three working pages plug into the main window. Each page of the tab
+// control is reached only through these interfaces; a page that has not been
+// built into the program leaves its tab empty. The main window owns the pages
+// it gets from a PageFactory for its whole life.
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "configuration.h"
+#include "protocol/frame.h"
+
+class QWidget;
+
+namespace lumetra {
+
+class InstrumentLink;
+
+// Hooks every page has.
+class MainPage {
+public:
+    virtual ~MainPage() = default;
+    virtual QWidget* widget() = 0;
+    virtual void linkUp(const QString& /*model*/) {}  // after an identification
+    virtual void linkDown() {}                        // link closed
+    virtual void retranslate() {}                     // language module changed
+};
+
+// The test page (tab 0).
+class TestPageHooks : public MainPage {
+public:
+    virtual void onMeasurement(const gloss::Reading& reading) = 0;
+    // Close request: may ask to save unsaved data; false keeps the window open.
+    virtual bool queryClose() = 0;
+    virtual int viewState() const = 0;  // 0 not linked, 1 linked, 2 showing a file
+    virtual int rowCount() const = 0;
+    virtual bool firstRowIsStandard() const = 0;
+    virtual bool hasCurrentStandard() const = 0;
+    // File commands: true when saved (the main window then says so).
+    virtual void newPage() = 0;
+    virtual void openFile() = 0;
+    virtual bool saveFile() = 0;
+    virtual bool saveFileAs() = 0;
+    virtual void print() = 0;
+    virtual void setStandardFromLibrary(const std::array<std::uint8_t, 36>& /*record*/) {}
+    virtual void addCurrentStandardToLibrary() {}
+    virtual void toleranceChanged() {}          // rewrite the tolerance line
+    virtual void showTestTool(bool /*show*/) {}
+    virtual QPoint testToolPos() const = 0;
+};
+
+// The device data page (tab 1).
+class BrowserPageHooks : public MainPage {
+public:
+    // Selecting the tab while linked. True when a memory read now runs: the
+    // main window then stays disabled until readDone or a lost link.
+    virtual bool startRead() = 0;
+    virtual void readProgress(int /*received*/, int /*total*/) {}
+    virtual void readDone() {}
+    virtual int standardCount() const = 0;
+    virtual void openFile() = 0;
+    virtual bool saveFile() = 0;
+};
+
+// The standards library page (tab 2).
+class StandardsPageHooks : public MainPage {
+public:
+    virtual void refreshOnShow() = 0;  // clear the search text and list again
+};
+
+// What a page is created with.
+struct PageContext {
+    QWidget* parent = nullptr;
+    InstrumentLink* link = nullptr;
+    const Configuration* config = nullptr;  // status font, test tool position
+    QString configFile;                     // for the test page's DispRef key
+    // Services of the main window.
+    std::function<void(const QString& path, bool changed)> setDocumentTitle;  // "Kavelo - [%s]"
+    std::function<void(const std::array<std::uint8_t, 36>& record)> setTestStandard;  // from the library
+    // Sends one standard to the instrument through the new-standard dialog,
+    // with the five texts (name, 20°, 60°, 85°, tolerance) shown in its edits.
+    std::function<void(const QStringList& texts)> sendStandardToInstrument;
+    std::function<void()> toleranceChanged;
+};
+
+// Creates the pages; an empty function leaves that tab empty.
+struct PageFactory {
+    std::function<std::unique_ptr<TestPageHooks>(const PageContext&)> testPage;
+    std::function<std::unique_ptr<BrowserPageHooks>(const PageContext&)> browserPage;
+    std::function<std::unique_ptr<StandardsPageHooks>(const PageContext&)> standardsPage;
+};
+
+}  // namespace lumetra
