@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/atomic_file.h"
 #include "measure/test_data_file.h"
 #include "protocol/bytes.h"
 
@@ -361,6 +362,16 @@ TEST(TestDataFileReader, OddHeadersAreHandled) {
     ASSERT_TRUE(decodeTestFile(v6, nullptr, out, &totals).ok());
     EXPECT_EQ(out.count(), 3);
     EXPECT_EQ(totals.announcedStandards, 257u);
+    // The head's record count bounds the records taken, whatever the
+    // slots-used byte claims.
+    StandardList one;
+    fill(one, {7});
+    auto v7 = encode(one, source("V7", ""));
+    v7[257] = 2;
+    StandardList fewer;
+    ASSERT_TRUE(decodeTestFile(v7, nullptr, fewer, nullptr).ok());
+    ASSERT_EQ(fewer.count(), 1);
+    EXPECT_EQ(fewer.recordCount(0), 2);
     // A V8 header's count does.
     auto v8 = encode(list, source("V8", ""));
     v8[23] = 2;
@@ -450,6 +461,19 @@ TEST_F(TestDataFileOnDisk, RefusedOrFailedSavesKeepThePreviousFile) {
     EXPECT_EQ(writeTestFile(path("folder.vkg"), small, source("V7", "")).status, TestFileStatus::CannotWrite);
     EXPECT_TRUE(fs::is_directory(path("folder.vkg")));
     EXPECT_EQ(filesInDir(), 2u);  // data.vkg and the folder: no temporary files left
+}
+
+TEST_F(TestDataFileOnDisk, WholeFileReadsStopAtTheLimit) {
+    const std::string file = path("big.vkg");
+    const std::vector<std::uint8_t> bytes(300, 7);
+    ASSERT_TRUE(replaceFileAtomically(file, bytes));
+    EXPECT_EQ(readWholeFile(file, 300).bytes, bytes);
+    const ReadFileResult refused = readWholeFile(file, 299);
+    EXPECT_EQ(refused.error, ReadFileError::TooLarge);
+    EXPECT_TRUE(refused.bytes.empty());
+    // A shorter file replaces a longer one completely.
+    ASSERT_TRUE(replaceFileAtomically(file, std::vector<std::uint8_t>(10, 1)));
+    EXPECT_EQ(contents(file), std::vector<std::uint8_t>(10, 1));
 }
 
 }  // namespace
