@@ -1,0 +1,166 @@
+// A full V7 memory read (12,800 request-answer exchanges) through Nivora from
+// the simulator, next to a bare ping-pong of the same frames on a
+// pseudo-terminal pair in the same run. Nivora's reader thread, engine and
+// message delivery should keep at least 70 % of the bare rate ("ratio").
+// A second baseline, the same exchanges written straight to the simulator
+// without Nivora ("sim_ratio"), shows how much of the gap is Nivora's own.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "nivora.h"
+#include "protocol/frame.h"
+#include "sim/simulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kV7Blocks = 12'800;
+
+bool readExactly(int fd, std::uint8_t* buffer, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n <= 0) return false;
+        buffer += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0) return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+int openRaw(const char* path) {
+    const int fd = ::open(path, O_RDWR | O_NOCTTY);
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    return fd;
+}
+
+// Host writes a block request, the far side answers with 38 bytes, repeated.
+double pingPong(int host, int exchanges) {
+    const auto start = Clock::now();
+    std::uint8_t answer[gloss::kFrameSize];
+    for (int k = 0; k < exchanges; ++k) {
+        const auto frame = gloss::blockReadFrame(std::uint16_t(k));
+        if (!writeAll(host, frame.bytes.data(), frame.bytes.size()) || !readExactly(host, answer, sizeof answer))
+            return 0.0;
+    }
+    return exchanges / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A pseudo-terminal pair whose master answers every 38 bytes with 38 bytes.
+double barePtyRate(int exchanges) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ::grantpt(master);
+    ::unlockpt(master);
+    const int host = openRaw(::ptsname(master));
+    std::thread echo([master] {
+        std::uint8_t frame[gloss::kFrameSize];
+        while (readExactly(master, frame, sizeof frame) && writeAll(master, frame, sizeof frame)) {
+        }
+    });
+    const double rate = pingPong(host, exchanges);
+    ::close(host);
+    echo.join();
+    ::close(master);
+    return rate;
+}
+
+class ReadWaiter {
+public:
+    static void procedure(void* context, unsigned message, NV_WPARAM, NV_LPARAM) {
+        auto* self = static_cast<ReadWaiter*>(context);
+        if (message != NV_MSG_READ_DONE && message != NV_MSG_LINK_CLOSED) return;
+        std::lock_guard lock(self->mutex_);
+        self->done_ = message == NV_MSG_READ_DONE ? 1 : -1;
+        self->changed_.notify_all();
+    }
+    void reset() {
+        std::lock_guard lock(mutex_);
+        done_ = 0;
+    }
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_ != 0; });
+        return done_ == 1;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int done_ = 0;
+};
+
+void BM_NivoraV7Read(benchmark::State& state) {
+    ::setenv("NIVORA_PAUSE_PERCENT", "1", 1);
+    gloss::sim::SimOptions options;  // V7.10, 100 standards of 100 records
+    options.memory = gloss::sim::MemorySource::Generated;
+    options.generate = {20, 10, 1, false};
+    gloss::sim::Simulator sim(options);
+    std::string error;
+    if (!sim.start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ReadWaiter waiter;
+    NV_HostWindow window{&ReadWaiter::procedure, &waiter, nullptr};
+    NV_SetPortName(sim.slavePath().c_str());
+    NV_Init(&window);
+    if (NV_IsLinked() != NV_LINK_USB) {
+        state.SkipWithError("Nivora did not link to the simulator");
+        return;
+    }
+    double nivoraSeconds = 0.0;
+    int reads = 0;
+    for (auto _ : state) {
+        waiter.reset();
+        const auto start = Clock::now();
+        if (NV_ExportData() != 0 || !waiter.wait()) {
+            state.SkipWithError("the read failed");
+            break;
+        }
+        nivoraSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        ++reads;
+    }
+    int standards = 0;
+    NV_GetStandCount(0, &standards);
+    NV_Term();
+    // Direct exchanges with the simulator, without Nivora.
+    const int direct = openRaw(sim.slavePath().c_str());
+    const double simRate = pingPong(direct, kV7Blocks);
+    ::close(direct);
+    sim.stop();
+
+    const double bareRate = barePtyRate(kV7Blocks);
+    const double nivoraRate = reads ? reads * kV7Blocks / nivoraSeconds : 0.0;
+    state.counters["exchanges_per_s"] = nivoraRate;
+    state.counters["bare_pty_per_s"] = bareRate;
+    state.counters["sim_direct_per_s"] = simRate;
+    state.counters["ratio"] = bareRate > 0 ? nivoraRate / bareRate : 0.0;
+    state.counters["sim_ratio"] = simRate > 0 ? nivoraRate / simRate : 0.0;
+    state.counters["standards"] = standards;
+}
+BENCHMARK(BM_NivoraV7Read)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
