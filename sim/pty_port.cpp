@@ -182,36 +182,4 @@ void TerminalLink::remove() {
     target_.clear();
 }
 
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
-    std::string temporary = path + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = systemError("cannot write beside " + path);
-        return false;
-    }
-    const std::uint8_t* data = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0 && ok) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) {
-            data += n;
-            left -= std::size_t(n);
-        }
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    if (!ok) error = systemError("cannot write " + path);
-    ::close(fd);
-    if (ok && ::rename(name.data(), path.c_str()) != 0) {
-        error = systemError("cannot replace " + path);
-        ok = false;
-    }
-    if (!ok) ::unlink(name.data());
-    return ok;
-}
-
 }  // namespace gloss::sim

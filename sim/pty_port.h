@@ -68,7 +68,4 @@ private:
     std::string target_;
 };
 
-// Writes a file beside its destination and renames it into place.
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
-
 }  // namespace gloss::sim

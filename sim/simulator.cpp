@@ -15,6 +15,7 @@
 #include <future>
 #include <sstream>
 
+#include "measure/atomic_file.h"
 #include "protocol/debug_log.h"
 
 namespace gloss::sim {
@@ -460,8 +461,7 @@ std::string Simulator::execute(std::string_view command) {
 }
 
 std::string Simulator::dumpImage(const std::string& path) {
-    std::string why;
-    if (!writeFileAtomically(path, instrument_->memory().bytes(), why)) return fail(why);
+    if (!replaceFileAtomically(path, instrument_->memory().bytes())) return fail("cannot write " + path);
     return ok(std::to_string(instrument_->memory().size()) + " bytes");
 }
 
