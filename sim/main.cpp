@@ -1,5 +1,10 @@
 // glosssim: a gloss meter on a pseudo-terminal, until SIGINT, SIGTERM or 'quit'.
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -9,8 +14,43 @@
 #include "sim/options.h"
 #include "sim/simulator.h"
 
+namespace {
+
+// glosssim --tell SOCKET COMMAND...: one control command to a running simulator.
+int tell(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "glosssim: usage: glosssim --tell SOCKET COMMAND...\n");
+        return 2;
+    }
+    std::string command;
+    for (int i = 3; i < argc; ++i) command += std::string(i > 3 ? " " : "") + argv[i];
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::strlen(argv[2]) >= sizeof address.sun_path) {
+        std::fprintf(stderr, "glosssim: socket path too long\n");
+        return 2;
+    }
+    std::strcpy(address.sun_path, argv[2]);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        std::fprintf(stderr, "glosssim: cannot reach %s: %s\n", argv[2], std::strerror(errno));
+        return 1;
+    }
+    command += "\n";
+    std::string reply;
+    char c = 0;
+    if (::send(fd, command.data(), command.size(), MSG_NOSIGNAL) == ssize_t(command.size()))
+        while (::read(fd, &c, 1) == 1 && c != '\n') reply += c;
+    ::close(fd);
+    std::printf("%s\n", reply.c_str());
+    return reply.rfind("ok", 0) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace gloss::sim;
+    if (argc > 1 && std::string(argv[1]) == "--tell") return tell(argc, argv);
     SimOptions options;
     std::string error;
     switch (parseCommandLine(argc, argv, options, error)) {

@@ -90,6 +90,7 @@ std::string helpText() {
     return R"(glosssim - a gloss meter on a pseudo-terminal
 
 Usage: glosssim [options]
+       glosssim --tell SOCKET COMMAND...   (one control command to a running simulator)
 
 The simulator opens a pseudo-terminal, links its terminal side to --link and
 answers the meter's frames until SIGINT or SIGTERM (or the 'quit' command).

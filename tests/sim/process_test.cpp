@@ -110,6 +110,18 @@ TEST(Program, RunsUntilSigtermAndCleansUp) {
     EXPECT_EQ(st.st_size, 409600);
     ::close(s);
 
+    // ... and from a second glosssim in its --tell form.
+    Process teller = spawn({GLOSSSIM_PATH, "--tell", socketPath, "reading", "7", "8", "9"});
+    EXPECT_EQ(teller.readLine(), "ok");
+    int tellStatus = 0;
+    ASSERT_EQ(::waitpid(teller.pid, &tellStatus, 0), teller.pid);
+    EXPECT_TRUE(WIFEXITED(tellStatus) && WEXITSTATUS(tellStatus) == 0);
+    ::close(teller.in);
+    ::close(teller.out);
+    auto told = host.ask(queryFrame(QUERY_MEASURE));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(readF32le(told->payload() + 8), 9.0f);
+
     ::kill(p.pid, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(p.pid, &status, 0), p.pid);
