@@ -170,9 +170,10 @@ void HostDelivery::run() {
             lock.lock();
             continue;
         }
-        if (next != timers_.end())
-            wake_.wait_until(lock, next->second.due);
-        else
+        if (next != timers_.end()) {
+            const auto due = next->second.due;  // the timer may be erased while we wait
+            wake_.wait_until(lock, due);
+        } else
             wake_.wait(lock);
     }
     // What is left is not delivered (library unload): release its senders.

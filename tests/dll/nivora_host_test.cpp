@@ -350,7 +350,8 @@ struct HostList {
         for (int k = 0; k < recordCount; ++k) {
             NV_RecordEntry r{};
             r.valid = 1;
-            std::snprintf(r.name, sizeof r.name, "R%d", k + 1);
+            r.name[0] = 'R';
+            r.name[1] = char('1' + k % 9);
             r.gloss60 = gloss60 + float(k);
             s->entries.push_back(r);
         }
