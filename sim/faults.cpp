@@ -28,7 +28,7 @@ std::optional<std::vector<std::uint64_t>> parseUnsignedList(std::string_view tex
     std::vector<std::uint64_t> values;
     std::size_t start = 0;
     while (true) {
-        const std::size_t comma = text.find_first_of(",+", start);
+        const std::size_t comma = text.find_first_of(",+:", start);
         auto value = parseUnsigned(text.substr(start, comma == std::string_view::npos ? comma : comma - start), max);
         if (!value) return std::nullopt;
         values.push_back(*value);

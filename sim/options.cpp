@@ -21,7 +21,7 @@ std::optional<std::vector<float>> parseFloatList(std::string_view text, std::siz
     std::vector<float> values;
     std::size_t start = 0;
     while (true) {
-        const std::size_t comma = text.find(',', start);
+        const std::size_t comma = text.find_first_of(",:", start);
         auto v = parseFloat(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
         if (!v) return std::nullopt;
         values.push_back(*v);
@@ -98,7 +98,7 @@ answers the meter's frames until SIGINT or SIGTERM (or the 'quit' command).
 Instrument:
   --link PATH              symbolic link to the terminal (default /tmp/glosssim-tty)
   --version-string TEXT    version answer; "V6", "V7" or "V8" in it picks the
-                           memory layout (default V7.10)
+                           memory layout (default V7.10); --version is the same
   --model TEXT             identification answer (default TR-380; TR-300 also
                            turns on --single-angle)
   --capacity N,M           capacity answer: N standards, M records per standard;
@@ -106,11 +106,13 @@ Instrument:
 Memory:
   --empty                  no standards (the default)
   --generate S,R           S standards with R records each, values from --seed
+                           (S:R also accepted)
   --load FILE              the standards and records of a test data file
   --seed N                 seed for generated memory and random readings (default 1)
 Answers:
   --reading A,B,C          a 20°,60°,85° reading; repeat to cycle through several
   --random-readings LO,HI  seeded pseudo-random readings in [LO,HI]
+                           (also --readings random:LO:HI)
   --single-angle           20° and 85° readings answered as NaN
   --calibration ok|fail    calibration answer (default ok)
   --new-standard MODE      auto (default: full/conflict/success from memory),
@@ -194,6 +196,12 @@ ParseOutcome parseCommandLine(int argc, const char* const argv[], SimOptions& op
             options.faults.push_back(pace);
         } else if (arg == "--no-stdin") {
             options.controlOnStdin = false;
+        } else if (arg == "--version") {
+            // The instrument's version, not the program's.
+            if (!takeValue()) return ParseOutcome::Error;
+            if (value.empty()) return bad("must not be empty");
+            if (value.size() > kPayloadSize) return bad("at most 32 characters");
+            options.instrument.version = value;
         } else if (arg == "--link" || arg == "--control-socket" || arg == "--load" || arg == "--version-string" ||
                    arg == "--model") {
             if (!takeValue()) return ParseOutcome::Error;
@@ -232,8 +240,13 @@ ParseOutcome parseCommandLine(int argc, const char* const argv[], SimOptions& op
             auto v = parseFloatList(value, 3);
             if (!v) return bad("expected three numbers A,B,C");
             options.instrument.readings.push_back(Reading{(*v)[0], (*v)[1], (*v)[2]});
-        } else if (arg == "--random-readings") {
+        } else if (arg == "--random-readings" || arg == "--readings") {
             if (!takeValue()) return ParseOutcome::Error;
+            // --readings random:LO:HI is the same as --random-readings LO,HI.
+            if (arg == "--readings") {
+                if (!value.starts_with("random:")) return bad("expected random:LO:HI");
+                value.remove_prefix(7);
+            }
             auto v = parseFloatList(value, 2);
             if (!v || std::isnan((*v)[0]) || std::isnan((*v)[1]) || (*v)[0] > (*v)[1])
                 return bad("expected LO,HI with LO <= HI");

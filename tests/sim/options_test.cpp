@@ -89,6 +89,18 @@ TEST(CommandLine, OptionsReachTheRun) {
     EXPECT_EQ(defaults.memory, MemorySource::Empty);
     EXPECT_EQ(effectiveCapacity(defaults), (Capacity{100, 100}));
     EXPECT_EQ(parse({"-h"}, defaults, error), ParseOutcome::Help);
+
+    // The spellings scripts use: --version for the instrument's version, S:R, random:LO:HI.
+    SimOptions script;
+    ASSERT_EQ(parse({"--version", "GM V7.02", "--generate", "6:8", "--readings", "random:20:95"}, script, error),
+              ParseOutcome::Run)
+        << error;
+    EXPECT_EQ(script.instrument.version, "GM V7.02");
+    EXPECT_EQ(script.generate.standards, 6u);
+    EXPECT_EQ(script.generate.recordsPerStandard, 8u);
+    ASSERT_TRUE(script.instrument.randomRange);
+    EXPECT_EQ(script.instrument.randomRange->low, 20.0f);
+    EXPECT_EQ(script.instrument.randomRange->high, 95.0f);
 }
 
 TEST(GeneratedMemory, DeterministicPlausibleAndInLayout) {
