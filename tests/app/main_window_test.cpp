@@ -1,0 +1,394 @@
+// The main window against the simulator: start-up and configuration, link
+// status, command enabling, tab rules, calibration, connect dialog, closing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include "app_fixture.h"
+#include "bluetooth_dialog.h"
+#include "calibration_dialog.h"
+#include "connect_dialog.h"
+#include "ini_file.h"
+#include "language.h"
+#include "language_module.h"
+#include "ui_text.h"
+
+using namespace lumetra;
+using apptest::waitFor;
+
+namespace {
+
+// A test page stand-in: the shell's side of the page interface.
+class FakeTestPage : public TestPageHooks {
+public:
+    explicit FakeTestPage(QWidget* parent) : widget_(new QWidget(parent)) {}
+    QWidget* widget() override { return widget_; }
+    void linkUp(const QString&) override { view = 1; }
+    void linkDown() override { view = 0; }
+    void onMeasurement(const gloss::Reading& r) override { readings.push_back(r); }
+    bool queryClose() override {
+        ++closeQuestions;
+        return allowClose;
+    }
+    int viewState() const override { return view; }
+    int rowCount() const override { return rows; }
+    bool firstRowIsStandard() const override { return rows > 0; }
+    bool hasCurrentStandard() const override { return rows > 0; }
+    void newPage() override {}
+    void openFile() override {}
+    bool saveFile() override { return true; }
+    bool saveFileAs() override { return true; }
+    void print() override {}
+    QPoint testToolPos() const override { return {321, 123}; }
+
+    QWidget* widget_;
+    int view = 0;
+    int rows = 0;
+    bool allowClose = true;
+    int closeQuestions = 0;
+    std::vector<gloss::Reading> readings;
+};
+
+PageFactory fakeTestPage(FakeTestPage** out) {
+    PageFactory f;
+    f.testPage = [out](const PageContext& c) {
+        auto page = std::make_unique<FakeTestPage>(c.parent);
+        *out = page.get();
+        return std::unique_ptr<TestPageHooks>(std::move(page));
+    };
+    return f;
+}
+
+template <class D>
+D* openDialog(QWidget* window) {
+    D* found = nullptr;
+    waitFor([&] {
+        for (D* d : window->findChildren<D*>())
+            if (d->isVisible()) found = d;
+        return found != nullptr;
+    }, 5000);
+    return found;
+}
+
+void closeCalibration(MainWindow& w) {
+    if (CalibrationDialog* d = w.calibrationDialog()) d->skipButton()->click();
+    waitFor([&] { return w.calibrationDialog() == nullptr; });
+}
+
+// Start-up with an INI: the clamps, the caption; closing writes the
+// configuration named after the program, with the clamped values.
+TEST(MainWindowStartup, ReadsClampsAndWritesTheConfiguration) {
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    for (const char* program : {"lumetra", "other"}) {
+        apptest::ProgramDir dir;
+        const QString ini = QLatin1String(program) + QStringLiteral(".ini");
+        dir.writeFile(ini, QStringLiteral("[App]\nCaption=Kavelo Lab\n[Wnd]\nPosX=-30\nPosY=900\nWidth=640\nHeight=480\n"
+                                          "[PrintSet]\nDateString=1999-01-01\n[ScanComPort]\nPortName=/nonexistent/tty\n"));
+        InstrumentLink link;
+        link.setDeviceFinder([] { return QString(); });
+        auto window = std::make_unique<MainWindow>(AppPaths::forProgram(dir.program(QLatin1String(program))), link);
+        EXPECT_FALSE(window->isVisible());
+        window->show();
+        EXPECT_FALSE(window->isVisible()) << "visible before timer 1";
+        ASSERT_TRUE(waitFor([&] { return window->started(); }));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Kavelo Lab"));
+        EXPECT_EQ(window->pos(), QPoint(0, 700));
+        EXPECT_EQ(window->size(), QSize(640, 480));
+        EXPECT_EQ(window->minimumSize(), QSize(580, 380));
+        EXPECT_EQ(window->tabs()->count(), 3);
+        EXPECT_EQ(window->configuration().print.dateText, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        window->resize(700, 500);
+        EXPECT_TRUE(window->close());
+        IniFile written = IniFile::load(dir.path() + ini);
+        EXPECT_EQ(written.value("Wnd", "PosX"), QStringLiteral("0"));
+        EXPECT_EQ(written.value("Wnd", "PosY"), QStringLiteral("700"));
+        EXPECT_EQ(written.value("Wnd", "Width"), QStringLiteral("700"));
+        EXPECT_EQ(written.value("App", "Caption"), QStringLiteral("Kavelo Lab"));
+        EXPECT_EQ(written.value("ScanComPort", "PortName"), QStringLiteral("/nonexistent/tty"));
+        EXPECT_NE(written.value("PrintSet", "DateString"), QStringLiteral("1999-01-01"));
+        EXPECT_FALSE(QFile::exists(dir.path() + (QLatin1String(program) == QLatin1String("other") ? "lumetra.ini" : "other.ini")));
+    }
+}
+
+TEST(MainWindowStartup, WithoutConfigurationUsesDefaultsAndCreatesTheFile) {
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    apptest::ProgramDir dir;
+    InstrumentLink link;
+    link.setDeviceFinder([] { return QString(); });
+    {
+        MainWindow window(AppPaths::forProgram(dir.program()), link);
+        window.startUp();
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Kavelo"));
+        EXPECT_EQ(window.pos(), QPoint(100, 100));
+        EXPECT_EQ(window.size(), QSize(580, 430));  // 500 wide is below the minimum
+        EXPECT_EQ(window.statusPart(3)->text(), QStringLiteral("未连接"));
+        EXPECT_TRUE(window.linkIconFile().isEmpty());
+        window.resize(400, 300);  // cannot go below 580 x 380
+        EXPECT_EQ(window.size(), QSize(580, 380));
+    }
+    IniFile written = IniFile::load(dir.path() + QStringLiteral("lumetra.ini"));
+    EXPECT_EQ(written.value("Wnd", "Width"), QStringLiteral("580"));
+    EXPECT_EQ(written.value("ScanComPort", "PortNumber"), QStringLiteral("1"));
+}
+
+// USB link: status texts and icon, calibration dialog after identification,
+// tab lock until then, the command states with the link up and down.
+TEST(MainWindowLink, UsbStatusCalibrationTabsAndCommandStates) {
+    FakeTestPage* page = nullptr;
+    apptest::LinkedWindow w({}, fakeTestPage(&page));
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_NE(page, nullptr);
+    // Before the first calibration dialog the tabs stay on the test tab.
+    win.tabs()->setCurrentIndex(1);
+    EXPECT_EQ(win.tabs()->currentIndex(), 0);
+    ASSERT_TRUE(w.waitIdentified());
+    EXPECT_EQ(win.statusPart(2)->text(), QStringLiteral("TR-380"));
+    EXPECT_EQ(win.statusPart(3)->text(), QStringLiteral("通过USB连接"));
+    EXPECT_EQ(win.linkIconFile(), QStringLiteral("res/usb.ico"));
+    EXPECT_FALSE(win.linkIcon()->pixmap().isNull());
+    CalibrationDialog* cal = openDialog<CalibrationDialog>(&win);
+    ASSERT_NE(cal, nullptr);
+    EXPECT_TRUE(win.tabsUnlocked());
+    EXPECT_EQ(cal->windowTitle(), QStringLiteral("仪器校准"));
+    closeCalibration(win);
+    win.tabs()->setCurrentIndex(2);
+    EXPECT_EQ(win.tabs()->currentIndex(), 2);
+
+    win.updateCommandStates();
+    for (int id : {CMD_NEW, CMD_OPEN, CMD_PRINT_SETTINGS, CMD_CALIBRATE, CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS,
+                   CMD_NEW_STANDARD, CMD_GET_DATA, CMD_CONNECT, CMD_BLUETOOTH, CMD_EXIT, CMD_ABOUT, CMD_HELP})
+        EXPECT_TRUE(win.menuAction(id)->isEnabled()) << id;
+    // Tab 2 shown: no tool bar button, Save and Print off.
+    for (int id : win.toolBarCommands()) EXPECT_FALSE(win.toolAction(id)->isEnabled()) << id;
+    EXPECT_FALSE(win.menuAction(CMD_SAVE)->isEnabled());
+    // Test page shown and linked (view state 1): all eight buttons.
+    win.tabs()->setCurrentIndex(0);
+    win.updateCommandStates();
+    for (int id : win.toolBarCommands()) EXPECT_TRUE(win.toolAction(id)->isEnabled()) << id;
+    EXPECT_TRUE(win.menuAction(CMD_SAVE)->isEnabled());
+    EXPECT_TRUE(win.menuAction(CMD_PRINT)->isEnabled());
+
+    // A measurement reaches the test page.
+    w.sim.sim->control("reading 12.5 55.5 77.7");
+    w.link.requestMeasurement();
+    ASSERT_TRUE(waitFor([&] { return !page->readings.empty(); }));
+    EXPECT_FLOAT_EQ(page->readings[0].gloss60, 55.5f);
+
+    // Link down: status back to "未连接" without icon, commands follow at once.
+    w.link.disconnectLink();
+    EXPECT_EQ(win.statusPart(3)->text(), QStringLiteral("未连接"));
+    EXPECT_TRUE(win.linkIconFile().isEmpty());
+    EXPECT_FALSE(win.linkIcon()->isVisibleTo(&win));
+    EXPECT_EQ(page->view, 0);
+    for (int id : {CMD_NEW, CMD_OPEN, CMD_CALIBRATE, CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS, CMD_NEW_STANDARD,
+                   CMD_GET_DATA, CMD_PRINT_SETTINGS})
+        EXPECT_FALSE(win.menuAction(id)->isEnabled()) << id;
+    for (int id : {CMD_CONNECT, CMD_BLUETOOTH, CMD_EXIT})
+        EXPECT_TRUE(win.menuAction(id)->isEnabled()) << id;
+    for (int id : win.toolBarCommands()) {
+        bool expected = id == CMD_NEW || id == CMD_OPEN || id == CMD_SAVE || id == CMD_PRINT;
+        EXPECT_EQ(win.toolAction(id)->isEnabled(), expected) << id;
+    }
+    // Commands that need the link do nothing now.
+    win.runCommand(CMD_CALIBRATE);
+    EXPECT_EQ(win.calibrationDialog(), nullptr);
+
+    // Link up again: the instrument commands come back, the dialog opens again.
+    ASSERT_EQ(w.link.connectUsb(), 1);
+    ASSERT_TRUE(waitFor([&] { return win.statusPart(3)->text() == QStringLiteral("通过USB连接"); }));
+    ASSERT_NE(openDialog<CalibrationDialog>(&win), nullptr);
+    win.updateCommandStates();
+    for (int id : {CMD_CALIBRATE, CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS, CMD_NEW_STANDARD, CMD_GET_DATA})
+        EXPECT_TRUE(win.menuAction(id)->isEnabled()) << id;
+    closeCalibration(win);
+}
+
+// Bluetooth link: its status text and icon, no memory read.
+TEST(MainWindowLink, BluetoothStatusAndDataBrowserRefusal) {
+    apptest::LinkedWindow w;
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    closeCalibration(win);
+    w.link.disconnectLink();
+    ASSERT_EQ(w.link.connectBluetooth(QStringList{w.sim.path()}), 1);
+    ASSERT_TRUE(waitFor([&] { return win.statusPart(3)->text() == QStringLiteral("通过蓝牙连接"); }));
+    EXPECT_EQ(win.linkKind(), 2);
+    EXPECT_EQ(win.linkIconFile(), QStringLiteral("res/bluetooth.ico"));
+    closeCalibration(win);
+    win.updateCommandStates();
+    EXPECT_FALSE(win.menuAction(CMD_GET_DATA)->isEnabled());
+    EXPECT_TRUE(win.menuAction(CMD_UPLOAD_STANDARDS)->isEnabled());
+    w.messages.texts.clear();
+    win.tabs()->setCurrentIndex(1);
+    EXPECT_EQ(win.tabs()->currentIndex(), 0);
+    EXPECT_EQ(w.messages.last(), uiText(32810));
+    win.tabs()->setCurrentIndex(2);
+    EXPECT_EQ(win.tabs()->currentIndex(), 2);
+    // The Bluetooth dialog while a port is open.
+    win.runCommand(CMD_BLUETOOTH);
+    auto* bt = openDialog<BluetoothDialog>(&win);
+    ASSERT_NE(bt, nullptr);
+    EXPECT_EQ(bt->stateText()->text(), QStringLiteral("设备已连接"));
+    EXPECT_FALSE(bt->detectButton()->isEnabled());
+    bt->close();
+}
+
+TEST(MainWindowLink, BluetoothDialogRunsTheSearch) {
+    apptest::LinkedWindow w;
+    MainWindow& win = *w.window;
+    w.dir.writeFile(QStringLiteral("lumetra.ini"), QStringLiteral("[ScanComPort]\nPortName=/nonexistent/tty\n"));
+    win.startUp();
+    win.runCommand(CMD_BLUETOOTH);
+    auto* bt = openDialog<BluetoothDialog>(&win);
+    ASSERT_NE(bt, nullptr);
+    EXPECT_EQ(bt->stateText()->text(), QStringLiteral("设备未连接"));
+    ASSERT_TRUE(bt->detectButton()->isEnabled());
+    bt->detectButton()->click();
+    // No Bluetooth ports on this machine: the search says so.
+    ASSERT_TRUE(waitFor([&] { return !w.messages.texts.isEmpty(); }));
+    EXPECT_EQ(w.messages.last(), uiText(32865));
+}
+
+// Calibration: one request at a time, the result message, the close box.
+TEST(MainWindowLink, CalibrationDialogRequestResultAndCloseBox) {
+    apptest::LinkedWindow w;
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    CalibrationDialog* cal = openDialog<CalibrationDialog>(&win);
+    ASSERT_NE(cal, nullptr);
+    cal->pressCalibrate();
+    EXPECT_FALSE(cal->calibrateButton()->isEnabled());
+    EXPECT_FALSE(cal->skipButton()->isEnabled());
+    EXPECT_EQ(cal->skipButton()->text(), QStringLiteral("完成"));
+    ASSERT_TRUE(waitFor([&] { return !w.messages.texts.isEmpty(); }));
+    EXPECT_EQ(w.messages.last(), QStringLiteral("校准成功!"));
+    ASSERT_TRUE(waitFor([&] { return cal->calibrateButton()->isEnabled(); }));
+    EXPECT_EQ(win.calibrationState(), 0);
+    EXPECT_TRUE(cal->skipButton()->isEnabled());
+
+    // The instrument does not answer: the close box is refused with 32813.
+    w.sim.sim->control("fault drop at 1");
+    w.sim.sim->control("calibration fail");
+    w.messages.texts.clear();
+    cal->pressCalibrate();
+    cal->close();
+    EXPECT_TRUE(cal->isVisible());
+    EXPECT_EQ(w.messages.last(), uiText(32813));
+    EXPECT_FALSE(uiText(32813).isEmpty());
+    // The link is lost: the dialog can be closed.
+    w.link.disconnectLink();
+    cal->close();
+    ASSERT_TRUE(waitFor([&] { return win.calibrationDialog() == nullptr; }));
+}
+
+// Connect dialog: the open port selected, disconnect and connect again.
+TEST(MainWindowLink, ConnectDialogDisconnectsAndConnects) {
+    apptest::LinkedWindow w;
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    closeCalibration(win);
+    win.runCommand(CMD_CONNECT);
+    auto* dlg = openDialog<ConnectDialog>(&win);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("连接仪器"));
+    EXPECT_EQ(dlg->portList()->currentText(), w.link.portName());
+    EXPECT_FALSE(dlg->portList()->isEnabled());
+    EXPECT_EQ(dlg->connectButton()->text(), QStringLiteral("断开"));
+    dlg->pressButton();
+    EXPECT_FALSE(w.link.isLinked());
+    EXPECT_TRUE(dlg->portList()->isEnabled());
+    EXPECT_EQ(dlg->connectButton()->text(), QStringLiteral("连接"));
+    EXPECT_EQ(win.statusPart(3)->text(), QStringLiteral("未连接"));
+    EXPECT_FALSE(win.menuAction(CMD_CALIBRATE)->isEnabled());
+    int i = dlg->portList()->findText(w.sim.path());
+    ASSERT_GE(i, 0) << "the stored port is listed";
+    dlg->portList()->setCurrentIndex(i);
+    dlg->pressButton();
+    EXPECT_TRUE(w.link.isPortOpen());
+    EXPECT_FALSE(dlg->portList()->isEnabled());
+    EXPECT_EQ(dlg->connectButton()->text(), QStringLiteral("断开"));
+    ASSERT_TRUE(waitFor([&] { return win.statusPart(3)->text() == QStringLiteral("通过USB连接"); }));
+    dlg->close();
+    closeCalibration(win);
+}
+
+// Closing asks the test page; a refusal keeps the window and writes nothing.
+TEST(MainWindowClose, AsksTheTestPageAndWritesOnce) {
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    apptest::ProgramDir dir;
+    InstrumentLink link;
+    link.setDeviceFinder([] { return QString(); });
+    FakeTestPage* page = nullptr;
+    MainWindow window(AppPaths::forProgram(dir.program()), link, fakeTestPage(&page));
+    window.startUp();
+    page->allowClose = false;
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(page->closeQuestions, 1);
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("lumetra.ini")));
+    page->allowClose = true;
+    window.runCommand(CMD_EXIT);
+    EXPECT_FALSE(window.isVisible());
+    IniFile written = IniFile::load(dir.path() + QStringLiteral("lumetra.ini"));
+    EXPECT_EQ(written.value("TestTool", "PosX"), QStringLiteral("321"));
+    EXPECT_EQ(written.value("TestTool", "PosY"), QStringLiteral("123"));
+}
+
+// Help opens the guide of the language in use; save refuses without a standard.
+TEST(MainWindowCommands, HelpPerLanguageAndSaveRules) {
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    apptest::ProgramDir dir;
+    InstrumentLink link;
+    link.setDeviceFinder([] { return QString(); });
+    FakeTestPage* page = nullptr;
+    MainWindow window(AppPaths::forProgram(dir.program()), link, fakeTestPage(&page));
+    window.startUp();
+    apptest::MessageCatcher messages;
+    QList<QUrl> opened;
+    window.setHelpOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    struct Case {
+        int language;
+        const char* file;
+    } cases[] = {{LANG_ENGLISH, "English.html"}, {LANG_SIMPLIFIED, "Chinese.html"}, {LANG_TRADITIONAL, "ChineseTW.html"}};
+    for (const Case& c : cases) {
+        apptest::useLanguage(c.language);
+        window.runCommand(CMD_HELP);
+        ASSERT_FALSE(opened.isEmpty());
+        EXPECT_EQ(opened.last().toLocalFile(), dir.path() + QLatin1String(c.file));
+        EXPECT_TRUE(QFileInfo(opened.last().toLocalFile()).size() > 2000) << "a real guide";
+    }
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    EXPECT_TRUE(messages.texts.isEmpty());
+    // Save with no rows on tab 0: string 193. Save as: 195.
+    window.tabs()->setCurrentIndex(0);
+    page->view = 2;
+    window.updateCommandStates();
+    window.runCommand(CMD_SAVE);
+    EXPECT_EQ(messages.last(), uiText(193));
+    window.runCommand(CMD_SAVE_AS);
+    EXPECT_EQ(messages.last(), uiText(195));
+    page->rows = 2;
+    window.runCommand(CMD_SAVE);
+    EXPECT_EQ(messages.last(), uiText(141));
+    window.setPrinterCheck([] { return false; });
+    window.runCommand(CMD_PRINT);
+    EXPECT_EQ(messages.last(), uiText(196));
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Start-up: configuration file, language choice, resource paths, one running copy.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app_fixture.h"
+#include "app_paths.h"
+#include "configuration.h"
+#include "ini_file.h"
+#include "language.h"
+#include "language_module.h"
+#include "single_instance.h"
+#include "startup.h"
+#include "ui_text.h"
+
+using namespace lumetra;
+
+namespace {
+
+TEST(Configuration, MissingFileGivesEveryDefault) {
+    QTemporaryDir dir;
+    Configuration c = Configuration::load(dir.path() + QStringLiteral("/none.ini"));
+    EXPECT_EQ(c.caption, QStringLiteral("Kavelo"));
+    EXPECT_EQ(c.window, QRect(100, 100, 500, 430));
+    EXPECT_EQ(c.testToolPos, QPoint(210, 210));
+    EXPECT_EQ(c.statusFont.faceName, QStringLiteral("黑体"));
+    EXPECT_EQ(c.statusFont.color, 7033363);
+    EXPECT_EQ(c.statusFont.weight, 700);
+    EXPECT_EQ(c.statusFont.width, 14);
+    EXPECT_EQ(c.statusFont.height, 26);
+    EXPECT_EQ(c.statusFont.charSet, 134);
+    EXPECT_EQ(c.statusFont.tipColor, 3618615);
+    EXPECT_TRUE(c.print.fromOmit && c.print.testerOmit && c.print.glossOmit && c.print.dateOmit);
+    EXPECT_EQ(c.print.dateText, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(c.portNumber, 1);
+    EXPECT_EQ(readDispRef(dir.path() + QStringLiteral("/none.ini")), -1);
+}
+
+// Position clamps, text numbers, keys in any case, DateString ignored.
+TEST(Configuration, ReadsValuesWithTheStartRules) {
+    struct Case {
+        const char* text;
+        QRect window;
+    } cases[] = {
+        {"[Wnd]\nPosX=-30\nPosY=900\nWidth=640\nHeight=480\n", QRect(0, 700, 640, 480)},
+        {"[wnd]\nposx=12\nPOSY=699\n", QRect(12, 699, 500, 430)},
+        {"[Wnd]\nPosX=abc\nPosY=700\nWidth=7x\n", QRect(0, 700, 7, 430)},
+    };
+    for (const Case& c : cases) {
+        IniFile ini = IniFile::load(QString());
+        QTemporaryDir dir;
+        QString path = dir.path() + QStringLiteral("/c.ini");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        EXPECT_EQ(Configuration::load(path).window, c.window) << c.text;
+    }
+    IniFile ini;
+    ini.setValue(QStringLiteral("PrintSet"), QStringLiteral("DateString"), QStringLiteral("1999-01-01"));
+    ini.setValue(QStringLiteral("PrintSet"), QStringLiteral("FromEmp"), QStringLiteral("0"));
+    ini.setValue(QStringLiteral("PrintSet"), QStringLiteral("FromString"), QStringLiteral("A, B; C=D"));
+    Configuration c = Configuration::read(ini, QDate(2026, 3, 4));
+    EXPECT_EQ(c.print.dateText, QStringLiteral("2026-03-04"));
+    EXPECT_FALSE(c.print.fromOmit);
+    EXPECT_EQ(c.print.fromText, QStringLiteral("A, B; C=D"));
+}
+
+// Writing keeps the rest of the file, writes every exit key and replaces the
+// file without leaving a temporary beside it.
+TEST(Configuration, WriteKeepsOtherKeysAndRoundTrips) {
+    QTemporaryDir dir;
+    QString path = dir.path() + QStringLiteral("/lumetra.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; comment\n[App]\nCaption=Mine\n[PageGloss]\nDispRef=0\nStatusFaceName=Sans\n");
+    f.close();
+    Configuration c = Configuration::load(path);
+    EXPECT_EQ(c.caption, QStringLiteral("Mine"));
+    c.window = QRect(5, 6, 700, 500);
+    c.print.testerText = QStringLiteral("张三");
+    c.portName = QStringLiteral("/dev/ttyACM0");
+    ASSERT_TRUE(c.save(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lumetra.ini")});
+    IniFile ini = IniFile::load(path);
+    for (const char* key : {"PosX", "PosY", "Width", "Height"}) EXPECT_TRUE(ini.contains("Wnd", key)) << key;
+    for (const char* key : {"FromEmp", "FromString", "TestEmp", "TestString", "GlossEmp", "GlossString", "DateEmp",
+                            "DateString"})
+        EXPECT_TRUE(ini.contains("PrintSet", key)) << key;
+    EXPECT_TRUE(ini.contains("TestTool", "PosX"));
+    EXPECT_EQ(ini.value("ScanComPort", "PortNumber"), QStringLiteral("1"));
+    EXPECT_EQ(ini.value("App", "Caption"), QStringLiteral("Mine"));
+    EXPECT_EQ(ini.value("PageGloss", "StatusFaceName"), QStringLiteral("Sans"));
+    EXPECT_TRUE(ini.text().startsWith(QStringLiteral("; comment\n")));
+    Configuration back = Configuration::load(path);
+    EXPECT_EQ(back.window, QRect(5, 6, 700, 500));
+    EXPECT_EQ(back.print.testerText, QStringLiteral("张三"));
+    EXPECT_EQ(back.portName, QStringLiteral("/dev/ttyACM0"));
+    EXPECT_TRUE(writeDispRef(path, 1));
+    EXPECT_EQ(readDispRef(path), 1);
+}
+
+TEST(AppPaths, ConfigurationIsNamedAfterTheProgram) {
+    QTemporaryDir dir;
+    AppPaths p = AppPaths::forProgram(dir.path() + QStringLiteral("/other"));
+    EXPECT_EQ(p.programDir, dir.path() + u'/');
+    EXPECT_EQ(p.programName, QStringLiteral("other"));
+    EXPECT_EQ(p.configFile, dir.path() + QStringLiteral("/other.ini"));
+    EXPECT_FALSE(p.configPerUser);
+    EXPECT_EQ(AppPaths::forProgram(dir.path() + QStringLiteral("/Lumetra.exe")).configFile,
+              dir.path() + QStringLiteral("/Lumetra.ini"));
+}
+
+TEST(AppPaths, ReadOnlyProgramFolderUsesThePerUserFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    QTemporaryDir dir, user;
+    QDir(dir.path()).mkdir(QStringLiteral("ro"));
+    QString ro = dir.path() + QStringLiteral("/ro");
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    AppPaths p = AppPaths::forProgram(ro + QStringLiteral("/lumetra"), user.path());
+    EXPECT_TRUE(p.configPerUser);
+    EXPECT_EQ(p.configFile, user.path() + QStringLiteral("/lumetra.ini"));
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(AppPaths, ResourcePathsIgnoreCaseAndSeparator) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("res/Sub"));
+    QFile f(dir.path() + QStringLiteral("/res/Sub/TopLogo.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString expected = dir.path() + QStringLiteral("/res/Sub/TopLogo.bmp");
+    for (const char* rel : {"res/Sub/TopLogo.bmp", "Res\\sub\\toplogo.BMP", "RES/SUB/TOPLOGO.BMP", "\\res\\\\Sub/TopLogo.bmp"})
+        EXPECT_EQ(resolvePath(dir.path(), QLatin1String(rel)), expected) << rel;
+    // Missing parts are joined as written.
+    EXPECT_EQ(resolvePath(dir.path(), QStringLiteral("RES\\new\\x.txt")), dir.path() + QStringLiteral("/res/new/x.txt"));
+}
+
+// Index n picks the module of section n; the language index is 0, 1 or 2.
+TEST(Language, IndexRuleAndModuleChoice) {
+    struct Case {
+        const char* ini;
+        int section, index;
+        const char* module;
+    } cases[] = {
+        {nullptr, 0, LANG_ENGLISH, "ResEN.dll"},
+        {"[Default]\nIndex=1\n[Language1]\nDll=\n", 1, LANG_SIMPLIFIED, ""},
+        {"[Default]\nIndex=5\n[Language5]\nDll=ResTW.dll\n", 5, LANG_TRADITIONAL, "ResTW.dll"},
+        {"[Default]\nIndex=-3\n", -3, LANG_TRADITIONAL, "ResEN.dll"},
+    };
+    for (const Case& c : cases) {
+        apptest::ProgramDir dir;
+        QFile::remove(dir.path() + QStringLiteral("Language.ini"));
+        if (c.ini) dir.writeFile(QStringLiteral("language.INI"), QLatin1String(c.ini));
+        LanguageChoice choice = readLanguageChoice(dir.path());
+        EXPECT_EQ(choice.section, c.section);
+        EXPECT_EQ(choice.index, c.index);
+        EXPECT_EQ(choice.moduleName, QLatin1String(c.module));
+    }
+}
+
+TEST(Language, SelectLoadsTheModuleOrKeepsBuiltIn) {
+    struct Case {
+        int section;
+        QString extra;
+        const char* expected142;
+    } cases[] = {
+        {0, {}, "The software is already running!"},
+        {2, {}, "該軟體已經執行了!"},
+        {1, {}, "该软件已经运行了!"},
+        {7, QStringLiteral("[Language7]\nDll=../Language/ResEN.dll\n"), "该软件已经运行了!"},  // no paths
+        {8, QStringLiteral("[Language8]\nDll=nothere.dll\n"), "该软件已经运行了!"},
+    };
+    for (const Case& c : cases) {
+        apptest::ProgramDir dir(c.section);
+        if (!c.extra.isEmpty())
+            dir.writeFile(QStringLiteral("Language.ini"), QStringLiteral("[Default]\nIndex=%1\n").arg(c.section) + c.extra);
+        selectLanguage(dir.path());
+        EXPECT_EQ(uiText(142), QString::fromUtf8(c.expected142)) << c.section;
+        EXPECT_EQ(languageIndex(), languageIndexFor(c.section));
+    }
+    apptest::useLanguage(LANG_SIMPLIFIED);
+}
+
+TEST(SingleInstance, SecondLockRefusedUntilReleased) {
+    QTemporaryDir dir;
+    SingleInstance first(dir.path()), second(dir.path());
+    ASSERT_TRUE(first.acquire());
+    EXPECT_FALSE(second.acquire());
+    first.release();
+    EXPECT_TRUE(second.acquire());
+}
+
+// A copy that died holding the lock leaves no stuck lock.
+TEST(SingleInstance, CrashedOwnerDoesNotBlock) {
+    QTemporaryDir dir;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SingleInstance lock(dir.path());
+        _exit(lock.acquire() ? 0 : 1);  // no destructor: the lock file stays
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Tintaro.lock")));
+    SingleInstance next(dir.path());
+    EXPECT_TRUE(next.acquire());
+}
+
+// The second copy says string 142, in the language of its Language.ini, and
+// opens no window.
+TEST(Startup, SecondCopyIsRefusedWithString142) {
+    for (int section : {1, 0}) {
+        apptest::ProgramDir dir(section);
+        QTemporaryDir lockDir;
+        SingleInstance running(lockDir.path());
+        ASSERT_TRUE(running.acquire());
+        apptest::MessageCatcher messages;
+        StartupOptions options;
+        options.programFile = dir.program();
+        options.lockDir = lockDir.path();
+        EXPECT_EQ(runLumetra(options), 0);
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_EQ(messages.texts[0], uiText(142));
+        EXPECT_EQ(messages.texts[0], section == 1 ? QStringLiteral("该软件已经运行了!")
+                                                  : QStringLiteral("The software is already running!"));
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
+                    std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                                 [](QWidget* w) { return w->isVisible(); }));
+        EXPECT_TRUE(running.held());
+    }
+    apptest::useLanguage(LANG_SIMPLIFIED);
+}
+
+}  // namespace
