@@ -65,7 +65,13 @@ void Nivora::pause(int milliseconds) const {
 
 std::unique_ptr<SerialConnection> Nivora::makeConnection() {
     return std::make_unique<SerialConnection>(
-        [this](SerialConnection& c, std::span<const std::uint8_t> bytes) { onBytes(c, bytes); });
+        [this](SerialConnection& c, std::span<const std::uint8_t> bytes) { onBytes(c, bytes); },
+        [this](SerialConnection& c) {
+            // A hang-up is this platform's most direct word that the device was
+            // removed; it runs the same removal check as a device event.
+            std::lock_guard lock(engine_);
+            if (conn_.get() == &c) delivery_.startTimer(kTimerRemoval, std::chrono::milliseconds(1000));
+        });
 }
 
 // ---- connections ----

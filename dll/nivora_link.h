@@ -10,7 +10,8 @@
 //   bytes into frames and hands each frame to the engine;
 // - the delivery thread calls the host's window procedure and runs the
 //   timers 200, 201, 202 and 888;
-// - the device monitor thread only restarts timers 200 and 201.
+// - the device monitor thread only restarts timers 200 and 201 (a reader
+//   whose port hangs up restarts timer 201 as well).
 // `engine_` guards the engine and every connection pointer below. Whoever
 // holds it may write frames, post messages and arm timers, but never waits
 // for the host: messages the engine raises while a frame is handled are

@@ -44,7 +44,8 @@ int openPlainTerminal(const std::string& name) {
 
 }  // namespace
 
-SerialConnection::SerialConnection(BytesHandler onBytes) : onBytes_(std::move(onBytes)) {}
+SerialConnection::SerialConnection(BytesHandler onBytes, HangUpHandler onHangUp)
+    : onBytes_(std::move(onBytes)), onHangUp_(std::move(onHangUp)) {}
 
 SerialConnection::~SerialConnection() {
     close();
@@ -179,8 +180,9 @@ void SerialConnection::readLoop() {
         }
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // The device went away (or the simulator closed its side): nothing
-            // more will arrive; the removal check or the answer time-out ends the link.
+            // more will arrive. The owner checks whether the port is gone.
             gloss::debugTrace("port %s hung up", name_.c_str());
+            if (onHangUp_ && !stopping_) onHangUp_(*this);
             break;
         }
     }

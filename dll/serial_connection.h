@@ -27,8 +27,10 @@ namespace nivora {
 class SerialConnection {
 public:
     using BytesHandler = std::function<void(SerialConnection&, std::span<const std::uint8_t>)>;
+    using HangUpHandler = std::function<void(SerialConnection&)>;
 
-    explicit SerialConnection(BytesHandler onBytes);
+    // onHangUp runs on the reader thread when the device went away under it.
+    SerialConnection(BytesHandler onBytes, HangUpHandler onHangUp);
     ~SerialConnection();
     SerialConnection(const SerialConnection&) = delete;
     SerialConnection& operator=(const SerialConnection&) = delete;
@@ -55,6 +57,7 @@ private:
     void closePort();
 
     BytesHandler onBytes_;
+    HangUpHandler onHangUp_;
     std::string name_;
     std::mutex portMutex_;  // guards the handles below against write/close races
     sp_port* port_ = nullptr;

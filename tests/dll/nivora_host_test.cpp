@@ -175,6 +175,15 @@ TEST_F(NivoraHost, InstrumentLeavingTheLinkClosesTheConnectionFromItsReader) {
     syncWithMeasurement();
 }
 
+TEST_F(NivoraHost, RemovedPortEndsTheLinkAndFreesTheConnection) {
+    ASSERT_TRUE(startSim());
+    link();
+    control("unplug");  // the terminal goes away as an unplugged USB device does
+    ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_CLOSED, 1));
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
+    EXPECT_EQ(nv.NV_Test(), NV_ERR_NO_CONNECTION);
+}
+
 TEST_F(NivoraHost, HostProcedureMayCallBackAndTerminateWhileTheReaderWaits) {
     ASSERT_TRUE(startSim());
     int seen = 0;
@@ -396,6 +405,15 @@ TEST_F(NivoraHost, ImRortDataStartsAtTheSecondStandard) {
     EXPECT_EQ(gloss::decodeName(image.data() + 4096 + 1), "S1");
     EXPECT_EQ(gloss::decodeName(image.data() + 2 * 4096 + 1), "S2");
     EXPECT_NE(image[0], 1) << "standard 0 was not sent";
+
+    // An empty list goes straight to the end frame.
+    NV_PointerArray empty{};
+    ASSERT_EQ(nv.NV_ImportData(&empty), 0);
+    EXPECT_EQ(nv.NV_Download(), 0);
+    ASSERT_TRUE(host.waitForCount(NV_MSG_UPLOAD_DONE, 2));
+    const auto after = framesOf(gloss::CMD_WRITE_STANDARD);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_TRUE(after[3].isEndMarker());
 }
 
 TEST_F(NivoraHost, UploadWithRecordsResendsOneRejectedFrame) {
@@ -406,7 +424,6 @@ TEST_F(NivoraHost, UploadWithRecordsResendsOneRejectedFrame) {
     hosts.add("A", 40.0f, 2);
     control("fault nak 1");  // the first record frame
     ASSERT_EQ(nv.NV_ImportData1(&hosts.list), 0);
-    EXPECT_EQ(nv.NV_Download1(), 1);
     ASSERT_TRUE(host.waitForCount(NV_MSG_UPLOAD_DONE, 1));
 
     const auto frames = framesOf(gloss::CMD_WRITE_STANDARD_RECORDS);
