@@ -44,11 +44,13 @@ void LinkCore::feed(std::span<const std::uint8_t> bytes) {
 }
 
 void LinkCore::handleFrame(const InstrumentFrame& frame) {
-    // Every complete frame ends the wait, even one that is then dropped.
+    debugFrame("<<", frame.bytes);
+    // A frame with a wrong head or tail answers nothing: the request it should
+    // have answered stays to the answer time-out, which ends a link that only
+    // garbles (otherwise it would wait for ever).
+    if (!frame.isAccepted()) return;
     answerAwaited_ = false;
     transport_.stopAnswerTimeout();
-    debugFrame("<<", frame.bytes);
-    if (!frame.isAccepted()) return;
 
     switch (frame.command()) {
         case CMD_QUERY: {

@@ -92,25 +92,35 @@ TEST(LinkCoreTest, FramesArriveInPiecesAndBackToBack) {
     EXPECT_EQ(fx.listener.events[3], "id:AAA");
 }
 
-TEST(LinkCoreTest, DroppedFrameStillEndsTheWaitButAnUnansweredRequestTimesOut) {
-    LinkFixture fx(LinkPolicy::lumetra());
-    fx.core.linkOpened(LINK_USB);
-    fx.core.requestMeasurement();
-    EXPECT_TRUE(fx.core.answerAwaited());
-    EXPECT_EQ(fx.transport.armed, 1);
+// A garbled answer answers nothing: the request is left to the time-out, which
+// ends the link (had the dropped frame ended the wait, the link would hang).
+TEST(LinkCoreTest, DroppedFrameLeavesTheRequestToTheTimeOut) {
+    for (bool tail : {true, false}) {
+        SCOPED_TRACE(tail ? "wrong tail" : "wrong head");
+        LinkFixture fx(LinkPolicy::lumetra());
+        fx.core.linkOpened(LINK_USB);
+        fx.core.requestMeasurement();
+        EXPECT_TRUE(fx.core.answerAwaited());
+        EXPECT_EQ(fx.transport.armed, 1);
 
-    auto bad = answerFrame(CMD_QUERY, QUERY_MEASURE);
-    bad.bytes[36] = 0x00;
-    fx.deliver(bad);
-    EXPECT_TRUE(fx.listener.readings.empty());
-    EXPECT_FALSE(fx.core.answerAwaited());
-    EXPECT_EQ(fx.transport.stopped, 1);
-    EXPECT_FALSE(fx.core.answerTimeoutExpired());  // an answer came, even a bad one
-    EXPECT_TRUE(fx.core.isLinked());
+        auto bad = answerFrame(CMD_QUERY, QUERY_MEASURE);
+        bad.bytes[tail ? 36 : 0] = 0x00;
+        fx.deliver(bad);
+        EXPECT_TRUE(fx.listener.readings.empty());
+        EXPECT_TRUE(fx.core.answerAwaited());
+        EXPECT_EQ(fx.transport.stopped, 0);
+        EXPECT_TRUE(fx.core.answerTimeoutExpired());
+        EXPECT_EQ(fx.core.linkState(), LINK_NONE);
 
-    fx.core.requestMeasurement();
-    EXPECT_TRUE(fx.core.answerTimeoutExpired());
-    EXPECT_EQ(fx.core.linkState(), LINK_NONE);
+        // A good answer ends the wait: the time-out then finds nothing to do.
+        fx.core.linkOpened(LINK_USB);
+        fx.core.requestMeasurement();
+        fx.deliver(answerFrame(CMD_QUERY, QUERY_MEASURE));
+        EXPECT_FALSE(fx.core.answerAwaited());
+        EXPECT_EQ(fx.transport.stopped, 1);
+        EXPECT_FALSE(fx.core.answerTimeoutExpired());
+        EXPECT_TRUE(fx.core.isLinked());
+    }
 }
 
 TEST(LinkCoreTest, InstrumentInitiatedClosing) {
