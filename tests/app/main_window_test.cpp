@@ -78,9 +78,13 @@ D* openDialog(QWidget* window) {
     return found;
 }
 
+// Each identification opens the calibration dialog (timer 3); skip it.
 void closeCalibration(MainWindow& w) {
-    if (CalibrationDialog* d = w.calibrationDialog()) d->skipButton()->click();
-    waitFor([&] { return w.calibrationDialog() == nullptr; });
+    ASSERT_TRUE(waitFor([&] { return w.calibrationDialog() != nullptr; }));
+    CalibrationDialog* d = w.calibrationDialog();
+    ASSERT_TRUE(d->skipButton()->isEnabled());
+    d->skipButton()->click();
+    ASSERT_TRUE(waitFor([&] { return w.calibrationDialog() == nullptr; }));
 }
 
 // Start-up with an INI: the clamps, the caption; closing writes the
