@@ -68,7 +68,9 @@ CPageGloss::CPageGloss(PageSettings& settings, PagePrompts* prompts, QWidget* pa
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    intervalTimer_.setSingleShot(false);
+    // Precise timers: a run's first request must not come before its interval.
+    intervalTimer_.setTimerType(Qt::PreciseTimer);
+    pollTimer_.setTimerType(Qt::PreciseTimer);
     pollTimer_.setInterval(10);
     connect(&intervalTimer_, &QTimer::timeout, this, &CPageGloss::intervalFired);
     connect(&pollTimer_, &QTimer::timeout, this, &CPageGloss::pollFired);
@@ -628,6 +630,7 @@ void CPageGloss::deleteSelected() {
         return;
     }
     model_.removeAt(row);
+    selectRow(-1);
     setChanged(true);
     model_.refreshComparisons();
     recomputeStatistics();

@@ -84,6 +84,8 @@ public:
     int sampleCounter() const { return sampleCounter_; }
     void setSampleCounter(int n) { sampleCounter_ = n; }
     CTestTool& testTool() { return *tool_; }
+    const QTimer& intervalTimer() const { return intervalTimer_; }
+    const QTimer& pollTimer() const { return pollTimer_; }
     QPoint testToolPosition() const;
     void setTestToolPosition(const QPoint& pos);
 

@@ -1,0 +1,151 @@
+// Speed of the test page with many rows (no instrument linked): opening a
+// test data file with one standard and N test rows into the page (list, marks,
+// statistics and graph), and appending readings one by one on top of N rows.
+// The time per row at 10,000 rows must stay within 2x the time per row at
+// 1,000: counters "open_ratio" and "append_ratio" of BM_PageRatios.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "measure/test_data_file.h"
+#include "page_gloss.h"
+#include "page_prompts.h"
+#include "page_settings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kAppended = 100;
+
+// Answers nothing: the page never asks anything on these paths.
+struct SilentPrompts : lumetra::PagePrompts {
+    void tell(QWidget*, const QString&, const QString&) override {}
+};
+
+gloss::Reading readingFor(int k) { return {float(k % 97) * 0.5f, float(k % 89) + 10.0f, float(k % 13) + 50.0f}; }
+
+QTemporaryDir& folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString fileWithRows(int rows) {
+    const QString path = folder().filePath(QStringLiteral("rows%1.vkg").arg(rows));
+    if (QFile::exists(path)) {
+        return path;
+    }
+    gloss::StandardList list;
+    list.append(gloss::makeStandard({40.0f, 50.0f, 60.0f}, 0).entry());
+    for (int k = 0; k < rows; ++k) {
+        list.appendRecord(0, gloss::makeTest(readingFor(k), 0).entry());
+    }
+    gloss::TestFileSource source;
+    source.version = "V8.01";
+    source.capacity = {100, 10000};
+    if (!gloss::writeTestFile(path.toStdString(), list, source).ok()) {
+        std::abort();
+    }
+    return path;
+}
+
+struct Page {
+    lumetra::MemoryPageSettings settings;
+    SilentPrompts prompts;
+    std::unique_ptr<lumetra::CPageGloss> page;
+    Page() {
+        settings.writeInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), 0);
+        page = std::make_unique<lumetra::CPageGloss>(settings, &prompts);
+        page->resize(1000, 700);
+        page->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Seconds to open a file of `rows` rows into a fresh page and paint it.
+double openSeconds(int rows) {
+    const QString path = fileWithRows(rows);
+    Page p;
+    const auto t0 = Clock::now();
+    if (!p.page->openPath(path)) {
+        std::abort();
+    }
+    QCoreApplication::processEvents();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Seconds to append kAppended readings, one by one with a repaint each, onto
+// a page that holds rows - kAppended test rows.
+double appendSeconds(int rows) {
+    Page p;
+    if (!p.page->openPath(fileWithRows(rows - kAppended))) {
+        std::abort();
+    }
+    p.page->modeCommand(lumetra::CPageGloss::CmdManual);
+    QCoreApplication::processEvents();
+    const auto t0 = Clock::now();
+    for (int k = 0; k < kAppended; ++k) {
+        p.page->onReading(readingFor(rows + k));
+        QCoreApplication::processEvents();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (p.page->listModel().testRowCount() != rows) {
+        std::abort();
+    }
+    return seconds;
+}
+
+void BM_PageOpen(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(openSeconds(rows));
+    }
+    state.counters["per_row"] = benchmark::Counter(
+        double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PageOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PageAppend(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds += appendSeconds(rows);
+    }
+    state.counters["append_per_row_us"] = seconds / double(state.iterations()) / kAppended * 1e6;
+}
+BENCHMARK(BM_PageAppend)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Both sizes in the same iteration, so each ratio compares like with like.
+void BM_PageRatios(benchmark::State& state) {
+    double openSmall = 0, openLarge = 0, appendSmall = 0, appendLarge = 0;
+    for (auto _ : state) {
+        openSmall += openSeconds(1000) / 1000;
+        openLarge += openSeconds(10000) / 10000;
+        appendSmall += appendSeconds(1000);
+        appendLarge += appendSeconds(10000);
+    }
+    state.counters["open_ratio"] = openLarge / openSmall;
+    state.counters["append_ratio"] = appendLarge / appendSmall;
+}
+BENCHMARK(BM_PageRatios)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,177 @@
+// The standard detail dialog, the continuous-test settings and the choice dialog.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "data_dlg.h"
+#include "page_fixture.h"
+#include "protocol/standard_list.h"
+#include "sel_dlg.h"
+#include "test_settings_dlg.h"
+#include "ui_text.h"
+
+namespace {
+
+using lumetra::CDataDlg;
+
+gloss::StandardRecord standard(float v20, float v60, float v85) {
+    return gloss::makeStandard({v20, v60, v85}, 0);
+}
+
+class DetailTest : public ::testing::Test {
+protected:
+    void SetUp() override { lumetra::detailShared() = lumetra::DetailShared{}; }
+    QString text(CDataDlg& d, CDataDlg::Field f) { return d.field(f)->text(); }
+};
+
+TEST_F(DetailTest, StandardViewShowsBothUnitsAndReflectanceEditsDriveGloss) {
+    auto s = standard(40.0f, 50.0f, 60.0f);
+    CDataDlg dialog;
+    dialog.setStandard(&s);
+    dialog.setEditingValues(true);
+    dialog.prepare();
+    EXPECT_EQ(dialog.groupTitle(), lumetra::uiText(160));
+    EXPECT_EQ(text(dialog, CDataDlg::Name), QStringLiteral("std"));
+    EXPECT_EQ(text(dialog, CDataDlg::Gloss20), QStringLiteral("40.00"));
+    EXPECT_EQ(text(dialog, CDataDlg::Gloss60), QStringLiteral("50.0"));
+    EXPECT_EQ(text(dialog, CDataDlg::Ref60), QStringLiteral("5.00"));
+    EXPECT_EQ(text(dialog, CDataDlg::Ref85), QStringLiteral("37.50"));
+    EXPECT_EQ(text(dialog, CDataDlg::Tolerance), QStringLiteral("2.0"));
+    EXPECT_EQ(text(dialog, CDataDlg::RefTol60), QStringLiteral("0.2"));
+    EXPECT_EQ(text(dialog, CDataDlg::RefTol20), QString::asprintf("%1.1f", 2.0 / 20.4));
+
+    dialog.field(CDataDlg::Ref20)->setText(QStringLiteral("2.04"));
+    EXPECT_EQ(text(dialog, CDataDlg::Gloss20), QStringLiteral("41.62"));
+    EXPECT_EQ(text(dialog, CDataDlg::Ref20), QStringLiteral("2.04")) << "no echo back into the edited field";
+
+    dialog.stepTolerance(1);
+    EXPECT_EQ(text(dialog, CDataDlg::Tolerance), QStringLiteral("2.10"));
+    dialog.stepTolerance(-1);
+    dialog.stepTolerance(-1);
+    EXPECT_EQ(text(dialog, CDataDlg::Tolerance), QStringLiteral("1.90"));
+}
+
+TEST_F(DetailTest, GlossFieldsTakeOnlyDigitsAndPoint) {
+    auto s = standard(1, 2, 3);
+    CDataDlg dialog;
+    dialog.setStandard(&s);
+    dialog.prepare();
+    for (auto f : {CDataDlg::Gloss20, CDataDlg::Tolerance}) {
+        dialog.field(f)->clear();
+        QTest::keyClicks(dialog.field(f), QStringLiteral("a1-b.5x"));
+        EXPECT_EQ(text(dialog, f), QStringLiteral("1.5"));
+    }
+}
+
+TEST_F(DetailTest, OkStoresTheStandardAndAnnouncesTheTolerance) {
+    auto s = standard(40.0f, 50.0f, 60.0f);
+    CDataDlg dialog;
+    QSignalSpy tolerance(&dialog, &CDataDlg::toleranceChanged);
+    dialog.setStandard(&s);
+    dialog.prepare();
+    dialog.field(CDataDlg::Name)->setText(QStringLiteral("A1"));
+    dialog.field(CDataDlg::Gloss60)->setText(QStringLiteral("55.5"));
+    dialog.field(CDataDlg::Gloss85)->setText(QStringLiteral("-"));
+    dialog.field(CDataDlg::Tolerance)->setText(QStringLiteral("3.5"));
+    dialog.field(CDataDlg::Remark)->setText(QStringLiteral("batch 7"));
+    dialog.accept();
+    EXPECT_EQ(s.name(), "A1");
+    EXPECT_FLOAT_EQ(s.reading().gloss60, 55.5f);
+    EXPECT_FLOAT_EQ(s.reading().gloss85, 0.0f) << "non-numeric text is stored as 0";
+    EXPECT_FLOAT_EQ(s.tolerance(), 3.5f);
+    ASSERT_EQ(tolerance.count(), 1);
+    EXPECT_FLOAT_EQ(tolerance.at(0).at(0).toFloat(), 3.5f);
+    EXPECT_FLOAT_EQ(lumetra::detailShared().currentTolerance, 3.5f);
+    EXPECT_EQ(lumetra::detailShared().remark, QStringLiteral("batch 7"));
+}
+
+TEST_F(DetailTest, TestViewIsReadOnlyAndOkChangesNothing) {
+    auto s = standard(40.0f, 50.0f, 60.0f);
+    const auto before = s;
+    CDataDlg dialog;
+    QSignalSpy tolerance(&dialog, &CDataDlg::toleranceChanged);
+    dialog.setStandard(&s);
+    dialog.setTest(gloss::makeTest({41.0f, 85.0f, 59.0f}, 0), QStringLiteral("3"));
+    dialog.prepare();
+    EXPECT_EQ(dialog.groupTitle(), lumetra::uiText(161));
+    EXPECT_EQ(text(dialog, CDataDlg::Name), QStringLiteral("3"));
+    EXPECT_FALSE(dialog.field(CDataDlg::Name)->isEnabled());
+    EXPECT_FALSE(dialog.field(CDataDlg::Tolerance)->isEnabled());
+    EXPECT_FALSE(dialog.field(CDataDlg::Gloss60)->isEnabled());
+    EXPECT_EQ(text(dialog, CDataDlg::Tolerance), QStringLiteral("2.00"));
+    EXPECT_EQ(text(dialog, CDataDlg::Gloss60), QStringLiteral("85.0"));
+    EXPECT_EQ(text(dialog, CDataDlg::Ref60), QStringLiteral("8.50"));
+    dialog.accept();
+    EXPECT_EQ(s, before);
+    EXPECT_EQ(tolerance.count(), 0);
+}
+
+TEST_F(DetailTest, AddToLibraryNumbersTheNameAndCancelGivesTheNumberBack) {
+    auto s = standard(1, 2, 3);
+    lumetra::detailShared().origin = 1;
+    lumetra::detailShared().freshOpen = true;
+    lumetra::detailShared().libraryRowCount = 4;
+    CDataDlg dialog;
+    dialog.setStandard(&s);
+    dialog.prepare();
+    EXPECT_EQ(text(dialog, CDataDlg::Name), QStringLiteral("std005"));
+    EXPECT_FALSE(lumetra::detailShared().freshOpen);
+    dialog.reject();
+    EXPECT_EQ(lumetra::detailShared().libraryRowCount, 4);
+}
+
+TEST(TestSettingsDialog, RefusesAnIntervalBelowOneAndTakesValidValues) {
+    pagetest::ScriptedPrompts prompts;
+    lumetra::CTestSetDlg dialog(5, 10, prompts);
+    EXPECT_EQ(dialog.intervalField()->text(), QStringLiteral("5"));
+    EXPECT_EQ(dialog.countField()->text(), QStringLiteral("10"));
+    const struct {
+        const char* interval;
+        const char* count;
+        bool accepted;
+        bool told;
+    } cases[] = {{"0", "10", false, true}, {"", "10", false, true}, {"3", "", false, false}, {"3", "7", true, false}};
+    for (const auto& c : cases) {
+        prompts.told.clear();
+        dialog.setResult(QDialog::Rejected);
+        dialog.intervalField()->setText(QString::fromLatin1(c.interval));
+        dialog.countField()->setText(QString::fromLatin1(c.count));
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.interval << "/" << c.count;
+        EXPECT_EQ(prompts.toldContains(lumetra::uiText(32808)), c.told) << c.interval << "/" << c.count;
+    }
+    EXPECT_EQ(dialog.interval(), 3);
+    EXPECT_EQ(dialog.count(), 7);
+}
+
+TEST(ChoiceDialog, OffersEveryStandardAndReportsTheSelection) {
+    gloss::StandardList list;
+    for (const char* name : {"A", "B", "C"}) {
+        auto s = gloss::makeStandard({1, 2, 3}, 0);
+        s.setName(name);
+        list.append(s.entry());
+    }
+    {
+        lumetra::CSelDlg dialog;
+        dialog.setList(&list);
+        dialog.prepare();
+        ASSERT_EQ(dialog.listBox()->count(), 3);
+        EXPECT_EQ(dialog.listBox()->item(1)->text(), QStringLiteral("B"));
+        EXPECT_EQ(dialog.selection(), 0) << "before OK";
+        dialog.accept();
+        EXPECT_EQ(dialog.selection(), -1) << "OK with nothing selected";
+    }
+    {
+        lumetra::CSelDlg dialog;
+        dialog.setList(&list);
+        dialog.prepare();
+        dialog.listBox()->setCurrentRow(2);
+        dialog.accept();
+        EXPECT_EQ(dialog.selection(), 2);
+    }
+}
+
+}  // namespace

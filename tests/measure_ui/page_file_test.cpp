@@ -1,0 +1,234 @@
+// The test page's file commands: save and reopen, the questions around them,
+// failures that must be reported as failures, and the choice of a standard.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include "graph_ctrl.h"
+#include "measure/test_data_file.h"
+#include "page_fixture.h"
+#include "test_tool.h"
+#include "ui_text.h"
+
+namespace {
+
+using lumetra::CPageGloss;
+using lumetra::GlossListModel;
+using pagetest::PageTest;
+
+class FilePageTest : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        page->show();
+        page->onLinked();
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void fill() {
+        page->modeCommand(CPageGloss::CmdCollect);
+        measure({50.0f, 60.0f, 70.0f});
+        page->modeCommand(CPageGloss::CmdManual);
+        measure({51.0f, 61.0f, 71.0f});
+        measure({52.0f, 63.5f, 72.0f});
+        measure({53.0f, 60.5f, 73.0f});
+    }
+    // Writes a file with the given standards, each with `records` test records.
+    QString writeFile(const char* name, std::initializer_list<const char*> standards, int records,
+                      const std::string& version = "V8.01") {
+        gloss::StandardList list;
+        int i = 0;
+        for (const char* standardName : standards) {
+            auto s = gloss::makeStandard({10.0f * (i + 1), 20.0f, 30.0f}, 0);
+            s.setName(standardName);
+            list.append(s.entry());
+            for (int j = 0; j < records; ++j) {
+                list.appendRecord(i, gloss::makeTest({float(j), 20.0f, 30.0f}, 0).entry());
+            }
+            ++i;
+        }
+        gloss::TestFileSource source;
+        source.version = version;
+        source.model = "TR-380";
+        source.capacity = {100, 1000};
+        const QString p = path(name);
+        EXPECT_TRUE(gloss::writeTestFile(p.toStdString(), list, source).ok());
+        return p;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(FilePageTest, SaveReopenAndCompare) {
+    fill();
+    prompts.savePath = path("session");  // typed without extension: the chosen type's is added
+    ASSERT_TRUE(page->saveFile());
+    EXPECT_EQ(page->filePath(), path("session.vkg"));
+    EXPECT_FALSE(page->isChanged());
+    EXPECT_EQ(page->windowTitleText(), QStringLiteral("Kavelo - [%1]").arg(path("session.vkg")));
+    const gloss::StandardRecord saved = *page->currentStandard();
+    std::vector<gloss::Reading> readings;
+    for (int row = 1; row < page->listModel().count(); ++row) {
+        readings.push_back(gloss::readingOf(page->listModel().sample(row)));
+    }
+
+    page->newPage();
+    EXPECT_EQ(page->listModel().count(), 0);
+    EXPECT_EQ(page->windowTitleText(), QStringLiteral("Kavelo - []"));
+    EXPECT_EQ(page->statusLineText(), lumetra::dialogText(132, 1101));
+    EXPECT_EQ(page->statisticsLineText(0), QString());
+
+    ASSERT_TRUE(page->openPath(path("session.vkg")));
+    ASSERT_EQ(page->listModel().count(), 4);
+    const gloss::StandardRecord* reopened = page->currentStandard();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->name(), "std");
+    EXPECT_EQ(reopened->flag(), 1);
+    EXPECT_EQ(reopened->reading(), saved.reading());
+    EXPECT_EQ(reopened->time(), saved.time());
+    for (int row = 1; row < 4; ++row) {
+        const auto& test = std::get<gloss::TestRecord>(page->listModel().sample(row));
+        EXPECT_EQ(test.name(), std::to_string(row));
+        EXPECT_EQ(test.flag(), 1);
+        EXPECT_EQ(test.reading(), readings[std::size_t(row - 1)]);
+    }
+    EXPECT_EQ(cell(2, GlossListModel::Diff60), QStringLiteral("3.5"));
+    EXPECT_TRUE(marked(2, GlossListModel::Diff60));
+    EXPECT_EQ(page->graph().itemCount(), 4);
+    EXPECT_FALSE(page->isChanged());
+    EXPECT_EQ(page->viewState(), 1);
+}
+
+TEST_F(FilePageTest, AFailingSaveIsReportedAsFailed) {
+    fill();
+    prompts.savePath = dir.filePath(QStringLiteral("missing/folder/x.vkg"));
+    EXPECT_FALSE(page->saveFile());
+    EXPECT_TRUE(page->isChanged());
+    EXPECT_EQ(page->filePath(), QString());
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_TRUE(prompts.told[0].text.contains(prompts.savePath));
+    EXPECT_NE(prompts.told[0].text, lumetra::uiText(141));
+    EXPECT_TRUE(page->windowTitleText().endsWith(QStringLiteral(" *]")));
+}
+
+TEST_F(FilePageTest, WorkbookPathsAndStrayEndingsAreRefusedWithAMessage) {
+    fill();
+    for (const char* name : {"book.xls", "notes.txt"}) {
+        prompts.told.clear();
+        prompts.savePath = path(name);
+        EXPECT_FALSE(page->saveFile()) << name;
+        EXPECT_EQ(prompts.told.size(), 1u) << name;
+        EXPECT_FALSE(QFile::exists(path(name))) << name;
+        EXPECT_EQ(prompts.toldContains(lumetra::uiText(33109)), QString::fromLatin1(name).endsWith(".xls")) << name;
+    }
+}
+
+TEST_F(FilePageTest, OverwriteQuestionAndSaveAs) {
+    fill();
+    QFile existing(path("old.vkg"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+    existing.close();
+    prompts.savePath = path("old.vkg");
+    prompts.answers = {QMessageBox::No};
+    EXPECT_FALSE(page->saveFileAs());
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(prompts.asked[0].startsWith(path("old.vkg")));
+    EXPECT_EQ(QFileInfo(path("old.vkg")).size(), 4) << "the file was kept";
+    prompts.answers = {QMessageBox::Yes};
+    EXPECT_TRUE(page->saveFileAs());
+    EXPECT_EQ(QFileInfo(path("old.vkg")).size() % 256, 0);
+    // Save As to a new name, cancelled: the page keeps its file.
+    prompts.savePath.clear();
+    EXPECT_FALSE(page->saveFileAs());
+    EXPECT_EQ(page->filePath(), path("old.vkg"));
+}
+
+TEST_F(FilePageTest, UnsavedChangesAreOfferedForSaving) {
+    fill();
+    prompts.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(page->askSaveIfChanged());
+    prompts.answers = {QMessageBox::No};
+    EXPECT_TRUE(page->askSaveIfChanged());
+    EXPECT_TRUE(prompts.asked.back().startsWith(QStringLiteral("是否要保存当前的测试数据")));
+    prompts.answers = {QMessageBox::Yes};
+    prompts.savePath.clear();  // the save dialog is cancelled
+    EXPECT_FALSE(page->askSaveIfChanged());
+    prompts.answers = {QMessageBox::Yes};
+    prompts.savePath = path("close.vkg");
+    EXPECT_TRUE(page->askSaveIfChanged());
+    EXPECT_TRUE(QFile::exists(path("close.vkg")));
+    EXPECT_TRUE(page->askSaveIfChanged()) << "nothing left unsaved";
+}
+
+TEST_F(FilePageTest, ChoosingAmongSeveralStandards) {
+    const QString file = writeFile("three.vkg", {"A", "B", "C"}, 2);
+    fill();
+    prompts.answers = {QMessageBox::No, QMessageBox::No, QMessageBox::No};
+    prompts.openPath = file;
+    // Closed without OK, or OK with nothing chosen: the page stays as it was.
+    prompts.onDialog = [](QDialog&) { return false; };
+    EXPECT_FALSE(page->openFile());
+    prompts.onDialog = [](QDialog& d) {
+        d.accept();
+        return true;
+    };
+    EXPECT_FALSE(page->openFile());
+    EXPECT_EQ(page->listModel().count(), 4);
+    EXPECT_TRUE(page->isChanged());
+    EXPECT_EQ(page->filePath(), QString());
+
+    prompts.onDialog = [](QDialog& d) {
+        auto& choice = dynamic_cast<lumetra::CSelDlg&>(d);
+        EXPECT_EQ(choice.listBox()->count(), 3);
+        choice.listBox()->setCurrentRow(1);
+        choice.accept();
+        return true;
+    };
+    ASSERT_TRUE(page->openFile());
+    EXPECT_EQ(page->currentStandard()->name(), "B");
+    EXPECT_EQ(page->listModel().count(), 3);
+    EXPECT_EQ(page->filePath(), file);
+    EXPECT_FALSE(page->isChanged());
+}
+
+TEST_F(FilePageTest, MissingAndMismatchedFilesLeaveThePageAlone) {
+    fill();
+    prompts.answers = {QMessageBox::No, QMessageBox::No};
+    prompts.openPath = path("nothing.vkg");
+    EXPECT_FALSE(page->openFile());
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(32842)));
+
+    const QString v8 = writeFile("v8.vkg", {"A"}, 3);
+    link.versionText = QStringLiteral("V7.10");
+    prompts.openPath = v8;
+    EXPECT_FALSE(page->openFile());
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(192)));
+    EXPECT_EQ(page->listModel().count(), 4);
+}
+
+TEST_F(PageTest, OpeningUnlinkedLoadsUpToTenThousandRowsAndShowsTheControls) {
+    QTemporaryDir dir;
+    gloss::StandardList list;
+    list.append(gloss::makeStandard({10, 20, 30}, 0).entry());
+    for (int j = 0; j < 1000; ++j) {
+        list.appendRecord(0, gloss::makeTest({float(j % 90), 20.0f, 30.0f}, 0).entry());
+    }
+    gloss::TestFileSource source;
+    source.version = "V8.01";
+    source.capacity = {100, 10000};
+    const std::string file = dir.filePath(QStringLiteral("big.vkg")).toStdString();
+    ASSERT_TRUE(gloss::writeTestFile(file, list, source).ok());
+    page->show();
+    ASSERT_EQ(page->viewState(), 0);
+    ASSERT_TRUE(page->openPath(QString::fromStdString(file)));
+    EXPECT_EQ(page->listModel().testRowCount(), 1000);
+    EXPECT_EQ(page->viewState(), 2);
+    EXPECT_FALSE(page->hintVisible());
+    EXPECT_FALSE(page->testTool().isVisible());
+    EXPECT_EQ(page->graph().firstVisible(), page->graph().itemCount() - page->graph().visibleCount());
+    EXPECT_TRUE(prompts.told.empty());
+}
+
+}  // namespace
