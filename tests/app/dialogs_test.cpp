@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +218,44 @@ TEST(Languages, SwitchChangesEveryVisibleText) {
     apptest::useLanguage(LANG_SIMPLIFIED);
     win.retranslate();
     EXPECT_EQ(mainWindowTexts(win), zhWindow);
+}
+
+}  // namespace
+
+namespace {
+
+// Not a check: pictures of the window and the dialogs in each language, for a
+// person to look at (run with --gtest_also_run_disabled_tests; into /tmp/lumetra-shots).
+TEST(Languages, DISABLED_Screenshots) {
+    const QString out = QStringLiteral("/tmp/lumetra-shots/");
+    QDir().mkpath(out);
+    for (int language : {LANG_SIMPLIFIED, LANG_ENGLISH, LANG_TRADITIONAL}) {
+        apptest::LinkedWindow w;
+        apptest::useLanguage(language);
+        w.window->retranslate();
+        w.window->startUp();
+        ASSERT_TRUE(w.waitIdentified());
+        ASSERT_TRUE(waitFor([&] { return w.window->calibrationDialog() != nullptr; }));
+        const QString tag = QString::number(language);
+        w.window->calibrationDialog()->grab().save(out + QStringLiteral("calibration_") + tag + ".png");
+        w.window->calibrationDialog()->skipButton()->click();
+        w.window->grab().save(out + QStringLiteral("main_") + tag + ".png");
+        gloss::StandardList list;
+        StandardBuffer buffer = suggestedBuffer();
+        int state = 0;
+        ConnectDialog(w.link, {w.sim.path()}).grab().save(out + "connect_" + tag + ".png");
+        BluetoothDialog(false).grab().save(out + "bluetooth_" + tag + ".png");
+        UploadDialog(w.link, list, UploadMode::Standards, 40).grab().save(out + "upload_" + tag + ".png");
+        NewStandardDialog(buffer, QStringLiteral("TR-380")).grab().save(out + "newstandard_" + tag + ".png");
+        AboutDialog(w.window->windowIcon().pixmap(32, 32)).grab().save(out + "about_" + tag + ".png");
+        (void)state;
+        for (QMenu* m : w.window->menuBar()->findChildren<QMenu*>()) {
+            m->popup(QPoint(0, 0));
+            m->grab().save(out + "menu_" + m->objectName() + "_" + tag + ".png");
+            m->hide();
+        }
+    }
+    apptest::useLanguage(LANG_SIMPLIFIED);
 }
 
 }  // namespace
