@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <array>
+#include <vector>
 
 #include "link/device_monitor.h"
 #include "protocol/debug_log.h"
@@ -44,7 +45,8 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
 
     InstrumentLink& q;
     gloss::LinkCore core;
-    std::unique_ptr<QSerialPort> port;  // null while no port is open
+    std::unique_ptr<QSerialPort> port;                  // null while no port is open
+    std::vector<std::unique_ptr<QSerialPort>> retired;  // closed while in one of their signals
     QString currentPort;
     bool portChanged = false;  // a port was opened during this run
     LinkPortSettings settings;
@@ -61,6 +63,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void attachPort();
     void startLink(gloss::LinkState kind, const QString& path);
     void closePort();
+    void closeRetiredPorts();
     void loseLink();
     void onReadyRead();
     void watchDevices();
@@ -140,6 +143,7 @@ InstrumentLink::Impl::Impl(InstrumentLink& owner)
 }
 
 bool InstrumentLink::Impl::openPort(const QString& path) {
+    closeRetiredPorts();  // one of them may still hold this very port
     auto candidate = std::make_unique<QSerialPort>();
     candidate->setPortName(path);
     candidate->setBaudRate(QSerialPort::Baud9600);
@@ -193,16 +197,23 @@ void InstrumentLink::Impl::closePort() {
     answerTimer.stop();
     if (!port)
         return;
-    QSerialPort* p = port.release();
-    QObject::disconnect(p, nullptr, &q, nullptr);
+    QObject::disconnect(port.get(), nullptr, &q, nullptr);
     ++portSerial;
+    retired.push_back(std::move(port));
     if (inPortCallback > 0) {
-        // Still inside one of its signals: let the event loop close it.
-        p->deleteLater();
+        // Still inside one of its signals: closed as soon as the event loop has it back.
+        QMetaObject::invokeMethod(
+            &q, [this] { closeRetiredPorts(); }, Qt::QueuedConnection);
     } else {
-        p->close();
-        delete p;
+        closeRetiredPorts();
     }
+}
+
+void InstrumentLink::Impl::closeRetiredPorts() {
+    if (inPortCallback > 0)
+        return;
+    for (auto& p : retired) p->close();
+    retired.clear();
 }
 
 void InstrumentLink::Impl::loseLink() {

@@ -1,0 +1,150 @@
+// Reading the instrument's whole memory from the simulator.
+#include <cstring>
+
+#include "sim_link_fixture.h"
+
+using namespace linktest;
+
+namespace {
+
+// The list the link built must hold exactly the valid standards of the
+// simulator's image, in slot order, each with its valid records in slot order.
+void expectListMatchesImage(const gloss::StandardList& list, const std::vector<std::uint8_t>& image,
+                            const gloss::Geometry& g) {
+    int item = 0;
+    for (std::uint32_t s = 0; s < g.standardSlots; ++s) {
+        const std::uint8_t* block = image.data() + g.standardOffset(s);
+        if (block[0] != gloss::kValidFlag)
+            continue;
+        SCOPED_TRACE("slot " + std::to_string(s));
+        ASSERT_LT(item, list.count());
+        EXPECT_EQ(std::memcmp(list.item(item)->entry, block, g.entrySize), 0);
+        int record = 0;
+        for (std::uint32_t m = 0; m < g.recordSlots; ++m) {
+            const std::uint8_t* slot = image.data() + g.recordOffset(s, m);
+            if (slot[0] != gloss::kValidFlag)
+                continue;
+            ASSERT_LT(record, list.recordCount(item));
+            EXPECT_EQ(std::memcmp(list.record(item, record), slot, g.entrySize), 0) << "record slot " << m;
+            ++record;
+        }
+        EXPECT_EQ(record, list.recordCount(item));
+        ++item;
+    }
+    EXPECT_EQ(item, list.count());
+}
+
+void expectProgressRunsOnce(const std::vector<std::pair<int, int>>& progress, int total) {
+    ASSERT_EQ(int(progress.size()), total);
+    for (int k = 0; k < total; ++k) {
+        if (progress[std::size_t(k)] != std::pair(k + 1, total)) {
+            ADD_FAILURE() << "step " << k << " reported (" << progress[std::size_t(k)].first << ", "
+                          << progress[std::size_t(k)].second << ")";
+            return;
+        }
+    }
+}
+
+struct ReadCase {
+    const char* name;
+    std::string version;
+    gloss::Capacity capacity;  // answered by the simulator
+    gloss::sim::GenerateSpec contents;
+    int blocks;
+};
+
+class MemoryReadTest : public SimLinkTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(MemoryReadTest, FullReadReportsEveryBlockAndListsTheStandards) {
+    const ReadCase& c = GetParam();
+    auto options = simOptions(c.version);
+    options.capacityGiven = true;
+    options.instrument.capacity = c.capacity;
+    options.memory = gloss::sim::MemorySource::Generated;
+    options.generate = c.contents;
+    startSim(options);
+    connectUsb();
+    const auto requestsBefore = sim->stats().requests;
+
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    EXPECT_TRUE(link->isReading());
+    ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1; }));
+    EXPECT_FALSE(link->isReading());
+    expectProgressRunsOnce(rec.progress, c.blocks);
+    EXPECT_EQ(sim->stats().requests - requestsBefore, std::uint64_t(c.blocks)) << "each block asked once";
+    ASSERT_TRUE(link->geometry().has_value());
+    EXPECT_EQ(link->standards().count(), int(c.contents.standards));
+    expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
+    EXPECT_EQ(rec.closed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, MemoryReadTest,
+                         ::testing::Values(ReadCase{"V6", "V6.01", {29, 30}, {5, 30, 7, false}, 928},
+                                           ReadCase{"V7", "V7.10", {100, 100}, {12, 4, 8, false}, 12800},
+                                           ReadCase{"V8", "V8.00", {20, 40}, {6, 40, 9, false}, 2560}),
+                         [](const ::testing::TestParamInfo<ReadCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_F(SimLinkTest, ReadNeedsAVersionThatNamesTheGeneration) {
+    startSim(simOptions("V6.01"));
+    ASSERT_EQ(link->connectPort(simPort()), 1);
+    // The version request is on its way; the link still holds "v6.0".
+    EXPECT_EQ(link->startMemoryRead(), lumetra::LINK_NO_GEOMETRY);
+    EXPECT_FALSE(link->isReading());
+    awaitConnectSequence();
+    EXPECT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1; }));
+}
+
+TEST_F(SimLinkTest, SecondReadWhileOneRunsDoesNothing) {
+    startSim(simOptions("V6.01"));
+    connectUsb();
+    const auto requestsBefore = sim->stats().requests;
+    QObject::connect(link.get(), &lumetra::InstrumentLink::readProgress, [&](int received, int) {
+        if (received == 100) {
+            EXPECT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+        }
+    });
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    EXPECT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1; }));
+    expectProgressRunsOnce(rec.progress, 928);
+    EXPECT_EQ(sim->stats().requests - requestsBefore, 928u);
+}
+
+// The cable pulled in the middle of a read: the link closes, the standards of
+// the previous read stay, and the next read starts again at block 0.
+TEST_F(SimLinkTest, UnplugDuringAReadClosesTheLinkAndTheNextReadStartsAtBlockZero) {
+    auto options = simOptions("V6.01");
+    options.memory = gloss::sim::MemorySource::Generated;
+    options.generate = {4, 2, 3, false};
+    startSim(options);
+    connectUsb();
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1; }));
+    ASSERT_EQ(link->standards().count(), 4);
+
+    rec.progress.clear();
+    control("fault unplug at block 100");
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
+    EXPECT_FALSE(link->isReading());
+    EXPECT_EQ(link->linkState(), 0);
+    EXPECT_FALSE(link->isPortOpen());
+    ASSERT_FALSE(rec.progress.empty());
+    EXPECT_EQ(rec.progress.back(), std::pair(100, 928));
+    EXPECT_EQ(link->standards().count(), 4) << "the previous read's list stays";
+    EXPECT_EQ(rec.readDone, 1);
+
+    const std::string reply = control("plug");
+    ASSERT_EQ(link->connectPort(simPort()), 1);
+    awaitConnectSequence();
+    rec.progress.clear();
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.readDone == 2; }));
+    expectProgressRunsOnce(rec.progress, 928);
+    expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
+}
+
+}  // namespace
