@@ -25,6 +25,21 @@ TEST_F(NivoraHost, MeasurementIsCutToOneDecimalWithoutLimits) {
     EXPECT_EQ(m.lParam, 0);
 }
 
+TEST_F(NivoraHost, FramesAreGatheredAcrossPiecesAndBadTailsDropped) {
+    ASSERT_TRUE(startSim());
+    link();
+    control("fault pieces 5,7,26");
+    control("reading 1.25 2.5 3.75");
+    syncWithMeasurement();
+    EXPECT_FLOAT_EQ(floatAt(host.of(NV_MSG_MEASUREMENT).back().data, 2), 3.7f);
+    control("clear faults");
+    control("fault tail");
+    ASSERT_EQ(nv.NV_Test(), 1);  // its answer arrives with a wrong tail and is dropped
+    syncWithMeasurement();
+    EXPECT_EQ(host.count(NV_MSG_MEASUREMENT), 2u);
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_USB);
+}
+
 TEST_F(NivoraHost, EditionIsTheStartValueUntilTheVersionAnswer) {
     char edition[33];
     std::memset(edition, 'x', sizeof edition);
@@ -555,6 +570,11 @@ TEST_F(NivoraHost, PlaceholdersAndMessageBoxes) {
     EXPECT_EQ(nv.NV_DownFile(0, "file text"), 0);
     EXPECT_EQ(host.boxes(), (std::vector<std::string>{"file text"}));
     EXPECT_EQ(nv.NV_StartRerequestTimer(0), NV_ERR_ARGUMENT);
+    int standards = -1, records = -1;
+    EXPECT_EQ(nv.NV_Max_Stand_Record(0, &standards, &records), 0);
+    EXPECT_EQ(standards, 0);
+    EXPECT_EQ(records, 0);
+    EXPECT_EQ(nv.NV_Model(), 0);
 }
 
 }  // namespace
