@@ -39,7 +39,7 @@ std::vector<int> range(int first, int last) {
     return v;
 }
 
-class UploadTest : public SimLinkTest {
+class LinkUploadTest : public SimLinkTest {
 protected:
     void start(const std::string& version) {
         startSim(simOptions(version));
@@ -63,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(UploadTest, FortyStandardsOnV6SendTheFirst29ThenTheEndFrame) {
+TEST_F(LinkUploadTest, FortyStandardsOnV6SendTheFirst29ThenTheEndFrame) {
     start("V6.01");
     gloss::StandardList list;
     fillList(list, std::vector<int>(40, 0));
@@ -79,7 +79,7 @@ TEST_F(UploadTest, FortyStandardsOnV6SendTheFirst29ThenTheEndFrame) {
     expectReadBack(list, 29, false);
 }
 
-TEST_F(UploadTest, StandardsWithRecordsAreAcknowledgedFrameByFrame) {
+TEST_F(LinkUploadTest, StandardsWithRecordsAreAcknowledgedFrameByFrame) {
     start("V7.10");
     gloss::StandardList list;
     fillList(list, {3, 0, 2});
@@ -93,7 +93,7 @@ TEST_F(UploadTest, StandardsWithRecordsAreAcknowledgedFrameByFrame) {
 }
 
 // One NAK per upload is answered with a resend of exactly that frame.
-TEST_F(UploadTest, NakThenAckResendsTheFrame) {
+TEST_F(LinkUploadTest, NakThenAckResendsTheFrame) {
     struct Case {
         const char* name;
         bool withRecords;
@@ -119,7 +119,7 @@ TEST_F(UploadTest, NakThenAckResendsTheFrame) {
 
 // A second NAK anywhere in the upload, or a hardware error, ends it: nothing
 // more is sent and no completion is reported.
-TEST_F(UploadTest, SecondNakOrHardwareErrorFailsTheUpload) {
+TEST_F(LinkUploadTest, SecondNakOrHardwareErrorFailsTheUpload) {
     struct Case {
         const char* fault;
         std::vector<int> acks;
@@ -152,7 +152,7 @@ TEST_F(UploadTest, SecondNakOrHardwareErrorFailsTheUpload) {
 
 // The progress dialog closed during an upload: the end frame goes out, and the
 // answer to the frame still in flight sends nothing after it.
-TEST_F(UploadTest, ClosingEarlySendsTheEndFrame) {
+TEST_F(LinkUploadTest, ClosingEarlySendsTheEndFrame) {
     for (bool withRecords : {false, true}) {
         SCOPED_TRACE(withRecords ? "with records" : "standards");
         start("V6.01");
@@ -182,7 +182,7 @@ TEST_F(UploadTest, ClosingEarlySendsTheEndFrame) {
 }
 
 // The same when the dialog's close is handled inside the acknowledgement itself.
-TEST_F(UploadTest, EndFromTheAcknowledgementSendsNoFurtherFrame) {
+TEST_F(LinkUploadTest, EndFromTheAcknowledgementSendsNoFurtherFrame) {
     start("V6.01");
     gloss::StandardList list;
     fillList(list, std::vector<int>(6, 0));
