@@ -12,7 +12,12 @@ void HostDelivery::start(const NV_HostWindow& window) {
     std::unique_lock lock(mutex_);
     window_ = window;
     hasWindow_ = window.window_proc != nullptr;
-    if (thread_.joinable() && !stopping_) return;
+    if (thread_.joinable() && (!stopping_ || onDeliveryThread())) {
+        // Running, or asked to stop from inside its own procedure and now
+        // asked to start again from there: it simply goes on.
+        stopping_ = false;
+        return;
+    }
     joinFinished(lock);
     stopping_ = false;
     discard_ = false;
@@ -25,10 +30,6 @@ void HostDelivery::start(const NV_HostWindow& window) {
 // from another thread, before a new one starts.
 void HostDelivery::joinFinished(std::unique_lock<std::mutex>& lock) {
     if (!thread_.joinable()) return;
-    if (thread_.get_id() == std::this_thread::get_id()) {
-        thread_.detach();  // only reachable when restarted from its own procedure
-        return;
-    }
     std::thread old = std::move(thread_);
     lock.unlock();
     old.join();
@@ -49,6 +50,7 @@ void HostDelivery::stop() {
     lock.lock();
     threadId_ = std::thread::id{};
     hasWindow_ = false;
+    window_ = NV_HostWindow{};  // nothing of the host's is called after this
 }
 
 void HostDelivery::abandon() {
@@ -116,13 +118,11 @@ void HostDelivery::stopTimer(int id) {
 
 void HostDelivery::messageBox(const char* text) const {
     NV_HostWindow window;
-    bool has;
     {
         std::lock_guard lock(mutex_);
         window = window_;
-        has = hasWindow_ || window_.message_box;
     }
-    if (has && window.message_box) {
+    if (window.message_box) {
         window.message_box(window.context, text);
     } else {
         std::fprintf(stderr, "nivora: %s\n", text);
@@ -173,8 +173,9 @@ void HostDelivery::run() {
         if (next != timers_.end()) {
             const auto due = next->second.due;  // the timer may be erased while we wait
             wake_.wait_until(lock, due);
-        } else
+        } else {
             wake_.wait(lock);
+        }
     }
     // What is left is not delivered (library unload): release its senders.
     for (auto& entry : queue_) entry->done = true;

@@ -281,7 +281,9 @@ NV_API int NV_DeleteRecord(int ignored, int standard, int record);
 
 /* Does nothing. Returns 1. */
 NV_API int NV_OpenVKG(void);
-/* Shows the text in a message box and returns when it was closed. Returns 0. */
+/* Shows the text in a message box and returns when it was closed: through the
+   host window's message_box, or on stderr when there is none (no window, no
+   callback, or after NV_Term). Returns 0. */
 NV_API int NV_DownFile(int ignored, const char *text);
 
 /* ---- Additions of this platform ---------------------------------------- */
