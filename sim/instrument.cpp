@@ -289,10 +289,12 @@ InstrumentFrame Instrument::newStandardAnswer(const InstrumentFrame& request) {
     };
     switch (config_.newStandard) {
         case NewStandardMode::Auto:
-            if (memory_.slotNamed(decodeName(request.payload() + 1)))
-                result = kNewStandardConflict;
-            else if (!storeInFreeSlot())
+            if (!memory_.firstFreeSlot())
                 result = kNewStandardFull;
+            else if (memory_.slotNamed(decodeName(request.payload() + 1)))
+                result = kNewStandardConflict;
+            else
+                storeInFreeSlot();
             break;
         case NewStandardMode::MemoryFull:
             result = kNewStandardFull;

@@ -203,6 +203,8 @@ TEST_F(Conformance, NewStandardResultFollowsMemoryAndMode) {
         EXPECT_EQ(newStandardResultOf(ask(newStandardRequest(newEntry("F" + std::to_string(i), 1.0f)))),
                   NewStandardResult::Success);
     EXPECT_EQ(newStandardResultOf(ask(newStandardRequest(newEntry("LAST", 1.0f)))), NewStandardResult::MemoryFull);
+    EXPECT_EQ(newStandardResultOf(ask(newStandardRequest(newEntry("STD001", 1.0f)))), NewStandardResult::MemoryFull)
+        << "a full memory is reported before a name conflict";
 }
 
 TEST(ConformanceOptions, ProbePortSingleAngleAndRandomReadings) {
