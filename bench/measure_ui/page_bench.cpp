@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <memory>
 
-#include "measure/test_data_file.h"
 #include "page_gloss.h"
 #include "page_prompts.h"
 #include "page_settings.h"
@@ -35,20 +37,40 @@ QTemporaryDir& folder() {
     return dir;
 }
 
+void putBe32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+    }
+}
+
+// A V8 test data file with one standard and `rows` records, laid out by hand:
+// the suite's writer keeps at most 1,000 records per standard, but files with
+// up to 10,000 are read when no instrument is linked.
 QString fileWithRows(int rows) {
     const QString path = folder().filePath(QStringLiteral("rows%1.vkg").arg(rows));
     if (QFile::exists(path)) {
         return path;
     }
-    gloss::StandardList list;
-    list.append(gloss::makeStandard({40.0f, 50.0f, 60.0f}, 0).entry());
+    const std::size_t slotCount = (std::size_t(rows) + 2 + 7) / 8 * 8;
+    std::vector<std::uint8_t> bytes(256 + slotCount * 32, 0);
+    const char version[] = "V8.01";
+    std::memcpy(bytes.data(), version, sizeof version);
+    bytes[23] = 1;
+    putBe32(bytes, 24, 100);
+    putBe32(bytes, 28, 10000);
+    putBe32(bytes, 256 + 4, std::uint32_t(rows));
+    auto standard = gloss::makeStandard({40.0f, 50.0f, 60.0f}, 0);
+    standard.setFlag(1);
+    const auto entry = standard.entry();
+    std::memcpy(bytes.data() + 256 + 32, entry.data(), entry.size());
     for (int k = 0; k < rows; ++k) {
-        list.appendRecord(0, gloss::makeTest(readingFor(k), 0).entry());
+        auto record = gloss::makeTest(readingFor(k), 0);
+        record.setFlag(1);
+        std::memcpy(bytes.data() + 256 + 64 + std::size_t(k) * 32, record.bytes.data(), 32);
     }
-    gloss::TestFileSource source;
-    source.version = "V8.01";
-    source.capacity = {100, 10000};
-    if (!gloss::writeTestFile(path.toStdString(), list, source).ok()) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
         std::abort();
     }
     return path;

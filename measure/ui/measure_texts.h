@@ -52,6 +52,7 @@ inline constexpr int kWarningCaption = 33111;    // "Warning"
 inline constexpr int kOpenUnreadable = 33112;    // the chosen file could not be read
 inline constexpr int kUnitGloss = 33113;         // "GU"
 inline constexpr int kUnitReflectance = 33114;   // "REF"
+inline constexpr int kSaveTooManyRows = 33115;   // more rows than the file layout holds
 
 // Dialogs and menus.
 inline constexpr int kPageDialog = 132;

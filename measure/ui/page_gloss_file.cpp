@@ -122,6 +122,25 @@ bool CPageGloss::saveTo(const QString& path) {
         prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kCannotSave));
         return false;
     }
+    gloss::TestFileSource source;
+    if (link_ != nullptr) {
+        source.version = link_->version().toStdString();
+        source.model = link_->model().toStdString();
+        source.capacity = {link_->standardsCapacity(), link_->recordsPerStandard()};
+    }
+    // The file layout holds a bounded number of records per standard; a page
+    // with more rows is not saved rather than saved without its last rows.
+    if (const auto layout = gloss::testFileLayoutOf(source.version)) {
+        const int cap = int(*layout == gloss::TestFileLayout::V8 ? gloss::kV8FileRecordCap
+                                                                 : gloss::kV6V7FileRecordCap);
+        if (model_.testRowCount() > cap) {
+            QString message = uiText(text::kSaveTooManyRows);
+            message.replace(QStringLiteral("<r0>"), QString::number(model_.testRowCount()));
+            message.replace(QStringLiteral("<r1>"), QString::number(cap));
+            prompts_->tell(this, uiText(text::kCaptionNotice), message);
+            return false;
+        }
+    }
     // Test rows are saved under their row numbers, "1" for the first.
     for (int row = 1; row < model_.count(); ++row) {
         if (gloss::TestRecord* test = model_.mutableTest(row)) {
@@ -134,12 +153,6 @@ bool CPageGloss::saveTo(const QString& path) {
         if (const auto* test = std::get_if<gloss::TestRecord>(&model_.sample(row))) {
             list.appendRecord(0, test->entry());
         }
-    }
-    gloss::TestFileSource source;
-    if (link_ != nullptr) {
-        source.version = link_->version().toStdString();
-        source.model = link_->model().toStdString();
-        source.capacity = {link_->standardsCapacity(), link_->recordsPerStandard()};
     }
     const gloss::TestFileResult result = gloss::writeTestFile(path.toStdString(), list, source);
     if (!result.ok()) {

@@ -232,3 +232,39 @@ TEST_F(PageTest, OpeningUnlinkedLoadsUpToTenThousandRowsAndShowsTheControls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageTest, RowsBeyondWhatTheFileLayoutKeepsAreNotSavedSilently) {
+    QTemporaryDir dir;
+    gloss::StandardList list;
+    list.append(gloss::makeStandard({10, 20, 30}, 0).entry());
+    for (int j = 0; j < 150; ++j) {
+        list.appendRecord(0, gloss::makeTest({float(j % 90), 20.0f, 30.0f}, 0).entry());
+    }
+    gloss::TestFileSource source;
+    source.version = "V8.01";
+    source.capacity = {100, 1000};
+    const QString file = dir.filePath(QStringLiteral("v8.vkg"));
+    ASSERT_TRUE(gloss::writeTestFile(file.toStdString(), list, source).ok());
+    // No instrument has answered yet: the file would get the V6/V7 layout of "v6.0".
+    link.linked = false;
+    link.versionText = QStringLiteral("v6.0");
+    ASSERT_TRUE(page->openPath(file));
+    ASSERT_EQ(page->listModel().testRowCount(), 150);
+    prompts.savePath = dir.filePath(QStringLiteral("copy.vkg"));
+    EXPECT_FALSE(page->saveFileAs());
+    EXPECT_FALSE(QFile::exists(prompts.savePath));
+    ASSERT_EQ(prompts.told.size(), 1u);
+    EXPECT_TRUE(prompts.told[0].text.contains(QStringLiteral("100")));
+    EXPECT_EQ(page->filePath(), file);
+    // With 100 rows the same save goes through.
+    for (int row = page->listModel().count() - 1; row > 100; --row) {
+        page->selectRow(row);
+        page->deleteSelected();
+    }
+    EXPECT_TRUE(page->saveFileAs());
+    EXPECT_TRUE(QFile::exists(prompts.savePath));
+}
+
+}  // namespace
