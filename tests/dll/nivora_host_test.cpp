@@ -142,6 +142,26 @@ TEST_F(NivoraHost, UnansweredRequestEndsTheLinkButKeepsThePort) {
     EXPECT_EQ(host.count(NV_MSG_MEASUREMENT), 1u);
 }
 
+TEST_F(NivoraHost, TimeoutAbandonsAReadThatCanThenStartAgain) {
+    gloss::sim::SimOptions options;
+    options.instrument.version = "V6.0";
+    ASSERT_TRUE(startSim(options));
+    link();
+    syncWithMeasurement();
+    nv.NV_SetAnswerTimeout(150);
+    control("fault drop at block 5");
+    ASSERT_EQ(nv.NV_ExportData(), 0);
+    ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_CLOSED, 1));
+    EXPECT_EQ(host.count(NV_MSG_READ_DONE), 0u);
+    // The read no longer runs: a new one starts from block 0 and completes.
+    const std::size_t before = framesOf(gloss::CMD_READ_BLOCK).size();
+    ASSERT_EQ(nv.NV_ExportData(), 0);
+    ASSERT_TRUE(host.waitForCount(NV_MSG_READ_DONE, 1));
+    const auto blocks = framesOf(gloss::CMD_READ_BLOCK);
+    EXPECT_EQ(blocks[before].argument(), 0);
+    EXPECT_EQ(blocks.size(), before + 928);
+}
+
 TEST_F(NivoraHost, CallsAfterTermFindNoConnection) {
     ASSERT_TRUE(startSim());
     link();
