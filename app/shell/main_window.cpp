@@ -271,6 +271,7 @@ void MainWindow::createPages() {
     PageContext context;
     context.link = &link_;
     context.config = &config_;
+    context.programDir = paths_.programDir;
     context.configFile = paths_.configFile;
     context.setDocumentTitle = [this](const QString& path, bool changed) { setDocumentTitle(path, changed); };
     context.setTestStandard = [this](const std::array<std::uint8_t, 36>& r) { setTestStandard(r); };

@@ -77,6 +77,7 @@ struct PageContext {
     QWidget* parent = nullptr;
     InstrumentLink* link = nullptr;
     const Configuration* config = nullptr;  // status font, test tool position
+    QString programDir;                     // the program's folder, with res/ in it
     QString configFile;                     // for the test page's DispRef key
     // Services of the main window.
     std::function<void(const QString& path, bool changed)> setDocumentTitle;  // "Kavelo - [%s]"
