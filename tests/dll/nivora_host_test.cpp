@@ -23,6 +23,10 @@ TEST_F(NivoraHost, MeasurementIsCutToOneDecimalWithoutLimits) {
     EXPECT_FLOAT_EQ(floatAt(m.data, 1), 250.0f);
     EXPECT_FLOAT_EQ(floatAt(m.data, 2), -0.5f);
     EXPECT_EQ(m.lParam, 0);
+
+    // A second start on a live link opens the same port again.
+    link();
+    syncWithMeasurement();
 }
 
 TEST_F(NivoraHost, FramesAreGatheredAcrossPiecesAndBadTailsDropped) {
