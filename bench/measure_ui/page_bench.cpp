@@ -93,12 +93,22 @@ struct Page {
 double openSeconds(int rows) {
     const QString path = fileWithRows(rows);
     Page p;
+    // A first small file shows the page's controls, so the timed open pays
+    // for the rows only and not for the first paint of the whole page.
+    if (!p.page->openPath(fileWithRows(1))) {
+        std::abort();
+    }
+    QCoreApplication::processEvents();
     const auto t0 = Clock::now();
     if (!p.page->openPath(path)) {
         std::abort();
     }
     QCoreApplication::processEvents();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (p.page->listModel().testRowCount() != rows) {
+        std::abort();
+    }
+    return seconds;
 }
 
 // Seconds to append kAppended readings, one by one with a repaint each, onto
@@ -122,25 +132,26 @@ double appendSeconds(int rows) {
     return seconds;
 }
 
+// Manual time: only the open or the appends are timed, not building the page.
 void BM_PageOpen(benchmark::State& state) {
     const int rows = int(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(openSeconds(rows));
+        state.SetIterationTime(openSeconds(rows));
     }
     state.counters["per_row"] = benchmark::Counter(
         double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PageOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageOpen)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_PageAppend(benchmark::State& state) {
     const int rows = int(state.range(0));
-    double seconds = 0;
     for (auto _ : state) {
-        seconds += appendSeconds(rows);
+        state.SetIterationTime(appendSeconds(rows));
     }
-    state.counters["append_per_row_us"] = seconds / double(state.iterations()) / kAppended * 1e6;
+    state.counters["per_row"] = benchmark::Counter(
+        double(kAppended), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PageAppend)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PageAppend)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // Both sizes in the same iteration, so each ratio compares like with like.
 void BM_PageRatios(benchmark::State& state) {

@@ -612,9 +612,6 @@ void CPageGloss::setStandardFromLibrary(const gloss::StandardRecord& standard) {
     insertStandardRow(s);
     recomputeStatistics();
     setChanged(true);
-    if (viewState_ == 0) {
-        viewState_ = 2;
-    }
     showControls(true);
     updateToolVisibility();
 }
