@@ -22,6 +22,10 @@
  *   - a POSTED message is queued and delivered later; it is never lost.
  * The procedure may call any NV_ function, including NV_Term. It must not
  * block waiting for another Nivora message (wait for the message instead).
+ * Nivora's timers (answer time-out 888, arrival check 200, removal check 201,
+ * re-request 202) run inside the library; the host receives no timer messages.
+ * Device arrival and removal are watched through udev (and a port that hangs
+ * up counts as removed) from NV_Init until NV_Term.
  *
  * Calling order: NV_Init (USB) or NV_Init_Bth (Bluetooth) once; wait for
  * NV_MSG_LINK_OPENED or poll NV_IsLinked; then one request at a time, each
