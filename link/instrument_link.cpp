@@ -4,6 +4,10 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 #include <array>
 #include <vector>
 
@@ -240,10 +244,25 @@ void InstrumentLink::Impl::onReadyRead() {
 void InstrumentLink::Impl::writeFrame(const gloss::InstrumentFrame& frame) {
     if (!port)
         return;
+    const char* data = reinterpret_cast<const char*>(frame.bytes.data());
+    qint64 size = qint64(frame.bytes.size());
+#if defined(Q_OS_UNIX)
+    // 38 bytes nearly always fit the driver's buffer: written straight to the
+    // descriptor they leave at once, and QSerialPort's write notifier (one more
+    // pass of the event loop per exchange) is not needed.
+    if (!port->bytesToWrite()) {
+        const ssize_t n = ::write(int(port->handle()), data, std::size_t(size));
+        if (n > 0) {
+            data += n;
+            size -= n;
+        }
+        if (size == 0)
+            return;
+    }
+#endif
     ++inPortCallback;
-    port->write(reinterpret_cast<const char*>(frame.bytes.data()), qint64(frame.bytes.size()));
-    // Out now rather than on the next pass of the event loop: one exchange per block.
-    port->flush();
+    port->write(data, size);
+    port->flush();  // out now rather than on the next pass of the event loop
     --inPortCallback;
 }
 
