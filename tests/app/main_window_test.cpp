@@ -17,6 +17,7 @@
 #include "calibration_dialog.h"
 #include "connect_dialog.h"
 #include "ini_file.h"
+#include "page_factory.h"
 #include "language.h"
 #include "language_module.h"
 #include "ui_text.h"
@@ -393,6 +394,32 @@ TEST(MainWindowCommands, HelpPerLanguageAndSaveRules) {
     window.setPrinterCheck([] { return false; });
     window.runCommand(CMD_PRINT);
     EXPECT_EQ(messages.last(), uiText(196));
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own test page in tab 0: linked with the instrument, it gets
+// the measurements, and the tool bar follows its view state.
+TEST(MainWindowPages, BuiltInTestPagePlugsIn) {
+    PageFactory pages = builtInPages();
+    if (!pages.testPage) GTEST_SKIP() << "no test page built";
+    apptest::LinkedWindow w({}, pages);
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_NE(win.testPage(), nullptr);
+    EXPECT_EQ(win.testPage()->viewState(), 0);
+    ASSERT_TRUE(w.waitIdentified());
+    closeCalibration(win);
+    EXPECT_EQ(win.testPage()->viewState(), 1);
+    win.updateCommandStates();
+    for (int id : win.toolBarCommands()) EXPECT_TRUE(win.toolAction(id)->isEnabled()) << id;
+    w.link.disconnectLink();
+    EXPECT_NE(win.testPage()->viewState(), 1);
+    EXPECT_FALSE(win.toolAction(CMD_CALIBRATE)->isEnabled());
+    EXPECT_TRUE(win.toolAction(CMD_NEW)->isEnabled());
+    EXPECT_TRUE(win.close());
 }
 
 }  // namespace
