@@ -77,6 +77,13 @@ QStringList systemPorts() {
     return ports;
 }
 
+QStringList portsToOffer(const LinkPortSettings& settings) {
+    QStringList ports = systemPorts();
+    const QString stored = storedPort(settings);
+    if (!ports.contains(stored)) ports << stored;
+    return ports;
+}
+
 QStringList bluetoothPorts(const QString& dir) {
 #if defined(Q_OS_LINUX)
     const QDir devices(dir.isEmpty() ? QStringLiteral("/dev") : dir);

@@ -40,6 +40,10 @@ int portNumberOf(const QString& portName);
 // connect dialog, which adds the stored port to them.
 QStringList systemPorts();
 
+// What the connect dialog offers: the system's ports, then the stored port
+// when the system does not list it (a simulator's link, an unplugged adapter).
+QStringList portsToOffer(const LinkPortSettings& settings);
+
 // Bluetooth serial ports of the system (on Linux /dev/rfcomm*), sorted by number.
 // dir is where to look; tests point it at a folder of their own.
 QStringList bluetoothPorts(const QString& dir = {});

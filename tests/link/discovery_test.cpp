@@ -33,6 +33,13 @@ TEST(PortChoiceTest, DialogThenDeviceThenStoredNameThenStoredNumber) {
     }
 }
 
+TEST(PortChoiceTest, TheStoredPortIsOfferedOnce) {
+    const QStringList withName = lumetra::portsToOffer({3, "/tmp/glosssim-tty"});
+    EXPECT_EQ(withName.count("/tmp/glosssim-tty"), 1);
+    EXPECT_EQ(withName.last(), "/tmp/glosssim-tty");
+    EXPECT_EQ(lumetra::portsToOffer({3, ""}).count("/dev/ttyS2"), 1);
+}
+
 TEST(PortChoiceTest, PortNumbers) {
     EXPECT_EQ(lumetra::portNumberOf("/dev/rfcomm12"), 12);
     EXPECT_EQ(lumetra::portNumberOf("COM7"), 7);
