@@ -12,8 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "page_gloss.h"
 #include "page_prompts.h"
@@ -30,7 +30,9 @@ struct SilentPrompts : lumetra::PagePrompts {
     void tell(QWidget*, const QString&, const QString&) override {}
 };
 
-gloss::Reading readingFor(int k) { return {float(k % 97) * 0.5f, float(k % 89) + 10.0f, float(k % 13) + 50.0f}; }
+gloss::Reading readingFor(int k) {
+    return {float(k % 97) * 0.5f, float(k % 89) + 10.0f, float(k % 13) + 50.0f};
+}
 
 QTemporaryDir& folder() {
     static QTemporaryDir dir;
@@ -69,8 +71,8 @@ QString fileWithRows(int rows) {
         std::memcpy(bytes.data() + 256 + 64 + std::size_t(k) * 32, record.bytes.data(), 32);
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(bytes.data()),
+                                                       qint64(bytes.size())) != qint64(bytes.size())) {
         std::abort();
     }
     return path;
@@ -151,7 +153,12 @@ void BM_PageAppend(benchmark::State& state) {
     state.counters["per_row"] = benchmark::Counter(
         double(kAppended), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PageAppend)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_PageAppend)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 // Both sizes in the same iteration, so each ratio compares like with like.
 void BM_PageRatios(benchmark::State& state) {

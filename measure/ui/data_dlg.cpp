@@ -19,7 +19,9 @@ namespace lumetra {
 
 namespace {
 
-QString dlgText(int control) { return dialogText(text::kDetailDialog, control); }
+QString dlgText(int control) {
+    return dialogText(text::kDetailDialog, control);
+}
 
 float angleValue(const gloss::Reading& r, int angle) {
     return angle == 0 ? r.gloss20 : angle == 1 ? r.gloss60 : r.gloss85;
@@ -97,7 +99,8 @@ CDataDlg::CDataDlg(QWidget* parent) : QDialog(parent) {
         values->addWidget(gloss_[std::size_t(a)], 1, a + 1);
         values->addWidget(reflectance_[std::size_t(a)], 2, a + 1);
         connect(gloss_[std::size_t(a)], &QLineEdit::textChanged, this, [this, a] { glossEdited(a); });
-        connect(reflectance_[std::size_t(a)], &QLineEdit::textChanged, this, [this, a] { reflectanceEdited(a); });
+        connect(reflectance_[std::size_t(a)], &QLineEdit::textChanged, this,
+                [this, a] { reflectanceEdited(a); });
     }
     values->addWidget(new QLabel(dlgText(2005), group_), 1, 0);
     values->addWidget(new QLabel(dlgText(2006), group_), 2, 0);
@@ -151,7 +154,9 @@ QLineEdit* CDataDlg::field(Field id) const {
     return nullptr;
 }
 
-QString CDataDlg::groupTitle() const { return group_->title(); }
+QString CDataDlg::groupTitle() const {
+    return group_->title();
+}
 
 void CDataDlg::showEvent(QShowEvent* event) {
     prepare();

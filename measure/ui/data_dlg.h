@@ -16,10 +16,10 @@ namespace lumetra {
 
 // Inputs shared by every opening of the dialog, kept for the whole run.
 struct DetailShared {
-    int origin = 0;           // 0 test page detail, 1 test page add to library, 2 standards page
-    bool freshOpen = false;   // set by the opener; the dialog clears it
-    int libraryRowCount = 0;  // numbers the names of standards added to the library
-    QString remark;           // the standard remark text
+    int origin = 0;                 // 0 test page detail, 1 test page add to library, 2 standards page
+    bool freshOpen = false;         // set by the opener; the dialog clears it
+    int libraryRowCount = 0;        // numbers the names of standards added to the library
+    QString remark;                 // the standard remark text
     float currentTolerance = 2.0f;  // the tolerance last confirmed, used by printing
     // A standard typed for the instrument and waiting to be downloaded: name,
     // 20°, 60°, 85° and tolerance texts.
@@ -31,9 +31,20 @@ DetailShared& detailShared();
 class CDataDlg : public QDialog {
     Q_OBJECT
 public:
-    enum Field { Name = 1053, Tolerance = 1055, Gloss20 = 1049, Gloss60 = 1050, Gloss85 = 1051,
-                 Ref20 = 1056, Ref60 = 1058, Ref85 = 1059, RefTol20 = 1103, RefTol60 = 1104, RefTol85 = 1105,
-                 Remark = 1117 };
+    enum Field {
+        Name = 1053,
+        Tolerance = 1055,
+        Gloss20 = 1049,
+        Gloss60 = 1050,
+        Gloss85 = 1051,
+        Ref20 = 1056,
+        Ref60 = 1058,
+        Ref85 = 1059,
+        RefTol20 = 1103,
+        RefTol60 = 1104,
+        RefTol85 = 1105,
+        Remark = 1117
+    };
 
     explicit CDataDlg(QWidget* parent = nullptr);
 

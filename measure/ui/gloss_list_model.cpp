@@ -19,11 +19,19 @@ float angleValue(const gloss::Reading& r, int angle) {
     return angle == 0 ? r.gloss20 : angle == 1 ? r.gloss60 : r.gloss85;
 }
 
-int valueColumn(int angle) { return GlossListModel::Value20 + 2 * angle; }
-int diffColumn(int angle) { return GlossListModel::Diff20 + 2 * angle; }
-bool isSideAngle(int angle) { return angle != 1; }
+int valueColumn(int angle) {
+    return GlossListModel::Value20 + 2 * angle;
+}
+int diffColumn(int angle) {
+    return GlossListModel::Diff20 + 2 * angle;
+}
+bool isSideAngle(int angle) {
+    return angle != 1;
+}
 
-QString format(const char* fmt, double v) { return QString::asprintf(fmt, v); }
+QString format(const char* fmt, double v) {
+    return QString::asprintf(fmt, v);
+}
 
 }  // namespace
 
@@ -33,9 +41,13 @@ bool isOutOfTolerance(float test, float standard, float tolerance) {
 
 GlossListModel::GlossListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-int GlossListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int GlossListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
 
-int GlossListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int GlossListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QString GlossListModel::heading(int column) const {
     switch (column) {
@@ -66,10 +78,9 @@ QVariant GlossListModel::headerData(int section, Qt::Orientation orientation, in
         return heading(section);
     }
     if (role == Qt::TextAlignmentRole) {
-        return QVariant::fromValue(Qt::AlignVCenter |
-                                   (section == Time ? Qt::AlignLeft
-                                    : section == Filler ? Qt::AlignHCenter
-                                                        : Qt::AlignRight));
+        return QVariant::fromValue(Qt::AlignVCenter | (section == Time     ? Qt::AlignLeft
+                                                       : section == Filler ? Qt::AlignHCenter
+                                                                           : Qt::AlignRight));
     }
     return {};
 }
@@ -121,7 +132,8 @@ Qt::ItemFlags GlossListModel::flags(const QModelIndex& index) const {
 }
 
 bool GlossListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != Number || index.row() >= count()) {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != Number ||
+        index.row() >= count()) {
         return false;
     }
     rows_[std::size_t(index.row())].checked = value.toInt() == Qt::Checked;

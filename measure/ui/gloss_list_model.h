@@ -63,8 +63,8 @@ public:
 
     // Row primitives.
     void insertStandard(const gloss::StandardRecord& standard);  // as row 0; the caller removed any old one
-    bool removeStandard();                                        // row 0 when it is the standard
-    int appendTest(const gloss::TestRecord& record);              // returns the new row index
+    bool removeStandard();                                       // row 0 when it is the standard
+    int appendTest(const gloss::TestRecord& record);             // returns the new row index
     bool removeAt(int index);
     void clearRows();
     // Writes into the records (the detail dialog's edits, the names and flags of a save).

@@ -15,8 +15,8 @@ namespace lumetra {
 
 namespace {
 
-constexpr std::array<double, 22> kLadder = {0.1,    1,      5,      10,      25,      50,      100,     200,
-                                            500,    1000,   2000,   5000,    10000,   20000,   50000,   100000,
+constexpr std::array<double, 22> kLadder = {0.1,    1,      5,       10,      25,      50,      100,   200,
+                                            500,    1000,   2000,    5000,    10000,   20000,   50000, 100000,
                                             200000, 500000, 1000000, 2000000, 5000000, 10000000};
 constexpr int kLegendRow = 17;
 constexpr int kLegendBoxWidth = 15;
@@ -31,8 +31,9 @@ QString formatValue(double value, int decimals) {
 CGraphCtrl::CGraphCtrl(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    axisFont_.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Sans CJK SC"),
-                           QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")});
+    axisFont_.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
+                           QStringLiteral("DejaVu Sans")});
     axisFont_.setPixelSize(12);
     axisFont_.setWeight(QFont::ExtraLight);
 }
@@ -133,7 +134,8 @@ bool CGraphCtrl::setPoint(int item, int position, double value, int seriesId) {
         return false;
     }
     auto& points = items_[std::size_t(item)].points;
-    if (position < 0 || position >= int(points.size()) || points[std::size_t(position)].seriesId != seriesId) {
+    if (position < 0 || position >= int(points.size()) ||
+        points[std::size_t(position)].seriesId != seriesId) {
         return false;
     }
     points[std::size_t(position)].value = value;
@@ -199,7 +201,9 @@ int CGraphCtrl::visibleCount() const {
     return std::max(0, count);
 }
 
-void CGraphCtrl::showLastPage() { setFirstVisible(std::max(0, itemCount() - visibleCount())); }
+void CGraphCtrl::showLastPage() {
+    setFirstVisible(std::max(0, itemCount() - visibleCount()));
+}
 
 void CGraphCtrl::setSeriesVisible(int id, bool visible) {
     if (Series* s = findSeries(id)) {
@@ -234,9 +238,13 @@ void CGraphCtrl::setArea(const QRect& area) {
     changed();
 }
 
-QRect CGraphCtrl::area() const { return customArea_.isValid() ? customArea_ : rect(); }
+QRect CGraphCtrl::area() const {
+    return customArea_.isValid() ? customArea_ : rect();
+}
 
-int CGraphCtrl::plotHeight(const QRect& a) const { return a.height() - kMargin - kMargin - kArrow - 5; }
+int CGraphCtrl::plotHeight(const QRect& a) const {
+    return a.height() - kMargin - kMargin - kArrow - 5;
+}
 
 // Only the items from the first visible one to the right end of the plot get
 // positions: scrolling and appending then cost the same for 10 or 10,000 rows.
@@ -304,8 +312,8 @@ void CGraphCtrl::drawInto(QPainter& painter, const QRect& target) {
     painter.rotate(90);
     painter.drawText(QPoint(0, fm.ascent()), unitText_);
     painter.restore();
-    painter.drawText(QRect(axisX, baseline - th - 2, width - 2 * kMargin, th), Qt::AlignRight | Qt::AlignBottom,
-                     axisTitle_);
+    painter.drawText(QRect(axisX, baseline - th - 2, width - 2 * kMargin, th),
+                     Qt::AlignRight | Qt::AlignBottom, axisTitle_);
     if (!title_.isEmpty()) {
         painter.drawText(QRect(left, top, width, kMargin), Qt::AlignCenter, title_);
     }
@@ -320,7 +328,8 @@ void CGraphCtrl::drawInto(QPainter& painter, const QRect& target) {
                 continue;
             }
             const QString label = QString::asprintf("%1.1f", s.scaleMaximum / 5.0 * i);
-            painter.drawText(QRect(left, y - th / 2, kMargin - 2, th), Qt::AlignRight | Qt::AlignVCenter, label);
+            painter.drawText(QRect(left, y - th / 2, kMargin - 2, th), Qt::AlignRight | Qt::AlignVCenter,
+                             label);
         }
     }
 
@@ -450,7 +459,8 @@ QString CGraphCtrl::pointText(int item, int position) const {
     const Point& p = it.points[std::size_t(position)];
     const Series* s = seriesById(p.seriesId);
     const QString name = s != nullptr ? s->name : QString();
-    return QStringLiteral("%1[%2]: %3").arg(name, it.label, formatValue(p.value, s != nullptr ? s->decimals : 2));
+    return QStringLiteral("%1[%2]: %3")
+        .arg(name, it.label, formatValue(p.value, s != nullptr ? s->decimals : 2));
 }
 
 void CGraphCtrl::changed() {
@@ -508,7 +518,8 @@ void CGraphCtrl::mouseReleaseEvent(QMouseEvent* event) {
             return;
         }
         const QRect a = area();
-        const QRect plot(a.left() + kMargin, a.top() + kMargin, a.width() - 2 * kMargin, a.height() - 2 * kMargin);
+        const QRect plot(a.left() + kMargin, a.top() + kMargin, a.width() - 2 * kMargin,
+                         a.height() - 2 * kMargin);
         if (plot.contains(pos)) {
             emit plotClicked(pos.x());
         }

@@ -40,7 +40,9 @@ constexpr int kInitialWidths[9] = {120, 138, 68, 68, 68, 68, 68, 68, 68};
 constexpr int kLinkedWidths[8] = {120, 138, 70, 70, 70, 70, 70, 70};
 constexpr int kNarrowWidths[8] = {120, 138, 0, 0, 120, 120, 0, 0};
 
-QString pageText(int control) { return dialogText(text::kPageDialog, control); }
+QString pageText(int control) {
+    return dialogText(text::kPageDialog, control);
+}
 
 float angleValue(const gloss::Reading& r, int angle) {
     return angle == 0 ? r.gloss20 : angle == 1 ? r.gloss60 : r.gloss85;
@@ -91,9 +93,10 @@ CPageGloss::CPageGloss(PageSettings& settings, PagePrompts* prompts, QWidget* pa
                 settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusHeight"), 26),
                 settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusWidth"), 14),
                 settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusWeight"), 700));
-    setHintColours(
-        fromWindowsColour(settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusColor"), 7033363)),
-        fromWindowsColour(settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("TipColor"), 3618615)));
+    setHintColours(fromWindowsColour(settings_.readInt(QStringLiteral("PageGloss"),
+                                                       QStringLiteral("StatusColor"), 7033363)),
+                   fromWindowsColour(
+                       settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("TipColor"), 3618615)));
     setTestToolPosition(QPoint(settings_.readInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), 210),
                                settings_.readInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), 210)));
 
@@ -129,7 +132,8 @@ void CPageGloss::buildControls() {
     for (int c = 0; c < GlossListModel::ColumnCount; ++c) {
         list_->setColumnWidth(c, kInitialWidths[c]);
     }
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { updateButtons(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { updateButtons(); });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { updateButtons(); });
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, [this] { updateButtons(); });
     connect(list_, &QTableView::doubleClicked, this, [this] { detailSelected(); });
@@ -242,9 +246,15 @@ void CPageGloss::setHintColours(const QColor& status, const QColor& tip) {
     hintText_->setPalette(p);
 }
 
-QString CPageGloss::linkModel() const { return link_ != nullptr ? link_->model() : QString(); }
-bool CPageGloss::singleAngle() const { return linkModel() == QLatin1String("TR-300"); }
-bool CPageGloss::narrowLayout() const { return linkModel() == QLatin1String("tr300"); }
+QString CPageGloss::linkModel() const {
+    return link_ != nullptr ? link_->model() : QString();
+}
+bool CPageGloss::singleAngle() const {
+    return linkModel() == QLatin1String("TR-300");
+}
+bool CPageGloss::narrowLayout() const {
+    return linkModel() == QLatin1String("tr300");
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -330,7 +340,9 @@ void CPageGloss::showEvent(QShowEvent* event) {
     updateToolVisibility();
 }
 
-void CPageGloss::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
+void CPageGloss::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+}
 
 void CPageGloss::showControls(bool show) {
     for (QWidget* c : std::initializer_list<QWidget*>{
@@ -349,11 +361,17 @@ void CPageGloss::showControls(bool show) {
     viewGroup_->lower();
 }
 
-bool CPageGloss::hintVisible() const { return !hintTitle_->isHidden(); }
+bool CPageGloss::hintVisible() const {
+    return !hintTitle_->isHidden();
+}
 
-void CPageGloss::updateToolVisibility() { tool_->setVisible(linked_); }
+void CPageGloss::updateToolVisibility() {
+    tool_->setVisible(linked_);
+}
 
-QPoint CPageGloss::testToolPosition() const { return tool_->pos(); }
+QPoint CPageGloss::testToolPosition() const {
+    return tool_->pos();
+}
 
 void CPageGloss::setTestToolPosition(const QPoint& pos) {
     QPoint p = pos;
@@ -467,7 +485,9 @@ void CPageGloss::rewriteStatusLine() {
     status_->move(width() / 2 - status_->width() / 3, 12);
 }
 
-QString CPageGloss::statusLineText() const { return status_->text(); }
+QString CPageGloss::statusLineText() const {
+    return status_->text();
+}
 
 float CPageGloss::currentTolerance() const {
     const gloss::StandardRecord* s = model_.standard();
@@ -490,17 +510,21 @@ void CPageGloss::showStatistics() {
             line->clear();
         } else {
             const QString lineTemplate = uiText(text::kStatistics20 + a);
-            line->setText(QString::fromStdString(
-                gloss::formatStatisticsLine(lineTemplate.toStdString(), (*shownStatistics_)[std::size_t(a)])));
+            line->setText(QString::fromStdString(gloss::formatStatisticsLine(
+                lineTemplate.toStdString(), (*shownStatistics_)[std::size_t(a)])));
         }
         line->adjustSize();
         line->move(width() - 12 - line->width(), line->y());
     }
 }
 
-QString CPageGloss::statisticsLineText(int angle) const { return statistics_.at(std::size_t(angle))->text(); }
+QString CPageGloss::statisticsLineText(int angle) const {
+    return statistics_.at(std::size_t(angle))->text();
+}
 
-bool CPageGloss::statisticsLineVisible(int angle) const { return !statistics_.at(std::size_t(angle))->isHidden(); }
+bool CPageGloss::statisticsLineVisible(int angle) const {
+    return !statistics_.at(std::size_t(angle))->isHidden();
+}
 
 // ---------------------------------------------------------------- rows
 
@@ -513,8 +537,8 @@ void CPageGloss::selectRow(int row) {
     if (row < 0 || row >= model_.count()) {
         list_->clearSelection();
     } else {
-        list_->selectionModel()->setCurrentIndex(model_.index(row, 0),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        list_->selectionModel()->setCurrentIndex(
+            model_.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateButtons();
 }
@@ -602,7 +626,9 @@ void CPageGloss::removeStandardRow() {
     }
 }
 
-void CPageGloss::clearRows() { model_.clearRows(); }
+void CPageGloss::clearRows() {
+    model_.clearRows();
+}
 
 void CPageGloss::setStandardFromLibrary(const gloss::StandardRecord& standard) {
     removeStandardRow();
@@ -780,9 +806,13 @@ void CPageGloss::onReading(const gloss::Reading& reading) {
 
 // ---------------------------------------------------------------- test control
 
-void CPageGloss::setTestCaption(const QString& caption) { tool_->testButton()->setText(caption); }
+void CPageGloss::setTestCaption(const QString& caption) {
+    tool_->testButton()->setText(caption);
+}
 
-void CPageGloss::updateModeButton() { tool_->showMode(mode_); }
+void CPageGloss::updateModeButton() {
+    tool_->showMode(mode_);
+}
 
 void CPageGloss::modeCommand(int command) {
     if (runActive()) {
@@ -843,7 +873,8 @@ void CPageGloss::onTestCommand() {
         }
         firstOfRun_ = true;
         intervalTimer_.start(interval_ * 1000);
-        setTestCaption(replaced(uiText(text::kStopRunCount), QStringLiteral("<r>"), QString::number(remaining_)));
+        setTestCaption(
+            replaced(uiText(text::kStopRunCount), QStringLiteral("<r>"), QString::number(remaining_)));
         tool_->modeButton()->setEnabled(false);
     } else {
         remaining_ = 0;
@@ -870,7 +901,8 @@ void CPageGloss::pollFired() {
     requestMeasurement();
     intervalTimer_.start(interval_ * 1000);
     --remaining_;
-    setTestCaption(replaced(uiText(text::kRunStopCaption), QStringLiteral("<r>"), QString::number(remaining_)));
+    setTestCaption(
+        replaced(uiText(text::kRunStopCaption), QStringLiteral("<r>"), QString::number(remaining_)));
     if (remaining_ <= 0) {
         remaining_ = 0;
         intervalTimer_.stop();

@@ -18,9 +18,13 @@ namespace lumetra {
 
 namespace {
 
-QString lastFour(const QString& path) { return path.right(4).toLower(); }
+QString lastFour(const QString& path) {
+    return path.right(4).toLower();
+}
 
-QString dataFolder() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data")); }
+QString dataFolder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
+}
 
 QString withTitle(int id, const QString& path) {
     return uiText(id).replace(QStringLiteral("<%title%>"), path);
@@ -32,8 +36,9 @@ bool CPageGloss::askSaveIfChanged() {
     if (!changed_) {
         return true;
     }
-    const auto answer = prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath_),
-                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto answer =
+        prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath_),
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         return saveFile();
     }
@@ -58,8 +63,8 @@ void CPageGloss::newPage() {
 
 bool CPageGloss::chooseSavePath() {
     QString selectedFilter;
-    QString path = prompts_->saveFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)),
-                                          &selectedFilter);
+    QString path =
+        prompts_->saveFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)), &selectedFilter);
     if (path.isEmpty()) {
         return false;
     }
@@ -70,8 +75,8 @@ bool CPageGloss::chooseSavePath() {
     const QFileInfo info(path);
     if (info.exists() && !info.isDir()) {
         const QString question = uiText(text::kAskOverwrite).replace(QStringLiteral("<r>"), path);
-        if (prompts_->ask(this, uiText(text::kWarningCaption), question, QMessageBox::Yes | QMessageBox::No) !=
-            QMessageBox::Yes) {
+        if (prompts_->ask(this, uiText(text::kWarningCaption), question,
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
             return false;
         }
     }
@@ -131,8 +136,8 @@ bool CPageGloss::saveTo(const QString& path) {
     // The file layout holds a bounded number of records per standard; a page
     // with more rows is not saved rather than saved without its last rows.
     if (const auto layout = gloss::testFileLayoutOf(source.version)) {
-        const int cap = int(*layout == gloss::TestFileLayout::V8 ? gloss::kV8FileRecordCap
-                                                                 : gloss::kV6V7FileRecordCap);
+        const int cap =
+            int(*layout == gloss::TestFileLayout::V8 ? gloss::kV8FileRecordCap : gloss::kV6V7FileRecordCap);
         if (model_.testRowCount() > cap) {
             QString message = uiText(text::kSaveTooManyRows);
             message.replace(QStringLiteral("<r0>"), QString::number(model_.testRowCount()));
@@ -179,8 +184,7 @@ bool CPageGloss::openFile() {
         }
     }
     origin_ = gloss::RowOrigin::Idle;
-    const QString path =
-        prompts_->openFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)));
+    const QString path = prompts_->openFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)));
     if (path.isEmpty()) {
         return false;
     }
@@ -246,7 +250,8 @@ bool CPageGloss::openPath(const QString& path) {
         if (bytes == nullptr) {
             continue;
         }
-        const auto record = gloss::TestRecord::fromEntry(std::span<const std::uint8_t>(bytes, gloss::kTestRecordSize));
+        const auto record =
+            gloss::TestRecord::fromEntry(std::span<const std::uint8_t>(bytes, gloss::kTestRecordSize));
         if (!appendTestRow(record, true)) {
             refused = true;
             break;

@@ -4,11 +4,23 @@
 
 namespace lumetra {
 
-bool InstrumentLinkAdapter::isLinked() const { return link_.isLinked(); }
-QString InstrumentLinkAdapter::version() const { return link_.version(); }
-QString InstrumentLinkAdapter::model() const { return link_.model(); }
-std::uint32_t InstrumentLinkAdapter::recordsPerStandard() const { return link_.capacity().recordsPerStandard; }
-std::uint32_t InstrumentLinkAdapter::standardsCapacity() const { return link_.capacity().standards; }
-int InstrumentLinkAdapter::requestMeasurement() { return link_.requestMeasurement(); }
+bool InstrumentLinkAdapter::isLinked() const {
+    return link_.isLinked();
+}
+QString InstrumentLinkAdapter::version() const {
+    return link_.version();
+}
+QString InstrumentLinkAdapter::model() const {
+    return link_.model();
+}
+std::uint32_t InstrumentLinkAdapter::recordsPerStandard() const {
+    return link_.capacity().recordsPerStandard;
+}
+std::uint32_t InstrumentLinkAdapter::standardsCapacity() const {
+    return link_.capacity().standards;
+}
+int InstrumentLinkAdapter::requestMeasurement() {
+    return link_.requestMeasurement();
+}
 
 }  // namespace lumetra

@@ -26,7 +26,9 @@ QString PagePrompts::openFileName(QWidget* parent, const QString& folder, const 
     return QFileDialog::getOpenFileName(parent, {}, folder, filter);
 }
 
-bool PagePrompts::run(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+bool PagePrompts::run(QDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
 
 QString qtFileFilter(const QString& tableFilter) {
     const QStringList parts = tableFilter.split(u'|');

@@ -12,7 +12,8 @@ class PageSettings {
 public:
     virtual ~PageSettings() = default;
     virtual int readInt(const QString& section, const QString& key, int defaultValue) const = 0;
-    virtual QString readText(const QString& section, const QString& key, const QString& defaultValue) const = 0;
+    virtual QString readText(const QString& section, const QString& key,
+                             const QString& defaultValue) const = 0;
     virtual void writeInt(const QString& section, const QString& key, int value) = 0;
 };
 

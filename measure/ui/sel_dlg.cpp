@@ -47,7 +47,8 @@ void CSelDlg::showEvent(QShowEvent* event) {
 }
 
 void CSelDlg::accept() {
-    selection_ = box_->currentItem() != nullptr && box_->currentItem()->isSelected() ? box_->currentRow() : -1;
+    selection_ =
+        box_->currentItem() != nullptr && box_->currentItem()->isSelected() ? box_->currentRow() : -1;
     QDialog::accept();
 }
 

@@ -16,11 +16,14 @@ namespace lumetra {
 
 namespace {
 
-QString dlgText(int control) { return dialogText(text::kSettingsDialog, control); }
+QString dlgText(int control) {
+    return dialogText(text::kSettingsDialog, control);
+}
 
 // An integer field with its up-down: the spin box steps within the range and
 // its text is the field the dialog checks.
-QLineEdit* integerField(QWidget* parent, QFormLayout* form, const QString& label, int low, int high, int value) {
+QLineEdit* integerField(QWidget* parent, QFormLayout* form, const QString& label, int low, int high,
+                        int value) {
     auto* spin = new QSpinBox(parent);
     spin->setRange(low, high);
     spin->setValue(value);
@@ -28,7 +31,9 @@ QLineEdit* integerField(QWidget* parent, QFormLayout* form, const QString& label
     return spin->findChild<QLineEdit*>();
 }
 
-int parseInteger(const QString& text, bool* ok) { return text.trimmed().toInt(ok); }
+int parseInteger(const QString& text, bool* ok) {
+    return text.trimmed().toInt(ok);
+}
 
 }  // namespace
 

@@ -51,9 +51,13 @@ CTestTool::CTestTool(QWidget* parent) : QFrame(parent) {
     resize(250, 32);
 }
 
-void CTestTool::setTestIcon(const QIcon& icon) { test_->setIcon(icon); }
+void CTestTool::setTestIcon(const QIcon& icon) {
+    test_->setIcon(icon);
+}
 
-QAction* CTestTool::modeAction(int mode) const { return mode >= 0 && mode < 3 ? actions_[mode] : nullptr; }
+QAction* CTestTool::modeAction(int mode) const {
+    return mode >= 0 && mode < 3 ? actions_[mode] : nullptr;
+}
 
 void CTestTool::showMode(int mode) {
     if (QAction* action = modeAction(mode)) {

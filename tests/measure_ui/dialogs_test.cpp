@@ -133,7 +133,8 @@ TEST(TestSettingsDialog, RefusesAnIntervalBelowOneAndTakesValidValues) {
         const char* count;
         bool accepted;
         bool told;
-    } cases[] = {{"0", "10", false, true}, {"", "10", false, true}, {"3", "", false, false}, {"3", "7", true, false}};
+    } cases[] = {
+        {"0", "10", false, true}, {"", "10", false, true}, {"3", "", false, false}, {"3", "7", true, false}};
     for (const auto& c : cases) {
         prompts.told.clear();
         dialog.setResult(QDialog::Rejected);

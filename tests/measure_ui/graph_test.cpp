@@ -44,9 +44,9 @@ TEST(GraphLadder, NextStepAboveTheValue) {
     const struct {
         double value;
         double step;
-    } cases[] = {{0.0, 0.1},   {0.05, 0.1},  {0.1, 1},           {5, 10},           {45.2, 50},
-                 {88.0, 100},  {100.0, 200}, {199.9, 200},       {999, 1000},       {9999999, 10000000},
-                 {10000000, 10000000},       {12345678, 12345678}};
+    } cases[] = {{0.0, 0.1},           {0.05, 0.1},         {0.1, 1},     {5, 10},     {45.2, 50},
+                 {88.0, 100},          {100.0, 200},        {199.9, 200}, {999, 1000}, {9999999, 10000000},
+                 {10000000, 10000000}, {12345678, 12345678}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(CGraphCtrl::ladderStepAbove(c.value), c.step) << c.value;
     }
@@ -103,7 +103,8 @@ TEST_F(GraphTest, LayoutPlacesSlotsAndValues) {
     EXPECT_EQ(graph.itemAt(1).points[0].left, 50 + 48 + 12);
     // Plot height 300 - 111 = 189 under a maximum of 5; the baseline is at 250.
     EXPECT_EQ(first.points[1].y, 250 - int(189.0 / 5 * 3));
-    EXPECT_EQ(graph.itemAt(1).points[0].y, 250 + int(189.0 / 5 * 1)) << "a negative value lies below the axis";
+    EXPECT_EQ(graph.itemAt(1).points[0].y, 250 + int(189.0 / 5 * 1))
+        << "a negative value lies below the axis";
 }
 
 TEST_F(GraphTest, LegendClickTogglesASeriesAndItsRoom) {

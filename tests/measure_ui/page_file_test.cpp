@@ -120,7 +120,8 @@ TEST_F(FilePageTest, WorkbookPathsAndStrayEndingsAreRefusedWithAMessage) {
         EXPECT_FALSE(page->saveFile()) << name;
         EXPECT_EQ(prompts.told.size(), 1u) << name;
         EXPECT_FALSE(QFile::exists(path(name))) << name;
-        EXPECT_EQ(prompts.toldContains(lumetra::uiText(33109)), QString::fromLatin1(name).endsWith(".xls")) << name;
+        EXPECT_EQ(prompts.toldContains(lumetra::uiText(33109)), QString::fromLatin1(name).endsWith(".xls"))
+            << name;
     }
 }
 

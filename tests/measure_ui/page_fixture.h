@@ -52,7 +52,9 @@ struct ScriptedPrompts : lumetra::PagePrompts {
         answers.pop_front();
         return answer;
     }
-    void tell(QWidget*, const QString& caption, const QString& text) override { told.push_back({caption, text}); }
+    void tell(QWidget*, const QString& caption, const QString& text) override {
+        told.push_back({caption, text});
+    }
     QString saveFileName(QWidget*, const QString&, const QString&, QString* selectedFilter) override {
         if (selectedFilter != nullptr) {
             *selectedFilter = saveFilter;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "link/instrument_link.h"
 #include "measure/test_data_file.h"

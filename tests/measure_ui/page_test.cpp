@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
-#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "graph_ctrl.h"
@@ -69,7 +69,8 @@ TEST_F(LinkedPageTest, StandardThenManualTestsWithDifferencesAndMarks) {
     EXPECT_EQ(cell(0, D60), QStringLiteral("-"));
     EXPECT_FALSE(page->listModel().data(page->listModel().index(0, 0), Qt::DecorationRole).isNull())
         << "the standard row carries the flag";
-    EXPECT_EQ(page->statusLineText(), QStringLiteral("显示方式:光泽度 20度容差:2.0 60度容差:2.0 85度容差:2.0"));
+    EXPECT_EQ(page->statusLineText(),
+              QStringLiteral("显示方式:光泽度 20度容差:2.0 60度容差:2.0 85度容差:2.0"));
 
     manual({{52.0f, 62.5f, 70.0f}, {47.9f, 60.0f, 72.1f}});
     ASSERT_EQ(page->listModel().count(), 3);
@@ -79,8 +80,8 @@ TEST_F(LinkedPageTest, StandardThenManualTestsWithDifferencesAndMarks) {
         const char* text;
         bool mark;
     } cells[] = {
-        {1, 0, "1", false},     {1, D20, "2.0", false}, {1, D60, "2.5", true},  {1, D85, "0.0", false},
-        {2, 0, "2", false},     {2, D20, "-2.1", true}, {2, D60, "0.0", false}, {2, D85, "2.1", true},
+        {1, 0, "1", false},      {1, D20, "2.0", false},  {1, D60, "2.5", true},  {1, D85, "0.0", false},
+        {2, 0, "2", false},      {2, D20, "-2.1", true},  {2, D60, "0.0", false}, {2, D85, "2.1", true},
         {2, V20, "47.9", false}, {2, V85, "72.1", false},
     };
     for (const auto& c : cells) {
@@ -276,7 +277,8 @@ TEST_F(LinkedPageTest, DetailEditsTheStandardAndTheStatusLineFollows) {
     EXPECT_EQ(cell(0, 0), QStringLiteral("GOLD"));
     EXPECT_EQ(page->graph().itemAt(0).label, QStringLiteral("GOLD"));
     EXPECT_FALSE(marked(1, D60)) << "3.0 is within the new tolerance";
-    EXPECT_EQ(page->statusLineText(), QStringLiteral("显示方式:光泽度 20度容差:4.0 60度容差:4.0 85度容差:4.0"));
+    EXPECT_EQ(page->statusLineText(),
+              QStringLiteral("显示方式:光泽度 20度容差:4.0 60度容差:4.0 85度容差:4.0"));
     EXPECT_FLOAT_EQ(page->currentTolerance(), 4.0f);
 }
 
