@@ -340,10 +340,6 @@ void CPageGloss::showEvent(QShowEvent* event) {
     updateToolVisibility();
 }
 
-void CPageGloss::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-}
-
 void CPageGloss::showControls(bool show) {
     for (QWidget* c : std::initializer_list<QWidget*>{
              list_, status_, statistics_[0], statistics_[1], statistics_[2], viewGroup_, glossRadio_,

@@ -313,6 +313,38 @@ TEST_F(LinkedPageTest, TheTestButtonComesBackWhenTheLinkClosesOrOpens) {
     EXPECT_TRUE(page->testTool().isVisible());
 }
 
+struct DeadLink : pagetest::FakeLink {
+    int requestMeasurement() override {
+        ++requests;
+        return -1;  // the port is not open
+    }
+};
+
+TEST_F(PageTest, ARequestThatCannotBeSentLeavesTheTestButtonUsable) {
+    DeadLink dead;
+    page->setLink(&dead);
+    page->show();
+    page->onLinked();
+    page->modeCommand(CPageGloss::CmdManual);
+    page->testPressed();
+    EXPECT_EQ(dead.requests, 1);
+    EXPECT_TRUE(page->testTool().testButton()->isEnabled());
+    EXPECT_EQ(page->requestState(), 0);
+}
+
+TEST_F(PageTest, DraggingTheTestToolKeepsItsPosition) {
+    page->show();
+    page->onLinked();
+    auto& tool = page->testTool();
+    ASSERT_EQ(tool.pos(), QPoint(210, 210));
+    QTest::mousePress(&tool, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseMove(&tool, QPoint(44, 24));
+    QTest::mouseRelease(&tool, Qt::LeftButton, {}, QPoint(44, 24));
+    EXPECT_EQ(page->testToolPosition(), QPoint(250, 230));
+    EXPECT_EQ(settings.readInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), 0), 250);
+    EXPECT_EQ(settings.readInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), 0), 230);
+}
+
 TEST_F(LinkedPageTest, ARunCutByTheRowCeilingSendsOnlyTheRemainingRequests) {
     // 995 test rows: a run of 10 sends 5 requests and the page then holds 1000.
     QTemporaryDir dir;
@@ -330,6 +362,8 @@ TEST_F(LinkedPageTest, ARunCutByTheRowCeilingSendsOnlyTheRemainingRequests) {
     ASSERT_TRUE(page->openPath(file));
     ASSERT_EQ(page->listModel().testRowCount(), 995);
     link.requests = 0;
+    // No request has been answered on this link: the shortened run still starts.
+    ASSERT_EQ(page->requestState(), 0);
     automatic(1, 10);
     answerWith(std::vector<gloss::Reading>(10, gloss::Reading{52, 62, 72}));
     page->testPressed();
@@ -369,9 +403,8 @@ TEST_F(LinkedPageTest, V7LimitRefusesTheHundredAndFirstRowAndSaysSoOnce) {
     answerWith(std::vector<gloss::Reading>(102, gloss::Reading{51, 61, 71}));
     for (int i = 0; i < 100; ++i) {
         page->testPressed();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return page->listModel().testRowCount() == i + 1; }));
     }
-    ASSERT_EQ(page->listModel().testRowCount(), 100);
     EXPECT_TRUE(prompts.told.empty());
     page->testPressed();
     ASSERT_TRUE(waitUntil([&] { return page->sampleCounter() == 101; }));
