@@ -57,7 +57,10 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     QString chosenPort;  // set by the connect dialog; skips discovery
     std::function<QString()> deviceFinder = findDevicePort;
     DeviceMonitor* monitor = nullptr;
-    QTimer answerTimer;      // the answer time-out
+    QTimer answerTimer;  // the answer time-out
+    int answerTimeoutMs = kDefaultAnswerTimeoutMs;
+    QDeadlineTimer answerDeadline;
+    bool answerArmed = false;
     QTimer arrivalTimer;     // gathers device arrivals
     QTimer removalTimer;     // gathers device removals
     int inPortCallback = 0;  // > 0 while one of the port's signals is being handled
@@ -81,12 +84,19 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
 
     // gloss::LinkTransport
     void writeFrame(const gloss::InstrumentFrame& frame) override;
+    // The time-out is re-armed by every request and stopped by every answer,
+    // thousands of times in a memory read. Only the deadline moves; the timer
+    // runs on and, when it fires early, waits for the rest.
     void armAnswerTimeout() override {
-        // Frames written to no port await nothing.
-        if (port)
-            answerTimer.start();
+        if (!port)
+            return;  // frames written to no port await nothing
+        answerDeadline.setRemainingTime(answerTimeoutMs);
+        answerArmed = true;
+        if (!answerTimer.isActive())
+            answerTimer.start(answerTimeoutMs);
     }
-    void stopAnswerTimeout() override { answerTimer.stop(); }
+    void stopAnswerTimeout() override { answerArmed = false; }
+    void onAnswerTimer();
 
     // gloss::LinkListener
     void onReadProgress(std::uint32_t received, std::uint32_t total) override {
@@ -113,15 +123,8 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
 InstrumentLink::Impl::Impl(InstrumentLink& owner)
     : q(owner), core(gloss::LinkPolicy::lumetra(), *this, *this) {
     answerTimer.setSingleShot(true);
-    answerTimer.setInterval(int(core.policy().answerTimeoutMs));
-    QObject::connect(&answerTimer, &QTimer::timeout, &q, [this] {
-        // Fired after the answer came: nothing to do.
-        if (!core.answerTimeoutExpired())
-            return;
-        gloss::debugTrace("no answer in time: link lost");
-        closePort();
-        emit q.linkClosed();
-    });
+    answerTimeoutMs = int(core.policy().answerTimeoutMs);
+    QObject::connect(&answerTimer, &QTimer::timeout, &q, [this] { onAnswerTimer(); });
 
     arrivalTimer.setSingleShot(true);
     arrivalTimer.setInterval(kArrivalSettleMs);
@@ -144,6 +147,21 @@ InstrumentLink::Impl::Impl(InstrumentLink& owner)
             loseLink();
         }
     });
+}
+
+void InstrumentLink::Impl::onAnswerTimer() {
+    if (!answerArmed)
+        return;  // the answer came
+    if (!answerDeadline.hasExpired()) {
+        answerTimer.start(int(std::max<qint64>(answerDeadline.remainingTime(), 1)));
+        return;
+    }
+    answerArmed = false;
+    if (!core.answerTimeoutExpired())
+        return;
+    gloss::debugTrace("no answer in time: link lost");
+    closePort();
+    emit q.linkClosed();
 }
 
 bool InstrumentLink::Impl::openPort(const QString& path) {
@@ -199,6 +217,7 @@ void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path)
 
 void InstrumentLink::Impl::closePort() {
     answerTimer.stop();
+    answerArmed = false;
     if (!port)
         return;
     QObject::disconnect(port.get(), nullptr, &q, nullptr);
@@ -320,10 +339,14 @@ LinkPortSettings InstrumentLink::portSettings() const {
 }
 
 void InstrumentLink::setAnswerTimeoutMs(int ms) {
-    d_->answerTimer.setInterval(ms > 0 ? ms : kDefaultAnswerTimeoutMs);
+    d_->answerTimeoutMs = ms > 0 ? ms : kDefaultAnswerTimeoutMs;
+    // A request already waiting gets the new length from now.
+    d_->answerTimer.stop();
+    if (d_->answerArmed)
+        d_->armAnswerTimeout();
 }
 int InstrumentLink::answerTimeoutMs() const {
-    return d_->answerTimer.interval();
+    return d_->answerTimeoutMs;
 }
 void InstrumentLink::setDeviceFinder(std::function<QString()> finder) {
     d_->deviceFinder = std::move(finder);

@@ -166,6 +166,20 @@ TEST_F(SimLinkTest, AnswerInTimeKeepsTheLink) {
     EXPECT_TRUE(link->isLinked());
 }
 
+// The setting changed while a request waits under the long default.
+TEST_F(SimLinkTest, ShorterTimeOutAppliesToTheRequestWaiting) {
+    startSim(simOptions("V7.10"));
+    connectUsb();
+    EXPECT_EQ(link->answerTimeoutMs(), lumetra::InstrumentLink::kDefaultAnswerTimeoutMs);
+    control("fault drop");
+    ASSERT_EQ(link->requestCalibration(), lumetra::LINK_OK);
+    QTest::qWait(50);
+    link->setAnswerTimeoutMs(200);
+    ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
+    EXPECT_TRUE(rec.calibrations.empty());
+    EXPECT_EQ(link->linkState(), 0);
+}
+
 TEST_F(SimLinkTest, DisconnectNoticeClosesOnlyABluetoothLink) {
     startSim(simOptions("V7.10"));
     connectUsb();
