@@ -68,7 +68,7 @@ void HostDelivery::post(const HostMessage& message) {
     entry->message = message;
     entry->message.sent = false;
     queue_.push_back(std::move(entry));
-    wake_.notify_all();
+    if (queue_.size() == 1) wake_.notify_all();  // otherwise the thread is still draining
 }
 
 void HostDelivery::send(const HostMessage& message, const std::atomic<bool>* giveUp) {
@@ -107,8 +107,12 @@ void HostDelivery::wakeWaiters() {
 
 void HostDelivery::startTimer(int id, std::chrono::milliseconds interval, bool periodic) {
     std::lock_guard lock(mutex_);
-    timers_[id] = Timer{std::chrono::steady_clock::now() + interval, interval, periodic};
-    wake_.notify_all();
+    const auto due = std::chrono::steady_clock::now() + interval;
+    timers_[id] = Timer{due, interval, periodic};
+    // The delivery thread needs waking only when this timer is due before the
+    // deadline it sleeps to. Re-arming the answer time-out on every frame only
+    // moves that deadline later: the thread wakes once, early, and sleeps again.
+    if (due < sleepsUntil_) wake_.notify_all();
 }
 
 void HostDelivery::stopTimer(int id) {
@@ -171,11 +175,13 @@ void HostDelivery::run() {
             continue;
         }
         if (next != timers_.end()) {
-            const auto due = next->second.due;  // the timer may be erased while we wait
-            wake_.wait_until(lock, due);
+            sleepsUntil_ = next->second.due;  // a copy: the timer may be erased while we wait
+            wake_.wait_until(lock, sleepsUntil_);
         } else {
+            sleepsUntil_ = Clock::time_point::max();
             wake_.wait(lock);
         }
+        sleepsUntil_ = Clock::time_point::min();  // awake: nothing needs to wake us
     }
     // What is left is not delivered (library unload): release its senders.
     for (auto& entry : queue_) entry->done = true;

@@ -74,8 +74,9 @@ private:
         HostMessage message;
         bool done = false;
     };
+    using Clock = std::chrono::steady_clock;
     struct Timer {
-        std::chrono::steady_clock::time_point due;
+        Clock::time_point due;
         std::chrono::milliseconds interval;
         bool periodic;
     };
@@ -92,6 +93,9 @@ private:
     NV_HostWindow window_{};
     bool hasWindow_ = false;
     bool running_ = false;  // run() has not ended
+    // Until when the delivery thread sleeps (min while it is awake): a new
+    // timer wakes it only when it is due earlier.
+    Clock::time_point sleepsUntil_ = Clock::time_point::min();
     bool stopping_ = false;
     bool discard_ = false;
     std::thread thread_;

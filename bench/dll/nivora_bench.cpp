@@ -129,7 +129,10 @@ void BM_NivoraV7Read(benchmark::State& state) {
         state.SkipWithError("Nivora did not link to the simulator");
         return;
     }
+    // Each iteration times both, back to back, so load changes on the
+    // machine affect them alike.
     double nivoraSeconds = 0.0;
+    double bareSeconds = 0.0;
     int reads = 0;
     for (auto _ : state) {
         waiter.reset();
@@ -140,6 +143,8 @@ void BM_NivoraV7Read(benchmark::State& state) {
         }
         nivoraSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         ++reads;
+        const double bare = barePtyRate(kV7Blocks);
+        if (bare > 0) bareSeconds += kV7Blocks / bare;
     }
     int standards = 0;
     NV_GetStandCount(0, &standards);
@@ -150,7 +155,7 @@ void BM_NivoraV7Read(benchmark::State& state) {
     ::close(direct);
     sim.stop();
 
-    const double bareRate = barePtyRate(kV7Blocks);
+    const double bareRate = bareSeconds > 0 ? reads * kV7Blocks / bareSeconds : 0.0;
     const double nivoraRate = reads ? reads * kV7Blocks / nivoraSeconds : 0.0;
     state.counters["exchanges_per_s"] = nivoraRate;
     state.counters["bare_pty_per_s"] = bareRate;
@@ -159,7 +164,7 @@ void BM_NivoraV7Read(benchmark::State& state) {
     state.counters["sim_ratio"] = simRate > 0 ? nivoraRate / simRate : 0.0;
     state.counters["standards"] = standards;
 }
-BENCHMARK(BM_NivoraV7Read)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NivoraV7Read)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
