@@ -56,7 +56,6 @@ bool PtyPort::open(std::string& error) {
         ::cfsetospeed(&tio, B9600);
         ::tcsetattr(slave, TCSANOW, &tio);
     }
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     master_ = master;
     slave_ = slave;
     slavePath_ = name;
@@ -77,6 +76,15 @@ long PtyPort::readSome(std::uint8_t* buffer, std::size_t size) {
     return -1;
 }
 
+void PtyPort::wakeReader() {
+    if (slave_ < 0) return;
+    // Answers the host never read would keep a writer waiting: drop them. The
+    // byte written on the terminal side then ends a read of the master.
+    ::tcflush(slave_, TCIFLUSH);
+    const std::uint8_t poke = 0;
+    [[maybe_unused]] auto n = ::write(slave_, &poke, 1);
+}
+
 int PtyPort::pendingForHost() const {
     int n = 0;
     if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &n) != 0) return 0;
@@ -93,11 +101,6 @@ bool PtyPort::writeAll(const std::uint8_t* data, std::size_t size) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            // The host is not reading and the terminal's queue is full: wait a little.
-            ::usleep(1000);
-            continue;
-        }
         return false;
     }
     return true;

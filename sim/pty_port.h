@@ -27,8 +27,11 @@ public:
     int masterFd() const { return master_; }
     const std::string& slavePath() const { return slavePath_; }
 
-    // Reads what the host wrote; -1 when the terminal failed, 0 when nothing is there.
+    // Waits for what the host writes; -1 when the terminal failed, 0 when interrupted.
     long readSome(std::uint8_t* buffer, std::size_t size);
+    // Ends a readSome() or a write waiting on another thread; the bytes read
+    // then mean nothing and the reader checks why it was woken.
+    void wakeReader();
 
     // Writes one delivery as `shape` says: in pieces (each written once the
     // host has taken the previous one), paced at a baud rate. `sleep` waits

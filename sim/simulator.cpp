@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <sstream>
 
 #include "measure/atomic_file.h"
@@ -80,7 +79,8 @@ std::optional<MemoryImage> buildMemory(const SimOptions& options, std::string& e
 
 }  // namespace
 
-Simulator::Simulator(SimOptions options) : options_(std::move(options)) {}
+Simulator::Simulator(SimOptions options)
+    : options_(std::move(options)), sleeper_([this](std::chrono::microseconds d) { return sleepFor(d); }) {}
 
 Simulator::~Simulator() { stop(); }
 
@@ -96,64 +96,59 @@ bool Simulator::start(std::string& error) {
     instrument_ = std::make_unique<Instrument>(config, std::move(*memory));
     for (const FaultSpec& fault : options_.faults) instrument_->addFault(fault);
 
-    if (!plug(error)) return false;
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) {
-        error = std::string("cannot create an event descriptor: ") + std::strerror(errno);
-        unplug();
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!plugLocked(error)) return false;
+    }
+    stopping_ = false;
+    auto fail = [&](const std::string& why) {
+        error = why;
+        stop();
         return false;
+    };
+    stdinOpen_ = options_.controlOnStdin;
+    if (stdinOpen_ || !options_.controlSocket.empty()) {
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wakeFd_ < 0) return fail(std::string("cannot create an event descriptor: ") + std::strerror(errno));
     }
     if (!options_.controlSocket.empty()) {
         const std::string& path = options_.controlSocket;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path) {
-            error = "control socket path too long: " + path;
-            stop();
-            return false;
-        }
+        if (path.size() >= sizeof address.sun_path) return fail("control socket path too long: " + path);
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
-            if (!S_ISSOCK(st.st_mode)) {
-                error = path + " exists and is not a socket; not replacing it";
-                stop();
-                return false;
-            }
+            if (!S_ISSOCK(st.st_mode)) return fail(path + " exists and is not a socket; not replacing it");
             ::unlink(path.c_str());  // left behind by an earlier run
         }
         listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::chmod(path.c_str(), 0600) != 0 || ::listen(listenFd_, 8) != 0) {
-            error = "cannot listen on " + path + ": " + std::strerror(errno);
-            stop();
-            return false;
-        }
+            ::chmod(path.c_str(), 0600) != 0 || ::listen(listenFd_, 8) != 0)
+            return fail("cannot listen on " + path + ": " + std::strerror(errno));
     }
-    stdinOpen_ = options_.controlOnStdin;
-    stopping_ = false;
-    thread_ = std::thread([this] { run(); });
+    reader_ = std::thread([this] { readTerminal(); });
+    if (wakeFd_ >= 0) control_ = std::thread([this] { serveControl(); });
     return true;
 }
 
 void Simulator::stop() {
-    if (thread_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
+    stopping_ = true;
+    {
+        std::lock_guard lock(sleepMutex_);
         sleepCv_.notify_all();
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        port_.wakeReader();
+        terminalCv_.notify_all();
+    }
+    if (reader_.joinable()) reader_.join();
+    if (control_.joinable()) {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
-        thread_.join();
+        control_.join();
     }
-    // Tasks nobody will run still get an answer.
-    std::deque<std::function<void()>> leftover;
-    {
-        std::lock_guard lock(mutex_);
-        leftover.swap(tasks_);
-    }
-    for (auto& task : leftover) task();
     for (Client& c : clients_) ::close(c.fd);
     clients_.clear();
     if (listenFd_ >= 0) {
@@ -163,98 +158,148 @@ void Simulator::stop() {
     }
     if (wakeFd_ >= 0) ::close(wakeFd_);
     wakeFd_ = -1;
-    unplug();
+    std::lock_guard lock(stateMutex_);
+    std::lock_guard writing(writeMutex_);
+    closeTerminalLocked();
 }
 
 std::string Simulator::slavePath() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(stateMutex_);
     return slavePathCopy_;
 }
 
-template <typename Result>
-Result Simulator::onLoop(std::function<Result()> task) {
-    if (!thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) return task();
-    auto promise = std::make_shared<std::promise<Result>>();
-    auto future = promise->get_future();
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return task();
-        tasks_.push_back([promise, task] { promise->set_value(task()); });
-    }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
-    return future.get();
-}
-
 std::string Simulator::control(std::string_view command) {
-    std::string text(command);
-    return onLoop<std::string>([this, text] { return execute(text); });
+    const auto words = splitWords(command);
+    // These two wait for, or call out to, other threads: never under the lock.
+    if (words.size() == 1 && words[0] == "unplug") {
+        requestUnplug();
+        return ok();
+    }
+    if (words.size() == 1 && words[0] == "quit") {
+        if (quitHandler_) quitHandler_();
+        return ok();
+    }
+    std::lock_guard lock(stateMutex_);
+    return execute(command);
 }
 
 std::vector<std::uint8_t> Simulator::image() {
-    return onLoop<std::vector<std::uint8_t>>([this] {
-        if (!instrument_) return std::vector<std::uint8_t>{};
-        auto bytes = instrument_->memory().bytes();
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-    });
+    std::lock_guard lock(stateMutex_);
+    if (!instrument_) return {};
+    auto bytes = instrument_->memory().bytes();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 InstrumentStats Simulator::stats() {
-    return onLoop<InstrumentStats>([this] { return instrument_ ? instrument_->stats() : InstrumentStats{}; });
+    std::lock_guard lock(stateMutex_);
+    return instrument_ ? instrument_->stats() : InstrumentStats{};
 }
 
 std::vector<std::size_t> Simulator::lastWrites() {
-    return onLoop<std::vector<std::size_t>>([this] { return port_.lastWrites(); });
+    std::lock_guard lock(writeMutex_);
+    return port_.lastWrites();
 }
 
-bool Simulator::plug(std::string& error) {
+bool Simulator::plugLocked(std::string& error) {
     if (port_.isOpen()) return true;
     if (!port_.open(error)) return false;
     if (!options_.linkPath.empty() && !link_.create(options_.linkPath, port_.slavePath(), error)) {
         port_.close();
         return false;
     }
-    gatherer_.reset();
-    std::lock_guard lock(mutex_);
     slavePathCopy_ = port_.slavePath();
+    terminalCv_.notify_all();
     return true;
 }
 
-void Simulator::unplug() {
-    {
-        std::lock_guard lock(mutex_);
-        slavePathCopy_.clear();  // before the host can notice the terminal going
-    }
+void Simulator::closeTerminalLocked() {
+    unplugRequested_ = false;
+    slavePathCopy_.clear();  // before the host can notice the terminal going
     link_.remove();
     port_.close();
-    gatherer_.reset();
+    terminalCv_.notify_all();
+}
+
+void Simulator::requestUnplug() {
+    std::unique_lock lock(stateMutex_);
+    if (!port_.isOpen()) return;
+    if (std::this_thread::get_id() == reader_.get_id() || !reader_.joinable()) {
+        std::lock_guard writing(writeMutex_);
+        closeTerminalLocked();
+        return;
+    }
+    // Only the reader closes the terminal it reads: wake it and wait.
+    unplugRequested_ = true;
+    slavePathCopy_.clear();
+    link_.remove();
+    port_.wakeReader();
+    terminalCv_.wait(lock, [this] { return !port_.isOpen() || stopping_; });
 }
 
 bool Simulator::sleepFor(std::chrono::microseconds duration) {
-    std::unique_lock lock(mutex_);
-    return !sleepCv_.wait_for(lock, duration, [this] { return stopping_; });
+    std::unique_lock lock(sleepMutex_);
+    return !sleepCv_.wait_for(lock, duration, [this] { return stopping_.load(); });
 }
 
-void Simulator::write(std::span<const std::uint8_t> bytes, bool answer) {
+void Simulator::write(std::span<const std::uint8_t> bytes, const DeliveryShape& shape) {
     if (bytes.empty() || !port_.isOpen()) return;
-    DeliveryShape shape = instrument_->shape();
-    if (!answer) shape.latencyMs = 0;  // latency is the time to answer; notices go at once
     debugFrame("sim>", bytes);
-    if (!port_.deliver(bytes, shape, [this](std::chrono::microseconds d) { return sleepFor(d); }))
-        debugTrace("sim: writing to the terminal failed");
+    if (!port_.deliver(bytes, shape, sleeper_)) debugTrace("sim: writing to the terminal failed");
 }
 
-void Simulator::run() {
-    std::vector<pollfd> fds;
-    while (true) {
+void Simulator::readTerminal() {
+    std::uint8_t buffer[4096];
+    while (!stopping_) {
+        int fd = -1;
         {
-            std::lock_guard lock(mutex_);
-            if (stopping_) break;
+            std::unique_lock lock(stateMutex_);
+            terminalCv_.wait(lock, [this] { return stopping_ || port_.isOpen(); });
+            if (stopping_) return;
+            fd = port_.masterFd();
         }
+        // Only this thread closes the terminal, so fd stays valid while it reads.
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (stopping_) return;
+        if (unplugRequested_ || (n < 0 && errno != EINTR) || n == 0) {
+            std::lock_guard lock(stateMutex_);
+            std::lock_guard writing(writeMutex_);
+            gatherer_.reset();
+            closeTerminalLocked();
+            continue;
+        }
+        if (n < 0) continue;
+        debugFrame("sim<", std::span<const std::uint8_t>(buffer, std::size_t(n)));
+        received_.clear();
+        gatherer_.feed(std::span<const std::uint8_t>(buffer, std::size_t(n)),
+                       [this](const InstrumentFrame& f) { received_.push_back(f); });
+        for (const InstrumentFrame& frame : received_) {
+            Answer answer;
+            DeliveryShape shape;
+            {
+                std::lock_guard lock(stateMutex_);
+                answer = instrument_->handle(frame);
+                shape = instrument_->shape();
+            }
+            {
+                std::lock_guard writing(writeMutex_);
+                write(answer.bytes, shape);
+            }
+            if (answer.unplug) {
+                std::lock_guard lock(stateMutex_);
+                std::lock_guard writing(writeMutex_);
+                gatherer_.reset();
+                closeTerminalLocked();
+                break;  // whatever else arrived went with the terminal
+            }
+        }
+    }
+}
+
+void Simulator::serveControl() {
+    std::vector<pollfd> fds;
+    while (!stopping_) {
         fds.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
-        const int terminalFd = port_.masterFd();
-        if (terminalFd >= 0) fds.push_back({terminalFd, POLLIN, 0});
         const std::size_t stdinIndex = fds.size();
         if (stdinOpen_) fds.push_back({STDIN_FILENO, POLLIN, 0});
         const std::size_t listenIndex = fds.size();
@@ -265,17 +310,16 @@ void Simulator::run() {
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) continue;
             debugTrace("sim: poll failed: %s", std::strerror(errno));
-            break;
+            return;
         }
-        if (fds[0].revents) onWake();
-        if (terminalFd >= 0 && terminalFd == port_.masterFd() && fds[1].revents) onTerminalReadable();
-        if (stdinOpen_ && stdinIndex < fds.size() && fds[stdinIndex].fd == STDIN_FILENO && fds[stdinIndex].revents) {
+        if (fds[0].revents) return;
+        if (stdinOpen_ && fds[stdinIndex].revents) {
             stdinOpen_ = readCommands(STDIN_FILENO, stdinPending_, [](const std::string& reply) {
                 std::fputs((reply + "\n").c_str(), stdout);
                 std::fflush(stdout);
             });
         }
-        if (listenFd_ >= 0 && listenIndex < fds.size() && fds[listenIndex].revents) acceptClient();
+        if (listenFd_ >= 0 && fds[listenIndex].revents) acceptClient();
         // Clients were polled by position; ones accepted just now come after them.
         std::vector<int> closed;
         for (std::size_t i = clientsIndex; i < fds.size(); ++i) {
@@ -292,41 +336,6 @@ void Simulator::run() {
         for (int fd : closed) {
             ::close(fd);
             std::erase_if(clients_, [fd](const Client& c) { return c.fd == fd; });
-        }
-    }
-}
-
-void Simulator::onWake() {
-    std::uint64_t count = 0;
-    [[maybe_unused]] auto n = ::read(wakeFd_, &count, sizeof count);
-    while (true) {
-        std::function<void()> task;
-        {
-            std::lock_guard lock(mutex_);
-            if (tasks_.empty()) return;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
-        }
-        task();
-    }
-}
-
-void Simulator::onTerminalReadable() {
-    std::uint8_t buffer[4096];
-    std::vector<InstrumentFrame> frames;
-    while (true) {
-        const long n = port_.readSome(buffer, sizeof buffer);
-        if (n <= 0) break;
-        debugFrame("sim<", std::span<const std::uint8_t>(buffer, std::size_t(n)));
-        gatherer_.feed(std::span<const std::uint8_t>(buffer, std::size_t(n)),
-                       [&](const InstrumentFrame& f) { frames.push_back(f); });
-    }
-    for (const InstrumentFrame& frame : frames) {
-        Answer answer = instrument_->handle(frame);
-        write(answer.bytes, true);
-        if (answer.unplug) {
-            unplug();
-            return;  // whatever else arrived went with the terminal
         }
     }
 }
@@ -349,7 +358,7 @@ bool Simulator::readCommands(int fd, std::string& pending, const std::function<v
     while ((newline = pending.find('\n')) != std::string::npos) {
         const std::string line = pending.substr(0, newline);
         pending.erase(0, newline + 1);
-        if (!splitWords(line).empty()) reply(execute(line));
+        if (!splitWords(line).empty()) reply(control(line));
     }
     if (pending.size() > kMaxCommandLine) {
         pending.clear();
@@ -417,14 +426,20 @@ std::string Simulator::execute(std::string_view command) {
         if (words.size() != 2 || (words[1] != "disconnect" && words[1] != "exit"))
             return fail("usage: notice disconnect|exit");
         if (!port_.isOpen()) return fail("unplugged");
-        write(instrument.notice(words[1] == "exit" ? Notice::ExitLink : Notice::Disconnect), false);
+        DeliveryShape shape = instrument.shape();
+        shape.latencyMs = 0;  // latency is the time to answer; notices go at once
+        std::lock_guard writing(writeMutex_);
+        write(instrument.notice(words[1] == "exit" ? Notice::ExitLink : Notice::Disconnect), shape);
         return ok();
     }
     if (verb == "garbage") {
         auto n = words.size() == 2 ? parseUnsigned(words[1], 4096) : std::nullopt;
         if (!n || *n == 0) return fail("usage: garbage N (1-4096)");
         if (!port_.isOpen()) return fail("unplugged");
-        write(instrument.garbage(std::uint32_t(*n)), false);
+        DeliveryShape shape = instrument.shape();
+        shape.latencyMs = 0;
+        std::lock_guard writing(writeMutex_);
+        write(instrument.garbage(std::uint32_t(*n)), shape);
         return ok();
     }
     if (verb == "fault") {
@@ -439,23 +454,15 @@ std::string Simulator::execute(std::string_view command) {
         instrument.clearFaults();
         return ok();
     }
-    if (verb == "unplug") {
-        unplug();
-        return ok();
-    }
     if (verb == "plug") {
         std::string why;
-        if (!plug(why)) return fail(why);
+        if (!plugLocked(why)) return fail(why);
         return ok(port_.slavePath());
     }
     if (verb == "dump") {
         if (words.size() < 3 || (words[1] != "image" && words[1] != "file")) return fail("usage: dump image|file PATH");
         const std::string path = restOf(command, words[1]);
         return words[1] == "image" ? dumpImage(path) : dumpFile(path);
-    }
-    if (verb == "quit") {
-        if (quitHandler_) quitHandler_();
-        return ok();
     }
     return fail("unknown command '" + std::string(verb) + "' (try help)");
 }

@@ -13,8 +13,11 @@
 //   sim.control("fault drop at 2");
 //   sim.stop();                                // also done by the destructor
 //
-// Every instrument state change happens on the simulator's thread; control()
-// from other threads hands the command over and waits for its reply.
+// The terminal has a thread of its own that blocks in read() and answers at
+// once (a host's round trip costs no more than on a bare terminal); control
+// commands run on the caller's thread, or on the control thread for standard
+// input and the socket, under the same lock as the answers.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,23 +46,23 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     // Builds the memory, opens the terminal, makes the link and the control
-    // socket and starts the thread. False with `error` set when any step fails.
+    // socket and starts the threads. False with `error` set when any step fails.
     bool start(std::string& error);
     void stop();
-    bool isRunning() const { return thread_.joinable(); }
+    bool isRunning() const { return reader_.joinable(); }
 
     // The terminal hosts open (changes after 'unplug' + 'plug'); empty while unplugged.
     std::string slavePath();
     const std::string& linkPath() const { return options_.linkPath; }
 
-    // One control command; the reply starts with "ok" or "error:".
+    // One control command; the reply starts with "ok" or "error:". Thread-safe.
     std::string control(std::string_view command);
-    // Snapshots taken on the simulator's thread.
+    // Snapshots.
     std::vector<std::uint8_t> image();
     InstrumentStats stats();
     std::vector<std::size_t> lastWrites();  // write sizes of the last delivery
 
-    // Called (on the simulator's thread) when a 'quit' command arrives.
+    // Called when a 'quit' command arrives (on the thread that received it).
     void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
 
 private:
@@ -68,40 +71,45 @@ private:
         std::string pending;
     };
 
-    void run();
-    void onTerminalReadable();
-    void onWake();
+    void readTerminal();
+    void serveControl();
     void acceptClient();
     bool readCommands(int fd, std::string& pending, const std::function<void(const std::string&)>& reply);
-    std::string execute(std::string_view command);
+    std::string execute(std::string_view command);  // with stateMutex_ held
     std::string dumpImage(const std::string& path);
     std::string dumpFile(const std::string& path);
-    bool plug(std::string& error);
-    void unplug();
-    void write(std::span<const std::uint8_t> bytes, bool answer);
+    bool plugLocked(std::string& error);
+    void closeTerminalLocked();
+    void requestUnplug();
+    void write(std::span<const std::uint8_t> bytes, const DeliveryShape& shape);
     bool sleepFor(std::chrono::microseconds duration);
-    template <typename Result>
-    Result onLoop(std::function<Result()> task);
 
     SimOptions options_;
     std::unique_ptr<Instrument> instrument_;
     PtyPort port_;
     TerminalLink link_;
-    FrameGatherer gatherer_;
+    FrameGatherer gatherer_;                 // the reader's alone
+    std::vector<InstrumentFrame> received_;  // the reader's alone: frames of one read
+    PtyPort::Sleeper sleeper_;
     std::function<void()> quitHandler_;
 
-    std::thread thread_;
-    int wakeFd_ = -1;
+    // Lock order: stateMutex_, then writeMutex_.
+    std::mutex stateMutex_;                 // instrument, terminal open/closed, link
+    std::mutex writeMutex_;                 // one delivery at a time on the terminal
+    std::condition_variable terminalCv_;    // with stateMutex_: a terminal opened or closed, or stopping
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> unplugRequested_{false};
+    std::mutex sleepMutex_;
+    std::condition_variable sleepCv_;
+    std::string slavePathCopy_;             // with stateMutex_
+
+    std::thread reader_;
+    std::thread control_;
+    int wakeFd_ = -1;  // ends the control thread's poll
     int listenFd_ = -1;
     std::vector<Client> clients_;
     bool stdinOpen_ = false;
     std::string stdinPending_;
-
-    std::mutex mutex_;  // guards tasks_, stopping_ and the port path for other threads
-    std::condition_variable sleepCv_;
-    bool stopping_ = false;
-    std::deque<std::function<void()>> tasks_;
-    std::string slavePathCopy_;
 };
 
 }  // namespace gloss::sim

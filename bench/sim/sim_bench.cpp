@@ -5,9 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -20,6 +22,14 @@ namespace {
 
 using namespace gloss;
 using Clock = std::chrono::steady_clock;
+
+// Processor time of the whole process (all threads), in microseconds.
+double processCpuMicros() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto micros = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
 
 bool readExactly(int fd, std::uint8_t* buffer, std::size_t size) {
     while (size > 0) {
@@ -132,7 +142,10 @@ void BM_SimulatorBlockRead(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulatorBlockRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Both in short turns of 100 round trips, so machine load falls on both alike.
+// Both in short alternating turns, so machine load falls on both alike. The
+// ratio compares each side's fastest turn: on a shared machine a turn that
+// lost the processor says nothing about either side ("ratio_all" compares the
+// totals instead).
 void BM_SimulatorVsBarePty(benchmark::State& state) {
     BareEcho echo;
     SimulatorHost sim;
@@ -140,24 +153,38 @@ void BM_SimulatorVsBarePty(benchmark::State& state) {
         state.SkipWithError("simulator did not start");
         return;
     }
-    constexpr int kTurn = 100;
+    constexpr int kTurn = 50;
     Clock::duration bareTime{}, simTime{};
+    Clock::duration bareBest = Clock::duration::max(), simBest = Clock::duration::max();
     std::uint64_t trips = 0;
     std::uint16_t block = 0;
+    double bareCpu = 0, simCpu = 0;
     for (auto _ : state) {
+        double cpu = processCpuMicros();
         auto start = Clock::now();
         for (int i = 0; i < kTurn; ++i) roundTrip(echo.host(), block);
-        bareTime += Clock::now() - start;
+        const auto bare = Clock::now() - start;
+        bareCpu += processCpuMicros() - cpu;
+        cpu = processCpuMicros();
         start = Clock::now();
         for (int i = 0; i < kTurn; ++i) roundTrip(sim.host(), block++ % 12800);
-        simTime += Clock::now() - start;
+        const auto simulated = Clock::now() - start;
+        simCpu += processCpuMicros() - cpu;
+        bareTime += bare;
+        simTime += simulated;
+        bareBest = std::min(bareBest, bare);
+        simBest = std::min(simBest, simulated);
         trips += kTurn;
     }
-    const double bareRate = double(trips) / std::chrono::duration<double>(bareTime).count();
-    const double simRate = double(trips) / std::chrono::duration<double>(simTime).count();
-    state.counters["bare_per_s"] = bareRate;
-    state.counters["sim_per_s"] = simRate;
-    state.counters["ratio"] = simRate / bareRate;
+    auto rate = [](double count, Clock::duration time) { return count / std::chrono::duration<double>(time).count(); };
+    state.counters["bare_per_s"] = rate(kTurn, bareBest);
+    state.counters["sim_per_s"] = rate(kTurn, simBest);
+    state.counters["ratio"] = rate(kTurn, simBest) / rate(kTurn, bareBest);
+    state.counters["ratio_all"] = rate(double(trips), simTime) / rate(double(trips), bareTime);
+    // Processor time per round trip of both threads (host and responder): what
+    // the simulator itself costs, whatever the load.
+    state.counters["bare_cpu_us"] = bareCpu / double(trips);
+    state.counters["sim_cpu_us"] = simCpu / double(trips);
 }
 BENCHMARK(BM_SimulatorVsBarePty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
