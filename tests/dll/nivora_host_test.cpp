@@ -561,6 +561,17 @@ TEST_F(NivoraHost, BluetoothLinksThroughTheProbedPort) {
     EXPECT_EQ(nv.NV_Test(), NV_ERR_NO_CONNECTION);
 }
 
+TEST_F(NivoraHost, BluetoothStartReplacesAUsbConnection) {
+    ASSERT_TRUE(startSim());
+    link();
+    // The USB connection on the same terminal is closed before the probe: a
+    // reader left on it would take the probe's answer.
+    nv.NV_SetBluetoothPorts(sim->slavePath().c_str());
+    ASSERT_EQ(nv.NV_Init_Bth(&window), 0);
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_BLUETOOTH);
+    syncWithMeasurement();
+}
+
 TEST_F(NivoraHost, BluetoothReportsMissingAndSilentDevices) {
     window = host.window();
     nv.NV_SetBluetoothPorts("/nonexistent/rfcomm0");
