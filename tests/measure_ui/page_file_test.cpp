@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "graph_ctrl.h"
@@ -228,7 +229,16 @@ TEST_F(PageTest, OpeningUnlinkedLoadsUpToTenThousandRowsAndShowsTheControls) {
     EXPECT_EQ(page->viewState(), 2);
     EXPECT_FALSE(page->hintVisible());
     EXPECT_FALSE(page->testTool().isVisible());
-    EXPECT_EQ(page->graph().firstVisible(), page->graph().itemCount() - page->graph().visibleCount());
+    const int lastPage = page->graph().itemCount() - page->graph().visibleCount();
+    EXPECT_EQ(page->graph().firstVisible(), lastPage);
+    EXPECT_TRUE(page->button(1084)->isEnabled());
+    EXPECT_FALSE(page->button(1085)->isEnabled());
+    page->button(1084)->click();
+    EXPECT_EQ(page->graph().firstVisible(), lastPage - 1);
+    EXPECT_TRUE(page->button(1085)->isEnabled());
+    page->button(1085)->click();
+    EXPECT_EQ(page->graph().firstVisible(), lastPage);
+    EXPECT_FALSE(page->button(1085)->isEnabled());
     EXPECT_TRUE(prompts.told.empty());
 }
 
