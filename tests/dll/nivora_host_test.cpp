@@ -135,6 +135,7 @@ TEST_F(NivoraHost, CalibrationAnswerIsReportedWhateverItSays) {
 TEST_F(NivoraHost, UnansweredRequestEndsTheLinkButKeepsThePort) {
     ASSERT_TRUE(startSim());
     link();
+    syncWithMeasurement();  // the start's requests are answered: the fault hits the next one
     nv.NV_SetAnswerTimeout(150);
     control("fault drop");
     ASSERT_EQ(nv.NV_Test(), 1);
@@ -143,7 +144,7 @@ TEST_F(NivoraHost, UnansweredRequestEndsTheLinkButKeepsThePort) {
     EXPECT_EQ(nv.NV_Button_False(), NV_LINK_NONE);
     // The port stays open: requests still go out and are answered.
     syncWithMeasurement();
-    EXPECT_EQ(host.count(NV_MSG_MEASUREMENT), 1u);
+    EXPECT_EQ(host.count(NV_MSG_MEASUREMENT), 2u);
 }
 
 TEST_F(NivoraHost, TimeoutAbandonsAReadThatCanThenStartAgain) {
