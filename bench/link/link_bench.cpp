@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -57,37 +58,51 @@ int openRaw(const char* path) {
     return fd;
 }
 
-// Exchanges per second of a host that writes a block request and reads the
-// 38-byte answer, blocking, with nothing in between.
-double pingPongRate(int host, int exchanges) {
+using Seconds = std::chrono::duration<double>;
+
+// A host that writes a block request and reads the 38-byte answer, blocking,
+// with nothing in between. Returns the time taken, or a negative value.
+double pingPong(int host, int exchanges) {
     const auto start = Clock::now();
     std::uint8_t answer[gloss::kFrameSize];
     for (int k = 0; k < exchanges; ++k) {
         const auto frame = gloss::blockReadFrame(std::uint16_t(k));
         if (!writeAll(host, frame.bytes.data(), frame.bytes.size()) ||
             !readExactly(host, answer, sizeof answer))
-            return 0.0;
+            return -1.0;
     }
-    return exchanges / std::chrono::duration<double>(Clock::now() - start).count();
+    return Seconds(Clock::now() - start).count();
 }
 
-// The baseline: a pseudo-terminal master that echoes every 38 bytes.
-double barePtyRate(int exchanges) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
-        return 0.0;
-    const int host = openRaw(::ptsname(master));
-    std::thread echo([master] {
-        std::uint8_t frame[gloss::kFrameSize];
-        while (readExactly(master, frame, sizeof frame) && writeAll(master, frame, sizeof frame)) {
-        }
-    });
-    const double rate = pingPongRate(host, exchanges);
-    ::close(host);  // ends the echo's read
-    echo.join();
-    ::close(master);
-    return rate;
-}
+// The baseline: a pseudo-terminal pair whose master echoes every 38 bytes.
+class BareEcho {
+public:
+    BareEcho() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return;
+        host_ = openRaw(::ptsname(master_));
+        thread_ = std::thread([this] {
+            std::uint8_t frame[gloss::kFrameSize];
+            while (readExactly(master_, frame, sizeof frame) && writeAll(master_, frame, sizeof frame)) {
+            }
+        });
+    }
+    ~BareEcho() {
+        if (host_ >= 0)
+            ::close(host_);  // ends the echo's read
+        if (thread_.joinable())
+            thread_.join();
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    int host() const { return host_; }
+
+private:
+    int master_ = -1;
+    int host_ = -1;
+    std::thread thread_;
+};
 
 // Runs the event loop until the condition holds or a minute has passed.
 template <typename Condition>
@@ -103,8 +118,16 @@ bool spinUntil(Condition condition) {
     return true;
 }
 
+gloss::sim::SimOptions v7Options() {
+    gloss::sim::SimOptions o;
+    o.instrument.version = "V7.10";
+    o.memory = gloss::sim::MemorySource::Generated;
+    o.generate = {100, 100, 1, false};
+    return o;
+}
+
 struct LinkedSimulator {
-    gloss::sim::Simulator sim{options()};
+    gloss::sim::Simulator sim{v7Options()};
     lumetra::InstrumentLink link;
     int models = 0;
     bool ok = false;
@@ -118,65 +141,79 @@ struct LinkedSimulator {
             return;
         ok = spinUntil([this] { return models == 1 && link.capacity().standards != 0; });
     }
-    static gloss::sim::SimOptions options() {
-        gloss::sim::SimOptions o;
-        o.instrument.version = "V7.10";
-        o.memory = gloss::sim::MemorySource::Generated;
-        o.generate = {100, 100, 1, false};
-        return o;
-    }
 };
 
-// Exchanges per second of one full read, progress receiver included.
-double linkReadRate(LinkedSimulator& linked) {
+struct Turn {
+    double link = 0, bare = 0, sim = 0;  // seconds for 12,800 exchanges each
+};
+
+// One full read through the link. The machine is shared, so the baselines run
+// in the same stretch of time: every 1,280 blocks the read pauses (inside the
+// progress notification, before its next request) for 1,280 bare exchanges and
+// 1,280 exchanges written straight to a second simulator. Their time is taken
+// out of the read's.
+std::optional<Turn> measureTurn(LinkedSimulator& linked, int bareHost, int simHost) {
+    constexpr int kSegment = kV7Blocks / 10;
+    Turn turn;
     int lastProgress = 0;
-    bool done = false;
-    auto progress = QObject::connect(&linked.link, &lumetra::InstrumentLink::readProgress,
-                                     [&](int received, int) { lastProgress = received; });
+    bool done = false, failed = false;
+    auto progress =
+        QObject::connect(&linked.link, &lumetra::InstrumentLink::readProgress, [&](int received, int) {
+            lastProgress = received;
+            if (received % kSegment != 0)
+                return;
+            const double bare = pingPong(bareHost, kSegment);
+            const double sim = pingPong(simHost, kSegment);
+            failed = failed || bare < 0 || sim < 0;
+            turn.bare += bare;
+            turn.sim += sim;
+        });
     auto finished = QObject::connect(&linked.link, &lumetra::InstrumentLink::readDone, [&] { done = true; });
     const auto start = Clock::now();
     const bool ok = linked.link.startMemoryRead() == lumetra::LINK_OK && spinUntil([&] { return done; });
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    turn.link = Seconds(Clock::now() - start).count() - turn.bare - turn.sim;
     QObject::disconnect(progress);
     QObject::disconnect(finished);
-    return ok && lastProgress == kV7Blocks ? kV7Blocks / seconds : 0.0;
+    if (!ok || failed || lastProgress != kV7Blocks)
+        return std::nullopt;
+    return turn;
 }
 
-// All three in turns, so machine load falls on each alike. A second baseline,
-// the same exchanges written straight to a simulator ("sim_ratio"), shows how
-// much of the gap is the link's own and how much the simulator's.
+// A second baseline, the same exchanges written straight to a simulator
+// ("sim_ratio"), shows how much of the gap is the link's own and how much the
+// simulator's.
 void BM_LinkV7ReadVsBarePty(benchmark::State& state) {
     LinkedSimulator linked;
-    gloss::sim::Simulator direct(LinkedSimulator::options());
+    gloss::sim::Simulator direct(v7Options());
+    BareEcho bare;
     std::string error;
-    if (!linked.ok || !direct.start(error)) {
+    if (!linked.ok || !direct.start(error) || bare.host() < 0) {
         state.SkipWithError("the simulators did not come up");
         return;
     }
     const int directHost = openRaw(direct.slavePath().c_str());
-    double bareSum = 0.0, simSum = 0.0, linkSum = 0.0;
+    Turn total;
     int turns = 0;
     for (auto _ : state) {
-        const double bare = barePtyRate(kV7Blocks);
-        const double sim = pingPongRate(directHost, kV7Blocks);
-        const double viaLink = linkReadRate(linked);
-        if (bare <= 0.0 || sim <= 0.0 || viaLink <= 0.0) {
+        const auto turn = measureTurn(linked, bare.host(), directHost);
+        if (!turn) {
             state.SkipWithError("an exchange failed");
             break;
         }
-        bareSum += bare;
-        simSum += sim;
-        linkSum += viaLink;
+        total.link += turn->link;
+        total.bare += turn->bare;
+        total.sim += turn->sim;
         ++turns;
     }
     ::close(directHost);
     if (turns == 0)
         return;
-    state.counters["bare_per_s"] = bareSum / turns;
-    state.counters["sim_per_s"] = simSum / turns;
-    state.counters["link_per_s"] = linkSum / turns;
-    state.counters["ratio"] = linkSum / bareSum;
-    state.counters["sim_ratio"] = linkSum / simSum;
+    const double exchanges = double(turns) * kV7Blocks;
+    state.counters["bare_per_s"] = exchanges / total.bare;
+    state.counters["sim_per_s"] = exchanges / total.sim;
+    state.counters["link_per_s"] = exchanges / total.link;
+    state.counters["ratio"] = total.bare / total.link;
+    state.counters["sim_ratio"] = total.sim / total.link;
 }
 BENCHMARK(BM_LinkV7ReadVsBarePty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
