@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libserialport-dev libudev-dev libgsf-1-dev libsqlite3-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 xvfb xauth x11-apps fonts-noto-cjk imagemagick
+  python3 xvfb xauth x11-apps xdotool fonts-noto-cjk imagemagick
 )
 
 missing=()

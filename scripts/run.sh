@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds Lumetra and the gloss meter simulator, starts the simulator on a
+# pseudo-terminal and runs Lumetra linked to it. Without a display, Lumetra
+# runs under Xvfb and a screenshot of its main window is saved.
+# Usage: scripts/run.sh [seconds-before-screenshot]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+wait_seconds=${1:-10}
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target glosssim lumetra
+
+run_dir=$root/build/run
+mkdir -p "$run_dir"
+tty_link=/tmp/glosssim-run-tty
+sim_log=$run_dir/glosssim.log
+
+# A V7 multi-angle meter with a few standards and records in its memory.
+build/sim/glosssim --link "$tty_link" --version "GM V7.02" --model "TR-380" \
+  --generate 6:8 --seed 7 --readings random:86:92 --no-stdin >"$sim_log" 2>&1 &
+sim_pid=$!
+cleanup() { kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+for _ in $(seq 50); do [[ -e $tty_link ]] && break; sleep 0.1; done
+[[ -e $tty_link ]] || { echo "the simulator did not start:"; cat "$sim_log"; exit 1; }
+echo "simulator on $tty_link (log: $sim_log)"
+
+# Lumetra keeps its configuration beside the program; point it at the simulator.
+app_dir=$(dirname "$(find build -name lumetra -type f -perm -u+x | head -n1)")
+ini=$app_dir/lumetra.ini
+python3 - "$ini" "$tty_link" <<'PY'
+import configparser, sys
+path, port = sys.argv[1], sys.argv[2]
+ini = configparser.RawConfigParser()
+ini.optionxform = str
+ini.read(path, encoding="utf-8")
+for section in ("ScanComPort", "Wnd", "PageGloss"):
+    if not ini.has_section(section):
+        ini.add_section(section)
+ini.set("ScanComPort", "PortName", port)
+# A first run opens at a comfortable size in the gloss view; later runs keep
+# whatever the user left.
+if not ini.has_option("Wnd", "Width"):
+    ini.set("Wnd", "PosX", "40")
+    ini.set("Wnd", "PosY", "30")
+    ini.set("Wnd", "Width", "1000")
+    ini.set("Wnd", "Height", "760")
+    ini.set("PageGloss", "DispRef", "0")
+with open(path, "w", encoding="utf-8") as f:
+    ini.write(f, space_around_delimiters=False)
+PY
+
+if [[ -n ${DISPLAY:-} ]]; then
+  "$app_dir/lumetra"
+else
+  shot=$root/build/run/lumetra.png
+  rm -f "$shot"
+  # Like a technician would: skip the calibration offered after linking, then
+  # press the test button a few times (standard, then tests).
+  xvfb-run -a -s "-screen 0 1280x860x24" bash -c "
+    '$app_dir/lumetra' & app=\$!
+    sleep $wait_seconds
+    win=\$(xdotool search --name 'Kavelo' | head -n1)
+    if [[ -n \$win ]]; then
+      xdotool key Return; sleep 1
+      xdotool mousemove --window \$win 80 153 click 1; sleep 1.5
+      xdotool mousemove --window \$win 225 153 click 1; sleep 0.5
+      xdotool key Down Down Return; sleep 0.5
+      for i in 1 2 3 4 5 6 7 8; do xdotool mousemove --window \$win 80 153 click 1; sleep 1.2; done
+    fi
+    import -window root '$shot'
+    kill \$app; wait \$app 2>/dev/null || true"
+  [[ -s $shot ]] || { echo "no screenshot was taken"; exit 1; }
+  echo "screenshot of Lumetra linked to the simulator: $shot"
+fi
