@@ -37,7 +37,8 @@ CalibrationDialog::CalibrationDialog(InstrumentLink& link, int& calibrationState
 }
 
 void CalibrationDialog::pressCalibrate() {
-    if (!calibrate_->isEnabled()) return;
+    if (!calibrate_->isEnabled())
+        return;
     state_ = 1;
     link_.requestCalibration();
     skip_->setText(uiText(32798));
@@ -47,7 +48,8 @@ void CalibrationDialog::pressCalibrate() {
 }
 
 void CalibrationDialog::onTimer999() {
-    if (state_ != 2) return;
+    if (state_ != 2)
+        return;
     state_ = 0;
     timer999_.stop();
     calibrate_->setEnabled(true);
@@ -57,7 +59,8 @@ void CalibrationDialog::onTimer999() {
 // No answer will come over a closed link: the buttons come back (calibrating
 // again waits for a new link) so the dialog does not stay stuck.
 void CalibrationDialog::onLinkClosed() {
-    if (state_ == 1) state_ = 0;
+    if (state_ == 1)
+        state_ = 0;
     timer999_.stop();
     calibrate_->setEnabled(false);
     skip_->setEnabled(true);
@@ -72,13 +75,15 @@ bool CalibrationDialog::mayClose() {
 }
 
 void CalibrationDialog::linkReady() {
-    if (state_ == 1) return;
+    if (state_ == 1)
+        return;
     calibrate_->setEnabled(true);
     skip_->setEnabled(true);
 }
 
 void CalibrationDialog::reject() {
-    if (mayClose()) QDialog::reject();
+    if (mayClose())
+        QDialog::reject();
 }
 
 }  // namespace lumetra

@@ -6,7 +6,9 @@
 
 namespace lumetra {
 
-inline QString controlName(int id) { return QStringLiteral("ctl%1").arg(id); }
+inline QString controlName(int id) {
+    return QStringLiteral("ctl%1").arg(id);
+}
 
 template <class W>
 W* namedControl(W* widget, int id) {

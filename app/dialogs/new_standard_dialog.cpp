@@ -30,7 +30,8 @@ NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, const QString& mode
         edits_[i] = namedControl(new QLineEdit(this), kEditIds[i]);
         auto* label = namedControl(new QLabel(dialogText(158, kLabelIds[i]), this), kLabelIds[i]);
         form->addRow(label, edits_[i]);
-        if (i > 0) edits_[i]->installEventFilter(this);
+        if (i > 0)
+            edits_[i]->installEventFilter(this);
     }
     edits_[0]->setMaxLength(kMaxNameChars);
     bool singleAngle = model == QLatin1String("tr300");
@@ -59,12 +60,15 @@ NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, const QString& mode
 bool NewStandardDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Backspace) return false;
-        if (key->matches(QKeySequence::Paste)) return true;
+        if (key->key() == Qt::Key_Backspace)
+            return false;
+        if (key->matches(QKeySequence::Paste))
+            return true;
         const QString text = key->text();
         if (!text.isEmpty() && text[0].isPrint()) {
             for (QChar c : text)
-                if (!(c.isDigit() && c.unicode() < 128) && c != u'.') return true;
+                if (!(c.isDigit() && c.unicode() < 128) && c != u'.')
+                    return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -30,7 +30,7 @@ public:
 
     QLineEdit* nameEdit() const { return edits_[0]; }
     QLineEdit* valueEdit(int i) const { return edits_[1 + i]; }  // 0 20°, 1 60°, 2 85°, 3 tolerance
-    void pressDownload();  // button 1111
+    void pressDownload();                                        // button 1111
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -49,15 +49,18 @@ bool UploadDialog::start() {
     int result = mode_ == UploadMode::StandardsWithRecords ? link_.startRecordsUpload(list_)
                                                            : link_.startStandardsUpload(list_);
     if (result != LINK_OK) {
-        if (link_.isPortOpen()) onFailed();
-        else onLinkLost();
+        if (link_.isPortOpen())
+            onFailed();
+        else
+            onLinkLost();
         return false;
     }
     return true;
 }
 
 void UploadDialog::onAck(int n) {
-    if (n >= 0) progress_->setValue(std::min(n + 1, progress_->maximum()));
+    if (n >= 0)
+        progress_->setValue(std::min(n + 1, progress_->maximum()));
 }
 
 void UploadDialog::onDone() {
@@ -68,7 +71,8 @@ void UploadDialog::onDone() {
 }
 
 void UploadDialog::onFailed() {
-    if (finished_) return;
+    if (finished_)
+        return;
     finished_ = true;
     text_->setText(uiText(32860));
     ok_->setEnabled(true);
@@ -76,7 +80,8 @@ void UploadDialog::onFailed() {
 }
 
 void UploadDialog::onLinkLost() {
-    if (finished_) return;
+    if (finished_)
+        return;
     finished_ = true;
     text_->setText(uiText(32861));
     ok_->setEnabled(true);
@@ -84,8 +89,10 @@ void UploadDialog::onLinkLost() {
 }
 
 void UploadDialog::endRunningUpload() {
-    if (link_.standardsUploadActive()) link_.endStandardsUpload();
-    else if (link_.recordsUploadActive()) link_.endRecordsUpload();
+    if (link_.standardsUploadActive())
+        link_.endStandardsUpload();
+    else if (link_.recordsUploadActive())
+        link_.endRecordsUpload();
 }
 
 void UploadDialog::done(int result) {

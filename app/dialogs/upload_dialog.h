@@ -33,8 +33,8 @@ public:
 
     // Starts the upload; false when the link refused (the dialog then says so).
     bool start();
-    void onAck(int n);    // MSG_UPLOAD_ACK
-    void onDone();        // MSG_UPLOAD_DONE
+    void onAck(int n);  // MSG_UPLOAD_ACK
+    void onDone();      // MSG_UPLOAD_DONE
     // Not in the original dialog: an upload that failed (no answer after the
     // resend, or the instrument's write error) or a lost link is told to the
     // user instead of leaving a silent dialog with disabled buttons.

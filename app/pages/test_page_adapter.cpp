@@ -45,7 +45,8 @@ public:
         : settings_(c.configFile), pageLink_(*c.link), page_(new CPageGloss(settings_, nullptr, c.parent)) {
         page_->setLink(&pageLink_);
         page_->setResourceDir(resolvePath(c.programDir, QStringLiteral("res")));
-        if (c.config) page_->setTestToolPosition(c.config->testToolPos);
+        if (c.config)
+            page_->setTestToolPosition(c.config->testToolPos);
     }
     ~TestPageAdapter() override { delete page_.data(); }
 
@@ -69,8 +70,10 @@ public:
         page_->setStandardFromLibrary(standard);
     }
     void showTestTool(bool show) override {
-        if (!show) page_->testTool().hide();
-        else if (page_->isLinked()) page_->testTool().show();
+        if (!show)
+            page_->testTool().hide();
+        else if (page_->isLinked())
+            page_->testTool().show();
     }
     QPoint testToolPos() const override { return page_->testToolPosition(); }
 
@@ -83,7 +86,8 @@ private:
 }  // namespace
 
 std::unique_ptr<TestPageHooks> createTestPage(const PageContext& context) {
-    if (!context.link) return nullptr;
+    if (!context.link)
+        return nullptr;
     return std::make_unique<TestPageAdapter>(context);
 }
 

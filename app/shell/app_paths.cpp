@@ -26,9 +26,11 @@ AppPaths AppPaths::forProgram(const QString& programFilePath, const QString& use
     AppPaths p;
     QFileInfo info(programFilePath);
     p.programDir = QDir::cleanPath(info.absolutePath());
-    if (!p.programDir.endsWith(u'/')) p.programDir += u'/';
+    if (!p.programDir.endsWith(u'/'))
+        p.programDir += u'/';
     p.programName = info.completeBaseName();
-    if (p.programName.isEmpty()) p.programName = info.fileName();
+    if (p.programName.isEmpty())
+        p.programName = info.fileName();
     QString beside = p.programDir + p.programName + QStringLiteral(".ini");
     QFileInfo besideInfo(beside);
     bool besideOk = besideInfo.exists() ? besideInfo.isWritable() && dirWritable(p.programDir)
@@ -39,14 +41,17 @@ AppPaths AppPaths::forProgram(const QString& programFilePath, const QString& use
     }
     QString dir = userConfigDir;
     if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Lumetra");
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+              QStringLiteral("/Lumetra");
     QDir().mkpath(dir);
     p.configFile = QDir::cleanPath(dir) + u'/' + p.programName + QStringLiteral(".ini");
     p.configPerUser = true;
     return p;
 }
 
-QString AppPaths::resource(const QString& relative) const { return resolvePath(programDir, relative); }
+QString AppPaths::resource(const QString& relative) const {
+    return resolvePath(programDir, relative);
+}
 
 QString resolvePath(const QString& base, const QString& relative) {
     QString path = QDir::cleanPath(base);
@@ -55,7 +60,8 @@ QString resolvePath(const QString& base, const QString& relative) {
     const QStringList parts = rel.split(u'/', Qt::SkipEmptyParts);
     bool found = true;
     for (const QString& part : parts) {
-        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("."))
+            continue;
         if (part == QLatin1String("..")) {
             path = QFileInfo(path).absolutePath();
             continue;
@@ -66,7 +72,8 @@ QString resolvePath(const QString& base, const QString& relative) {
                 path = exact;
                 continue;
             }
-            const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const QStringList entries =
+                QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
             QString match;
             for (const QString& e : entries)
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
@@ -84,8 +91,12 @@ QString resolvePath(const QString& base, const QString& relative) {
     return path;
 }
 
-const AppPaths& appPaths() { return current(); }
+const AppPaths& appPaths() {
+    return current();
+}
 
-void setAppPaths(const AppPaths& paths) { current() = paths; }
+void setAppPaths(const AppPaths& paths) {
+    current() = paths;
+}
 
 }  // namespace lumetra

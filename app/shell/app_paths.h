@@ -8,9 +8,9 @@
 namespace lumetra {
 
 struct AppPaths {
-    QString programDir;   // always ends with '/'
-    QString programName;  // file name without directory and extension
-    QString configFile;   // where the configuration is read from and written to
+    QString programDir;          // always ends with '/'
+    QString programName;         // file name without directory and extension
+    QString configFile;          // where the configuration is read from and written to
     bool configPerUser = false;  // program directory not writable: per-user location
 
     // From the running program's path. userConfigDir is where the

@@ -10,7 +10,9 @@ const QString kPageGloss = QStringLiteral("PageGloss");
 const QString kPrintSet = QStringLiteral("PrintSet");
 const QString kScan = QStringLiteral("ScanComPort");
 
-QString flag(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
+QString flag(bool b) {
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
 }  // namespace
 
 Configuration Configuration::read(const IniFile& ini, const QDate& today) {
@@ -18,8 +20,10 @@ Configuration Configuration::read(const IniFile& ini, const QDate& today) {
     c.caption = ini.value(kApp, QStringLiteral("Caption"), QStringLiteral("Kavelo"));
     int x = ini.intValue(kWnd, QStringLiteral("PosX"), 100);
     int y = ini.intValue(kWnd, QStringLiteral("PosY"), 100);
-    if (x < 0) x = 0;
-    if (y >= 700) y = 700;
+    if (x < 0)
+        x = 0;
+    if (y >= 700)
+        y = 700;
     c.window = QRect(x, y, ini.intValue(kWnd, QStringLiteral("Width"), 500),
                      ini.intValue(kWnd, QStringLiteral("Height"), 430));
     c.testToolPos = QPoint(ini.intValue(kTestTool, QStringLiteral("PosX"), 210),
@@ -68,7 +72,9 @@ void Configuration::write(IniFile& ini) const {
         ini.setValue(kScan, QStringLiteral("PortName"), portName);
 }
 
-Configuration Configuration::load(const QString& path) { return read(IniFile::load(path)); }
+Configuration Configuration::load(const QString& path) {
+    return read(IniFile::load(path));
+}
 
 bool Configuration::save(const QString& path) const {
     IniFile ini = IniFile::load(path);

@@ -11,19 +11,19 @@
 namespace lumetra {
 
 struct PrintSettings {
-    bool fromOmit = true;   // PrintSet/FromEmp: "1" leaves the sender off the report
-    QString fromText;       // FromString
-    bool testerOmit = true; // TestEmp
-    QString testerText;     // TestString
-    bool glossOmit = true;  // GlossEmp
-    QString glossText;      // GlossString
-    bool dateOmit = true;   // DateEmp
-    QString dateText;       // DateString: today at start, never read
+    bool fromOmit = true;    // PrintSet/FromEmp: "1" leaves the sender off the report
+    QString fromText;        // FromString
+    bool testerOmit = true;  // TestEmp
+    QString testerText;      // TestString
+    bool glossOmit = true;   // GlossEmp
+    QString glossText;       // GlossString
+    bool dateOmit = true;    // DateEmp
+    QString dateText;        // DateString: today at start, never read
 };
 
-struct StatusFont {        // PageGloss: the test page's status line
+struct StatusFont {  // PageGloss: the test page's status line
     QString faceName = QStringLiteral("黑体");
-    int color = 7033363;   // 0x00BBGGRR
+    int color = 7033363;  // 0x00BBGGRR
     int weight = 700;
     int width = 14;
     int height = 26;
@@ -32,13 +32,13 @@ struct StatusFont {        // PageGloss: the test page's status line
 };
 
 struct Configuration {
-    QString caption = QStringLiteral("Kavelo");       // App/Caption
-    QRect window{100, 100, 500, 430};                 // Wnd/PosX, PosY, Width, Height
-    QPoint testToolPos{210, 210};                     // TestTool/PosX, PosY
+    QString caption = QStringLiteral("Kavelo");  // App/Caption
+    QRect window{100, 100, 500, 430};            // Wnd/PosX, PosY, Width, Height
+    QPoint testToolPos{210, 210};                // TestTool/PosX, PosY
     StatusFont statusFont;
     PrintSettings print;
-    int portNumber = 1;                               // ScanComPort/PortNumber
-    QString portName;                                 // ScanComPort/PortName: device path, wins when set
+    int portNumber = 1;  // ScanComPort/PortNumber
+    QString portName;    // ScanComPort/PortName: device path, wins when set
 
     // Every key with its default where the file lacks it; PosX below 0 becomes
     // 0 and PosY of 700 or more becomes 700; DateString is today's date.

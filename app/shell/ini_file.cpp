@@ -15,33 +15,43 @@ int leadingInt(const QString& text) {
     QStringView t = QStringView(text).trimmed();
     qsizetype i = 0;
     bool negative = false;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) negative = t[i++] == u'-';
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        negative = t[i++] == u'-';
     qint64 v = 0;
     for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
         v = v * 10 + (t[i].unicode() - u'0');
-        if (v > qint64(INT_MAX) + 1) break;
+        if (v > qint64(INT_MAX) + 1)
+            break;
     }
-    if (negative) v = -v;
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
     return int(v);
 }
 
 IniFile IniFile::load(const QString& path) {
     IniFile ini;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return ini;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return ini;
     QByteArray bytes = file.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString content = utf8(bytes);
-    if (utf8.hasError()) content = QString::fromLocal8Bit(bytes);
-    if (content.startsWith(QChar(0xFEFF))) content.remove(0, 1);
+    if (utf8.hasError())
+        content = QString::fromLocal8Bit(bytes);
+    if (content.startsWith(QChar(0xFEFF)))
+        content.remove(0, 1);
     QString section;
     const QStringList lines = content.split(u'\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString raw = lines[n];
-        if (raw.endsWith(u'\r')) raw.chop(1);
-        if (n == lines.size() - 1 && raw.isEmpty()) break;
+        if (raw.endsWith(u'\r'))
+            raw.chop(1);
+        if (n == lines.size() - 1 && raw.isEmpty())
+            break;
         Line line{raw, section, {}, {}};
         QString t = raw.trimmed();
         if (t.startsWith(u'[')) {
@@ -72,7 +82,9 @@ int IniFile::findKey(const QString& section, const QString& key) const {
     return -1;
 }
 
-bool IniFile::contains(const QString& section, const QString& key) const { return findKey(section, key) >= 0; }
+bool IniFile::contains(const QString& section, const QString& key) const {
+    return findKey(section, key) >= 0;
+}
 
 QString IniFile::value(const QString& section, const QString& key, const QString& fallback) const {
     int i = findKey(section, key);
@@ -100,10 +112,12 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     // After the last line of the section, or a new section at the end.
     int last = -1;
     for (std::size_t n = 0; n < lines_.size(); ++n)
-        if (lines_[n].section.compare(section, Qt::CaseInsensitive) == 0 && !lines_[n].raw.trimmed().isEmpty())
+        if (lines_[n].section.compare(section, Qt::CaseInsensitive) == 0 &&
+            !lines_[n].raw.trimmed().isEmpty())
             last = int(n);
     if (last < 0) {
-        if (!lines_.empty() && !lines_.back().raw.trimmed().isEmpty()) lines_.push_back(Line{{}, {}, {}, {}});
+        if (!lines_.empty() && !lines_.back().raw.trimmed().isEmpty())
+            lines_.push_back(Line{{}, {}, {}, {}});
         lines_.push_back(Line{u'[' + section + u']', section, {}, {}});
         lines_.push_back(line);
         return;
@@ -119,7 +133,8 @@ QString IniFile::text() const {
 
 bool IniFile::save(const QString& path) const {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     QByteArray bytes = text().toUtf8();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

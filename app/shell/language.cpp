@@ -12,7 +12,9 @@ namespace {
 int g_languageIndex = LANG_SIMPLIFIED;
 }
 
-int languageIndexFor(int section) { return section == 0 ? LANG_ENGLISH : section == 1 ? LANG_SIMPLIFIED : LANG_TRADITIONAL; }
+int languageIndexFor(int section) {
+    return section == 0 ? LANG_ENGLISH : section == 1 ? LANG_SIMPLIFIED : LANG_TRADITIONAL;
+}
 
 LanguageChoice readLanguageChoice(const QString& programDir) {
     IniFile ini = IniFile::load(resolvePath(programDir, QStringLiteral("Language.ini")));
@@ -31,14 +33,19 @@ LanguageChoice selectLanguage(const QString& programDir) {
     QString name = c.moduleName.trimmed();
     if (!name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != QLatin1String("..")) {
         QString path = resolvePath(programDir, QStringLiteral("Language/") + name);
-        if (QFileInfo(path).isFile()) loadLanguageModule(path);
+        if (QFileInfo(path).isFile())
+            loadLanguageModule(path);
     }
     setLanguageIndex(c.index);
     return c;
 }
 
-int languageIndex() { return g_languageIndex; }
+int languageIndex() {
+    return g_languageIndex;
+}
 
-void setLanguageIndex(int index) { g_languageIndex = index; }
+void setLanguageIndex(int index) {
+    g_languageIndex = index;
+}
 
 }  // namespace lumetra

@@ -10,9 +10,9 @@ namespace lumetra {
 enum LanguageIndex : int { LANG_ENGLISH = 0, LANG_SIMPLIFIED = 1, LANG_TRADITIONAL = 2 };
 
 struct LanguageChoice {
-    int section = 0;          // n
-    int index = LANG_ENGLISH; // language index
-    QString moduleName;       // Dll value
+    int section = 0;           // n
+    int index = LANG_ENGLISH;  // language index
+    QString moduleName;        // Dll value
 };
 
 int languageIndexFor(int section);

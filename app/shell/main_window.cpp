@@ -43,9 +43,15 @@ struct ToolButton {
     int image;
 };
 constexpr ToolButton kToolButtons[] = {
-    {CMD_NEW, 177, 0},       {CMD_OPEN, 179, 1},           {CMD_SAVE, 178, 2},
-    {CMD_PRINT, 180, 3},     {0, 0, 0},                    {CMD_CALIBRATE, 181, 4},
-    {0, 0, 0},               {CMD_UPLOAD_STANDARDS, 185, 5}, {CMD_UPLOAD_RECORDS, 186, 6},
+    {CMD_NEW, 177, 0},
+    {CMD_OPEN, 179, 1},
+    {CMD_SAVE, 178, 2},
+    {CMD_PRINT, 180, 3},
+    {0, 0, 0},
+    {CMD_CALIBRATE, 181, 4},
+    {0, 0, 0},
+    {CMD_UPLOAD_STANDARDS, 185, 5},
+    {CMD_UPLOAD_RECORDS, 186, 6},
     {CMD_NEW_STANDARD, 187, 7},
 };
 constexpr int kToolImageWidth = 22;
@@ -68,17 +74,23 @@ constexpr int kMinHeight = 380;
 
 QString logoFileFor(int language) {
     switch (language) {
-    case LANG_ENGLISH: return QStringLiteral("Res/TopLogo_en.bmp");
-    case LANG_SIMPLIFIED: return QStringLiteral("Res/TopLogo.bmp");
-    default: return QStringLiteral("Res/TopLogo_TW.bmp");
+        case LANG_ENGLISH:
+            return QStringLiteral("Res/TopLogo_en.bmp");
+        case LANG_SIMPLIFIED:
+            return QStringLiteral("Res/TopLogo.bmp");
+        default:
+            return QStringLiteral("Res/TopLogo_TW.bmp");
     }
 }
 
 QString helpFileFor(int language) {
     switch (language) {
-    case LANG_ENGLISH: return QStringLiteral("English.html");
-    case LANG_SIMPLIFIED: return QStringLiteral("Chinese.html");
-    default: return QStringLiteral("ChineseTW.html");
+        case LANG_ENGLISH:
+            return QStringLiteral("English.html");
+        case LANG_SIMPLIFIED:
+            return QStringLiteral("Chinese.html");
+        default:
+            return QStringLiteral("ChineseTW.html");
     }
 }
 
@@ -159,7 +171,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::setVisible(bool visible) {
-    if (visible && !mayShow_) return;
+    if (visible && !mayShow_)
+        return;
     QMainWindow::setVisible(visible);
 }
 
@@ -204,14 +217,16 @@ void MainWindow::buildToolBar() {
         }
         QIcon icon;
         if (!strip.isNull())
-            icon = QIcon(QPixmap::fromImage(strip.copy(b.image * kToolImageWidth, 0, kToolImageWidth, strip.height())));
+            icon = QIcon(QPixmap::fromImage(
+                strip.copy(b.image * kToolImageWidth, 0, kToolImageWidth, strip.height())));
         QAction* action = toolBar_->addAction(icon, uiText(b.tip));
         action->setToolTip(uiText(b.tip));
         action->setObjectName(QStringLiteral("tool%1").arg(b.command));
         int id = b.command;
         connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
         toolActions_.insert(id, action);
-        if (QWidget* w = toolBar_->widgetForAction(action)) w->setFixedSize(32, 36);
+        if (QWidget* w = toolBar_->widgetForAction(action))
+            w->setFixedSize(32, 36);
     }
     addToolBar(Qt::TopToolBarArea, toolBar_);
 }
@@ -253,7 +268,8 @@ void MainWindow::loadLogo() {
 }
 
 void MainWindow::layoutChildren() {
-    if (!central_ || !logo_ || !tabs_) return;
+    if (!central_ || !logo_ || !tabs_)
+        return;
     const int w = central_->width();
     const int h = central_->height();
     // Logo bar at the top right, 2 pixels from the top and 5 from the right.
@@ -284,16 +300,20 @@ void MainWindow::createPages() {
         layout->setContentsMargins(1, 1, 1, 1);
     }
     auto place = [&](MainPage* page, int tab) {
-        if (page && page->widget()) tabPanes_[std::size_t(tab)]->layout()->addWidget(page->widget());
+        if (page && page->widget())
+            tabPanes_[std::size_t(tab)]->layout()->addWidget(page->widget());
     };
     context.parent = tabPanes_[0];
-    if (factory_.testPage) testPage_ = factory_.testPage(context);
+    if (factory_.testPage)
+        testPage_ = factory_.testPage(context);
     place(testPage_.get(), 0);
     context.parent = tabPanes_[1];
-    if (factory_.browserPage) browserPage_ = factory_.browserPage(context);
+    if (factory_.browserPage)
+        browserPage_ = factory_.browserPage(context);
     place(browserPage_.get(), 1);
     context.parent = tabPanes_[2];
-    if (factory_.standardsPage) standardsPage_ = factory_.standardsPage(context);
+    if (factory_.standardsPage)
+        standardsPage_ = factory_.standardsPage(context);
     place(standardsPage_.get(), 2);
     changingTab_ = true;
     tabs_->addTab(tabPanes_[0], uiText(167));
@@ -306,9 +326,11 @@ void MainWindow::createPages() {
 
 void MainWindow::retranslate() {
     for (std::size_t m = 0; m < std::size(kMenus); ++m) menus_[m]->setTitle(dialogText(133, kMenus[m].popup));
-    for (auto it = menuActions_.begin(); it != menuActions_.end(); ++it) it.value()->setText(dialogText(133, it.key()));
+    for (auto it = menuActions_.begin(); it != menuActions_.end(); ++it)
+        it.value()->setText(dialogText(133, it.key()));
     for (const ToolButton& b : kToolButtons) {
-        if (b.command == 0) continue;
+        if (b.command == 0)
+            continue;
         QAction* a = toolActions_.value(b.command);
         a->setText(uiText(b.tip));
         a->setToolTip(uiText(b.tip));
@@ -321,12 +343,15 @@ void MainWindow::retranslate() {
     status_[0]->setText(uiText(32867));
     showLinkStatus();
     loadLogo();
-    for (MainPage* page : std::initializer_list<MainPage*>{testPage_.get(), browserPage_.get(), standardsPage_.get()})
-        if (page) page->retranslate();
+    for (MainPage* page :
+         std::initializer_list<MainPage*>{testPage_.get(), browserPage_.get(), standardsPage_.get()})
+        if (page)
+            page->retranslate();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) retranslate();
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
     QMainWindow::changeEvent(event);
 }
 
@@ -340,7 +365,8 @@ void MainWindow::startUp() {
 }
 
 void MainWindow::onTimer1() {
-    if (started_) return;
+    if (started_)
+        return;
     started_ = true;
     config_ = Configuration::load(paths_.configFile);
     link_.setPortSettings(LinkPortSettings{config_.portNumber, config_.portName});
@@ -358,7 +384,8 @@ void MainWindow::onTimer1() {
 void MainWindow::onTimer2() {
     // At most every 100 ms by the clock.
     qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastRefreshMs_ < 100 && now >= lastRefreshMs_) return;
+    if (now - lastRefreshMs_ < 100 && now >= lastRefreshMs_)
+        return;
     lastRefreshMs_ = now;
     updateCommandStates();
     // The link reports no failure of an upload; the dialog learns it here.
@@ -366,16 +393,21 @@ void MainWindow::onTimer2() {
         uploadDialog_->onFailed();
 }
 
-void MainWindow::onTimer3() { openCalibrationDialog(); }
+void MainWindow::onTimer3() {
+    openCalibrationDialog();
+}
 
-void MainWindow::onTimer4() { link_.connectUsb(); }
+void MainWindow::onTimer4() {
+    link_.connectUsb();
+}
 
 // ---------------------------------------------------------------- states
 
 QList<int> MainWindow::toolBarCommands() const {
     QList<int> ids;
     for (const ToolButton& b : kToolButtons)
-        if (b.command) ids << b.command;
+        if (b.command)
+            ids << b.command;
     return ids;
 }
 
@@ -386,7 +418,8 @@ void MainWindow::updateCommandStates() {
     const bool testShowing = tab == 0 && testPage_ && (view == 1 || view == 2);
     const bool browserShowing = tab == 1 && browserPage_ && browserPage_->standardCount() > 0;
     auto set = [this](int id, bool on) {
-        if (QAction* a = menuActions_.value(id)) a->setEnabled(on);
+        if (QAction* a = menuActions_.value(id))
+            a->setEnabled(on);
     };
     set(CMD_NEW, linked);
     set(CMD_OPEN, linked);
@@ -407,8 +440,10 @@ void MainWindow::updateCommandStates() {
     for (auto it = toolActions_.begin(); it != toolActions_.end(); ++it) {
         const int id = it.key();
         bool on;
-        if (linked) on = testShowing || browserShowing;
-        else on = id == CMD_NEW || id == CMD_OPEN || id == CMD_SAVE || id == CMD_PRINT;
+        if (linked)
+            on = testShowing || browserShowing;
+        else
+            on = id == CMD_NEW || id == CMD_OPEN || id == CMD_SAVE || id == CMD_PRINT;
         it.value()->setEnabled(on);
     }
 }
@@ -452,26 +487,32 @@ void MainWindow::onLinkOpened(int kind) {
 void MainWindow::onLinkClosed() {
     status_[2]->clear();
     showLinkStatus();
-    if (testPage_) testPage_->linkDown();
-    if (browserPage_) browserPage_->linkDown();
+    if (testPage_)
+        testPage_->linkDown();
+    if (browserPage_)
+        browserPage_->linkDown();
     if (waitingForRead_) {
         waitingForRead_ = false;
         setEnabled(true);
     }
-    if (uploadDialog_) uploadDialog_->onLinkLost();
+    if (uploadDialog_)
+        uploadDialog_->onLinkLost();
     updateCommandStates();
 }
 
 void MainWindow::onMeasurement(const gloss::Reading& reading) {
-    if (testPage_) testPage_->onMeasurement(reading);
+    if (testPage_)
+        testPage_->onMeasurement(reading);
 }
 
 void MainWindow::onIdentification(const QString& model) {
     status_[2]->setText(model);
     usbData_ = linkKind_ != gloss::LINK_BLUETOOTH;
     showLinkStatus();
-    if (testPage_) testPage_->linkUp(model);
-    if (browserPage_) browserPage_->linkUp(model);
+    if (testPage_)
+        testPage_->linkUp(model);
+    if (browserPage_)
+        browserPage_->linkUp(model);
     updateCommandStates();
     timer3_.start();
 }
@@ -482,11 +523,13 @@ void MainWindow::onCalibration(bool ok) {
 }
 
 void MainWindow::onReadProgress(int received, int total) {
-    if (browserPage_) browserPage_->readProgress(received, total);
+    if (browserPage_)
+        browserPage_->readProgress(received, total);
 }
 
 void MainWindow::onReadDone() {
-    if (browserPage_) browserPage_->readDone();
+    if (browserPage_)
+        browserPage_->readDone();
     if (waitingForRead_) {
         waitingForRead_ = false;
         setEnabled(true);
@@ -495,15 +538,18 @@ void MainWindow::onReadDone() {
 }
 
 void MainWindow::onUploadAck(int n) {
-    if (uploadDialog_) uploadDialog_->onAck(n);
+    if (uploadDialog_)
+        uploadDialog_->onAck(n);
 }
 
 void MainWindow::onUploadDone() {
-    if (uploadDialog_) uploadDialog_->onDone();
+    if (uploadDialog_)
+        uploadDialog_->onDone();
 }
 
 void MainWindow::onNewStandardResult(int result) {
-    if (result >= 1 && result <= 4) showMessage(this, uiText(32826 + result - 1));
+    if (result >= 1 && result <= 4)
+        showMessage(this, uiText(32826 + result - 1));
 }
 
 void MainWindow::onUploadRestart() {
@@ -513,7 +559,8 @@ void MainWindow::onUploadRestart() {
 // ---------------------------------------------------------------- tabs
 
 void MainWindow::onTabChanged(int index) {
-    if (changingTab_) return;
+    if (changingTab_)
+        return;
     if (!tabsUnlocked_) {
         changingTab_ = true;
         tabs_->setCurrentIndex(0);
@@ -530,8 +577,10 @@ void MainWindow::onTabChanged(int index) {
         return;
     }
     currentTab_ = index;
-    if (testPage_) testPage_->showTestTool(index == 0 && testPage_->viewState() == 1);
-    if (index == 2 && standardsPage_) standardsPage_->refreshOnShow();
+    if (testPage_)
+        testPage_->showTestTool(index == 0 && testPage_->viewState() == 1);
+    if (index == 2 && standardsPage_)
+        standardsPage_->refreshOnShow();
     if (index == 1 && link_.isLinked() && browserPage_) {
         if (browserPage_->startRead()) {
             waitingForRead_ = true;
@@ -548,40 +597,72 @@ void MainWindow::runCommand(int id) {
         // The tool bar has its own rules; a command reached through a disabled
         // menu item and a disabled tool button is not run.
         QAction* t = toolActions_.value(id);
-        if (!t || !t->isEnabled()) return;
+        if (!t || !t->isEnabled())
+            return;
     }
     switch (id) {
-    case CMD_NEW:
-        if (testPage_) testPage_->newPage();
-        break;
-    case CMD_OPEN:
-        if (tabs_->currentIndex() == 1 && browserPage_) browserPage_->openFile();
-        else if (tabs_->currentIndex() == 0 && testPage_) testPage_->openFile();
-        break;
-    case CMD_SAVE: commandSave(); break;
-    case CMD_SAVE_AS: commandSaveAs(); break;
-    case CMD_PRINT: commandPrint(); break;
-    case CMD_PRINT_SETTINGS:
-        if (editPrintSettings_) {
-            PrintSettings edited = config_.print;
-            if (editPrintSettings_(this, edited)) config_.print = edited;
-        }
-        break;
-    case CMD_EXIT: close(); break;
-    case CMD_CONNECT: commandConnect(); break;
-    case CMD_CALIBRATE: commandCalibrate(); break;
-    case CMD_UPLOAD_STANDARDS: commandUpload(UploadMode::Standards); break;
-    case CMD_UPLOAD_RECORDS: commandUpload(UploadMode::StandardsWithRecords); break;
-    case CMD_NEW_STANDARD: commandNewStandard({}, std::nullopt); break;
-    case CMD_GET_DATA: tabs_->setCurrentIndex(1); break;
-    case CMD_BLUETOOTH: commandBluetooth(); break;
-    case CMD_ABOUT: commandAbout(); break;
-    case CMD_HELP: commandHelp(); break;
-    case CMD_ADD_TO_LIBRARY:
-        if (tabs_->currentIndex() == 0 && testPage_ && testPage_->hasCurrentStandard())
-            testPage_->addCurrentStandardToLibrary();
-        break;
-    default: break;
+        case CMD_NEW:
+            if (testPage_)
+                testPage_->newPage();
+            break;
+        case CMD_OPEN:
+            if (tabs_->currentIndex() == 1 && browserPage_)
+                browserPage_->openFile();
+            else if (tabs_->currentIndex() == 0 && testPage_)
+                testPage_->openFile();
+            break;
+        case CMD_SAVE:
+            commandSave();
+            break;
+        case CMD_SAVE_AS:
+            commandSaveAs();
+            break;
+        case CMD_PRINT:
+            commandPrint();
+            break;
+        case CMD_PRINT_SETTINGS:
+            if (editPrintSettings_) {
+                PrintSettings edited = config_.print;
+                if (editPrintSettings_(this, edited))
+                    config_.print = edited;
+            }
+            break;
+        case CMD_EXIT:
+            close();
+            break;
+        case CMD_CONNECT:
+            commandConnect();
+            break;
+        case CMD_CALIBRATE:
+            commandCalibrate();
+            break;
+        case CMD_UPLOAD_STANDARDS:
+            commandUpload(UploadMode::Standards);
+            break;
+        case CMD_UPLOAD_RECORDS:
+            commandUpload(UploadMode::StandardsWithRecords);
+            break;
+        case CMD_NEW_STANDARD:
+            commandNewStandard({}, std::nullopt);
+            break;
+        case CMD_GET_DATA:
+            tabs_->setCurrentIndex(1);
+            break;
+        case CMD_BLUETOOTH:
+            commandBluetooth();
+            break;
+        case CMD_ABOUT:
+            commandAbout();
+            break;
+        case CMD_HELP:
+            commandHelp();
+            break;
+        case CMD_ADD_TO_LIBRARY:
+            if (tabs_->currentIndex() == 0 && testPage_ && testPage_->hasCurrentStandard())
+                testPage_->addCurrentStandardToLibrary();
+            break;
+        default:
+            break;
     }
     updateCommandStates();
 }
@@ -599,12 +680,15 @@ void MainWindow::commandSave() {
             showMessage(this, uiText(193));
             return;
         }
-        if (tab == 0) saved = testPage_->saveFile();
-        else if (tab == 1 && browserPage_) saved = browserPage_->saveFile();
+        if (tab == 0)
+            saved = testPage_->saveFile();
+        else if (tab == 1 && browserPage_)
+            saved = browserPage_->saveFile();
     } else if (tab == 1 && browserPage_) {
         saved = browserPage_->saveFile();
     }
-    if (saved) showMessage(this, uiText(141));
+    if (saved)
+        showMessage(this, uiText(141));
 }
 
 void MainWindow::commandSaveAs() {
@@ -612,7 +696,8 @@ void MainWindow::commandSaveAs() {
         showMessage(this, uiText(195));
         return;
     }
-    if (testPage_->saveFileAs()) showMessage(this, uiText(141));
+    if (testPage_->saveFileAs())
+        showMessage(this, uiText(141));
 }
 
 void MainWindow::commandPrint() {
@@ -621,14 +706,17 @@ void MainWindow::commandPrint() {
         showMessage(this, uiText(196));
         return;
     }
-    if (testPage_) testPage_->print();
+    if (testPage_)
+        testPage_->print();
 }
 
 QStringList MainWindow::connectPorts() const {
     QStringList ports = systemPorts();
     QString stored = storedPort(link_.portSettings());
-    if (!stored.isEmpty() && !ports.contains(stored)) ports << stored;
-    if (link_.isPortOpen() && !ports.contains(link_.portName())) ports << link_.portName();
+    if (!stored.isEmpty() && !ports.contains(stored))
+        ports << stored;
+    if (link_.isPortOpen() && !ports.contains(link_.portName()))
+        ports << link_.portName();
     return ports;
 }
 
@@ -639,7 +727,9 @@ void MainWindow::commandConnect() {
     dialog->show();
 }
 
-void MainWindow::commandCalibrate() { openCalibrationDialog(); }
+void MainWindow::commandCalibrate() {
+    openCalibrationDialog();
+}
 
 void MainWindow::openCalibrationDialog() {
     // Opening the calibration dialog unlocks the tabs.
@@ -659,11 +749,12 @@ void MainWindow::openCalibrationDialog() {
 void MainWindow::commandUpload(UploadMode mode) {
     uploadMode_ = mode;
     QString path = chooseUploadFile_ ? chooseUploadFile_() : QString();
-    if (path.isEmpty()) return;
+    if (path.isEmpty())
+        return;
     uploadList_.clear();
     UploadFileTotals totals;
-    UploadFileResult read = readUploadFile_ ? readUploadFile_(path, link_, uploadList_, totals)
-                                            : UploadFileResult::Unreadable;
+    UploadFileResult read =
+        readUploadFile_ ? readUploadFile_(path, link_, uploadList_, totals) : UploadFileResult::Unreadable;
     if (read == UploadFileResult::ModelMismatch) {
         showMessage(this, uiText(192));
         return;
@@ -677,7 +768,8 @@ void MainWindow::commandUpload(UploadMode mode) {
     uploadDialog_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
-    connect(dialog, &UploadDialog::restartRequested, this, &MainWindow::onUploadRestart, Qt::QueuedConnection);
+    connect(dialog, &UploadDialog::restartRequested, this, &MainWindow::onUploadRestart,
+            Qt::QueuedConnection);
     dialog->show();
     dialog->start();
 }
@@ -691,7 +783,8 @@ void MainWindow::commandNewStandard(const QString& caption, const std::optional<
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, [this, buffer](int result) {
-        if (result != NewStandardDialog::kDownload) return;
+        if (result != NewStandardDialog::kDownload)
+            return;
         std::array<std::uint8_t, 28> entry{};
         std::copy(buffer->begin(), buffer->begin() + 28, entry.begin());
         link_.sendNewStandard(std::span<const std::uint8_t, 28>(entry));
@@ -704,7 +797,8 @@ void MainWindow::commandBluetooth() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, [this](int result) {
-        if (result != BluetoothDialog::kDetect) return;
+        if (result != BluetoothDialog::kDetect)
+            return;
         // The search answers with its own message either way.
         bool found = link_.connectBluetooth() == 1;
         showMessage(this, uiText(found ? 32864 : 32865));
@@ -721,22 +815,29 @@ void MainWindow::commandAbout() {
 
 void MainWindow::commandHelp() {
     QString dir = paths_.programDir;
-    if (dir.endsWith(u'/')) dir.chop(1);
+    if (dir.endsWith(u'/'))
+        dir.chop(1);
     QString file = resolvePath(dir, helpFileFor(languageIndex()));
     bool opened = QFileInfo(file).isFile() && openHelp_ && openHelp_(QUrl::fromLocalFile(file));
-    if (!opened) showMessage(this, uiText(32863).replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(file)));
+    if (!opened)
+        showMessage(this, uiText(32863).replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(file)));
 }
 
 // ---------------------------------------------------------------- services
 
 void MainWindow::setDocumentTitle(const QString& path, bool changed) {
-    setWindowTitle(changed ? QStringLiteral("Kavelo - [%1 *]").arg(path) : QStringLiteral("Kavelo - [%1]").arg(path));
+    setWindowTitle(changed ? QStringLiteral("Kavelo - [%1 *]").arg(path)
+                           : QStringLiteral("Kavelo - [%1]").arg(path));
 }
 
 void MainWindow::setTestStandard(const std::array<std::uint8_t, 36>& record) {
-    tabs_->setCurrentIndex(0);
-    onTabChanged(tabs_->currentIndex());
-    if (testPage_) testPage_->setStandardFromLibrary(record);
+    // Selecting tab 0 runs the tab change; when it is selected already, run it here.
+    if (tabs_->currentIndex() == 0)
+        onTabChanged(0);
+    else
+        tabs_->setCurrentIndex(0);
+    if (testPage_)
+        testPage_->setStandardFromLibrary(record);
 }
 
 void MainWindow::sendStandardToInstrument(const QStringList& texts) {
@@ -744,7 +845,8 @@ void MainWindow::sendStandardToInstrument(const QStringList& texts) {
 }
 
 void MainWindow::toleranceChanged() {
-    if (testPage_) testPage_->toleranceChanged();
+    if (testPage_)
+        testPage_->toleranceChanged();
 }
 
 // ---------------------------------------------------------------- closing
@@ -759,17 +861,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::writeConfiguration() {
-    if (!started_ || configWritten_) return false;
+    if (!started_ || configWritten_)
+        return false;
     configWritten_ = true;
     QRect normal = isVisible() ? QRect(pos(), size()) : config_.window;
-    if (isMaximized() || isMinimized()) normal = normalGeometry();
+    if (isMaximized() || isMinimized())
+        normal = normalGeometry();
     config_.window = normal;
-    if (testPage_) config_.testToolPos = testPage_->testToolPos();
+    if (testPage_)
+        config_.testToolPos = testPage_->testToolPos();
     LinkPortSettings port = link_.portSettings();
     config_.portNumber = port.portNumber;
     config_.portName = port.portName;
     bool ok = config_.save(paths_.configFile);
-    if (!ok) gloss::debugTrace("main_window.cpp: cannot write %s", qPrintable(paths_.configFile));
+    if (!ok)
+        gloss::debugTrace("main_window.cpp: cannot write %s", qPrintable(paths_.configFile));
     return ok;
 }
 

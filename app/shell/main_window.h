@@ -57,7 +57,8 @@ enum Command : int {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory factory = {}, QWidget* parent = nullptr);
+    MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory factory = {},
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // ---- seams for tests and for other ways of choosing ----
@@ -103,8 +104,8 @@ public:
     // Services the pages use.
     void setDocumentTitle(const QString& path, bool changed);
     void setTestStandard(const std::array<std::uint8_t, 36>& record);  // MSG_SET_TEST_STANDARD
-    void sendStandardToInstrument(const QStringList& texts);            // the library's "下载标样"
-    void toleranceChanged();                                            // MSG_TOLERANCE_TEXT
+    void sendStandardToInstrument(const QStringList& texts);           // the library's "下载标样"
+    void toleranceChanged();                                           // MSG_TOLERANCE_TEXT
 
     // Writes the configuration now (done once when the window closes).
     bool writeConfiguration();

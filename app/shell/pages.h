@@ -48,7 +48,7 @@ public:
     virtual void print() = 0;
     virtual void setStandardFromLibrary(const std::array<std::uint8_t, 36>& /*record*/) {}
     virtual void addCurrentStandardToLibrary() {}
-    virtual void toleranceChanged() {}          // rewrite the tolerance line
+    virtual void toleranceChanged() {}  // rewrite the tolerance line
     virtual void showTestTool(bool /*show*/) {}
     virtual QPoint testToolPos() const = 0;
 };
@@ -80,7 +80,7 @@ struct PageContext {
     QString programDir;                     // the program's folder, with res/ in it
     QString configFile;                     // for the test page's DispRef key
     // Services of the main window.
-    std::function<void(const QString& path, bool changed)> setDocumentTitle;  // "Kavelo - [%s]"
+    std::function<void(const QString& path, bool changed)> setDocumentTitle;          // "Kavelo - [%s]"
     std::function<void(const std::array<std::uint8_t, 36>& record)> setTestStandard;  // from the library
     // Sends one standard to the instrument through the new-standard dialog,
     // with the five texts (name, 20°, 60°, 85°, tolerance) shown in its edits.

@@ -7,8 +7,10 @@ namespace lumetra {
 
 SingleInstance::SingleInstance(const QString& lockDir) {
     QString dir = lockDir;
-    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty()) dir = QDir::tempPath();
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
     QDir().mkpath(dir);
     path_ = QDir::cleanPath(dir) + QStringLiteral("/Tintaro.lock");
     lock_ = std::make_unique<QLockFile>(path_);
@@ -17,16 +19,20 @@ SingleInstance::SingleInstance(const QString& lockDir) {
     lock_->setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() { release(); }
+SingleInstance::~SingleInstance() {
+    release();
+}
 
 bool SingleInstance::acquire() {
-    if (held_) return true;
+    if (held_)
+        return true;
     held_ = lock_->tryLock(0);
     return held_;
 }
 
 void SingleInstance::release() {
-    if (held_) lock_->unlock();
+    if (held_)
+        lock_->unlock();
     held_ = false;
 }
 

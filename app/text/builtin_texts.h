@@ -3,8 +3,8 @@
 namespace lumetra::detail {
 
 struct BuiltinText {
-    int dialog;  // -1 for a string-table entry
-    int id;      // string number, or control number inside the dialog
+    int dialog;        // -1 for a string-table entry
+    int id;            // string number, or control number inside the dialog
     const char* text;  // UTF-8
 };
 

@@ -53,17 +53,21 @@ std::optional<TextId> parseKey(QStringView key) {
         return ok && id >= 0 ? std::optional<TextId>(TextId{-1, id}) : std::nullopt;
     }
     int dialog = key.left(dot).toInt(&ok);
-    if (!ok || dialog < 0) return std::nullopt;
+    if (!ok || dialog < 0)
+        return std::nullopt;
     int control = key.mid(dot + 1).toInt(&ok);
-    if (!ok || control < 0) return std::nullopt;
+    if (!ok || control < 0)
+        return std::nullopt;
     return TextId{dialog, control};
 }
 
 QString lookUp(TextId id) {
     const auto& module = currentModule();
-    if (module && module->contains(id)) return module->text(id);
+    if (module && module->contains(id))
+        return module->text(id);
     auto found = builtinTable().constFind(id);
-    if (found != builtinTable().constEnd()) return *found;
+    if (found != builtinTable().constEnd())
+        return *found;
     gloss::debugTrace("ui_text.cpp: no text for %s", id.key().toUtf8().constData());
     return {};
 }
@@ -80,49 +84,70 @@ size_t qHash(const TextId& t, size_t seed) {
 
 std::optional<LanguageModule> LanguageModule::load(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
     // Modules are small; anything past a few megabytes is not one.
-    if (file.size() > 8 * 1024 * 1024) return std::nullopt;
+    if (file.size() > 8 * 1024 * 1024)
+        return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString content = decoder(file.readAll());
-    if (decoder.hasError()) return std::nullopt;
+    if (decoder.hasError())
+        return std::nullopt;
     const QStringList lines = content.split(u'\n');
-    if (lines.size() < 2 || lines[0].trimmed() != QLatin1String("LUMETRA-LANGUAGE 1")) return std::nullopt;
+    if (lines.size() < 2 || lines[0].trimmed() != QLatin1String("LUMETRA-LANGUAGE 1"))
+        return std::nullopt;
     LanguageModule module;
     for (qsizetype n = 1; n < lines.size(); ++n) {
         QStringView line = lines[n];
-        if (line.endsWith(u'\r')) line.chop(1);
-        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
         if (n == 1 && line.startsWith(QLatin1String("language="))) {
             module.tag_ = line.mid(9).toString();
             continue;
         }
         qsizetype tab = line.indexOf(u'\t');
-        if (tab < 0) continue;
+        if (tab < 0)
+            continue;
         auto id = parseKey(line.left(tab));
-        if (!id) continue;
+        if (!id)
+            continue;
         module.texts_.insert(*id, unescape(line.mid(tab + 1)));
     }
     return module;
 }
 
-QList<TextId> builtinTextIds() { return builtinTable().keys(); }
+QList<TextId> builtinTextIds() {
+    return builtinTable().keys();
+}
 
-QString builtinText(TextId id) { return builtinTable().value(id); }
+QString builtinText(TextId id) {
+    return builtinTable().value(id);
+}
 
 bool loadLanguageModule(const QString& path) {
     auto module = LanguageModule::load(path);
-    if (!module) return false;
+    if (!module)
+        return false;
     currentModule() = std::move(module);
     return true;
 }
 
-void unloadLanguageModule() { currentModule().reset(); }
+void unloadLanguageModule() {
+    currentModule().reset();
+}
 
-bool languageModuleLoaded() { return currentModule().has_value(); }
+bool languageModuleLoaded() {
+    return currentModule().has_value();
+}
 
-QString uiText(int stringId) { return lookUp(TextId{-1, stringId}); }
+QString uiText(int stringId) {
+    return lookUp(TextId{-1, stringId});
+}
 
-QString dialogText(int dialogId, int controlId) { return lookUp(TextId{dialogId, controlId}); }
+QString dialogText(int dialogId, int controlId) {
+    return lookUp(TextId{dialogId, controlId});
+}
 
 }  // namespace lumetra

@@ -49,7 +49,9 @@ void icon(const QString& name, std::initializer_list<int> sizes, const Draw& dra
     save(img, name, "ico");
 }
 
-void bmp(const QString& name, const QImage& img) { save(img.convertToFormat(QImage::Format_RGB32), name, "bmp"); }
+void bmp(const QString& name, const QImage& img) {
+    save(img.convertToFormat(QImage::Format_RGB32), name, "bmp");
+}
 
 const QColor kBlue(32, 96, 176);
 const QColor kTeal(0, 140, 150);
@@ -82,7 +84,8 @@ void drawBluetooth(QPainter& p, int s) {
     QPen pen(Qt::white, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    QPolygonF rune{QPointF(5, 5), QPointF(11, 10.5), QPointF(8, 13), QPointF(8, 3), QPointF(11, 5.5), QPointF(5, 11)};
+    QPolygonF rune{QPointF(5, 5), QPointF(11, 10.5), QPointF(8, 13),
+                   QPointF(8, 3), QPointF(11, 5.5),  QPointF(5, 11)};
     p.drawPolyline(rune);
 }
 
@@ -96,7 +99,10 @@ void drawGear(QPainter& p, int s) {
         double r = (i % 2 == 0) ? 7.3 : 5.6;
         QPointF p0(8 + r * std::cos(a0), 8 + r * std::sin(a0));
         QPointF p1(8 + r * std::cos(a1), 8 + r * std::sin(a1));
-        if (i == 0) path.moveTo(p0); else path.lineTo(p0);
+        if (i == 0)
+            path.moveTo(p0);
+        else
+            path.lineTo(p0);
         path.lineTo(p1);
     }
     path.closeSubpath();
@@ -215,7 +221,8 @@ QImage toolbarStrip() {
     auto page = [&](int x) {
         p.setPen(QPen(kDark, 1));
         p.setBrush(Qt::white);
-        QPolygon doc{QPoint(x + 4, 2), QPoint(x + 13, 2), QPoint(x + 18, 7), QPoint(x + 18, 20), QPoint(x + 4, 20)};
+        QPolygon doc{QPoint(x + 4, 2), QPoint(x + 13, 2), QPoint(x + 18, 7), QPoint(x + 18, 20),
+                     QPoint(x + 4, 20)};
         p.drawPolygon(doc);
         p.drawLine(x + 13, 2, x + 13, 7);
         p.drawLine(x + 13, 7, x + 18, 7);
@@ -287,7 +294,8 @@ QImage toolbarStrip() {
         for (int yy = 0; yy < 18; ++yy)
             for (int xx = 0; xx < 18; ++xx) {
                 QRgb c = g.pixel(xx, yy);
-                if (qAlpha(c) > 110) p.fillRect(xx, yy, 1, 1, QColor(qRed(c), qGreen(c), qBlue(c)));
+                if (qAlpha(c) > 110)
+                    p.fillRect(xx, yy, 1, 1, QColor(qRed(c), qGreen(c), qBlue(c)));
             }
         p.restore();
     }

@@ -16,13 +16,17 @@
 
 namespace apptest {
 
-bool waitFor(const std::function<bool()>& pred, int ms) { return QTest::qWaitFor(pred, ms); }
+bool waitFor(const std::function<bool()>& pred, int ms) {
+    return QTest::qWaitFor(pred, ms);
+}
 
 MessageCatcher::MessageCatcher() {
     lumetra::setMessageHandler([this](QWidget*, const QString& text, const QString&) { texts << text; });
 }
 
-MessageCatcher::~MessageCatcher() { lumetra::setMessageHandler({}); }
+MessageCatcher::~MessageCatcher() {
+    lumetra::setMessageHandler({});
+}
 
 ProgramDir::ProgramDir(int languageSection) {
     const QString bin = QStringLiteral(LUMETRA_BIN_DIR);
@@ -44,7 +48,8 @@ void ProgramDir::writeFile(const QString& name, const QString& text) const {
 
 QString ProgramDir::readFile(const QString& name) const {
     QFile f(path() + name);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return QString::fromUtf8(f.readAll());
 }
 
@@ -67,7 +72,9 @@ SimRun::SimRun(gloss::sim::SimOptions options) {
     EXPECT_TRUE(sim->start(error)) << error;
 }
 
-SimRun::~SimRun() { sim->stop(); }
+SimRun::~SimRun() {
+    sim->stop();
+}
 
 namespace {
 std::mutex g_framesMutex;
@@ -80,7 +87,8 @@ SentFrames::SentFrames() {
         g_frames.clear();
     }
     gloss::setDebugSink([](std::string_view line) {
-        if (line.substr(0, 3) != ">> ") return;
+        if (line.substr(0, 3) != ">> ")
+            return;
         std::vector<std::uint8_t> bytes;
         for (std::size_t i = 3; i + 1 < line.size(); i += 3)
             bytes.push_back(std::uint8_t(std::stoi(std::string(line.substr(i, 2)), nullptr, 16)));
@@ -89,16 +97,20 @@ SentFrames::SentFrames() {
     });
 }
 
-SentFrames::~SentFrames() { gloss::setDebugSink({}); }
+SentFrames::~SentFrames() {
+    gloss::setDebugSink({});
+}
 
 std::vector<std::vector<std::uint8_t>> SentFrames::frames() const {
     std::lock_guard lock(g_framesMutex);
     return g_frames;
 }
 
-LinkedWindow::LinkedWindow(gloss::sim::SimOptions options, lumetra::PageFactory pages) : sim(std::move(options)) {
+LinkedWindow::LinkedWindow(gloss::sim::SimOptions options, lumetra::PageFactory pages)
+    : sim(std::move(options)) {
     useLanguage(lumetra::LANG_SIMPLIFIED);
-    dir.writeFile(QStringLiteral("lumetra.ini"), QStringLiteral("[ScanComPort]\nPortName=%1\n").arg(sim.path()));
+    dir.writeFile(QStringLiteral("lumetra.ini"),
+                  QStringLiteral("[ScanComPort]\nPortName=%1\n").arg(sim.path()));
     link.setDeviceFinder([] { return QString(); });
     window = std::make_unique<lumetra::MainWindow>(lumetra::AppPaths::forProgram(dir.program()), link,
                                                    std::move(pages));

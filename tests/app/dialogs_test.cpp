@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -72,8 +72,8 @@ TEST(NewStandardDialog, InputRules) {
 
 TEST(NewStandardDialog, SingleAngleAndLibraryTexts) {
     StandardBuffer buffer = suggestedBuffer();
-    const QStringList texts{QStringLiteral("LIB1"), QStringLiteral("1.5"), QStringLiteral("2.5"), QStringLiteral("3.5"),
-                            QStringLiteral("0.5")};
+    const QStringList texts{QStringLiteral("LIB1"), QStringLiteral("1.5"), QStringLiteral("2.5"),
+                            QStringLiteral("3.5"), QStringLiteral("0.5")};
     NewStandardDialog single(buffer, QStringLiteral("tr300"), QStringLiteral("下载标样"), texts);
     EXPECT_FALSE(single.valueEdit(0)->isEnabled());
     EXPECT_TRUE(single.valueEdit(1)->isEnabled());
@@ -92,7 +92,8 @@ TEST(NewStandardDialog, SendsTheTypedStandardAndShowsTheResult) {
     MainWindow& win = *w.window;
     win.startUp();
     ASSERT_TRUE(w.waitIdentified());
-    if (CalibrationDialog* c = win.calibrationDialog()) c->skipButton()->click();
+    if (CalibrationDialog* c = win.calibrationDialog())
+        c->skipButton()->click();
     apptest::SentFrames sent;
     win.runCommand(CMD_NEW_STANDARD);
     NewStandardDialog* dlg = nullptr;
@@ -109,7 +110,8 @@ TEST(NewStandardDialog, SendsTheTypedStandardAndShowsTheResult) {
     EXPECT_EQ(w.messages.last(), QStringLiteral("成功"));
     std::vector<std::uint8_t> frame;
     for (const auto& f : sent.frames())
-        if (f.size() == 38 && f[1] == gloss::CMD_NEW_STANDARD) frame = f;
+        if (f.size() == 38 && f[1] == gloss::CMD_NEW_STANDARD)
+            frame = f;
     ASSERT_EQ(frame.size(), 38u) << "no new-standard frame sent";
     std::vector<std::uint8_t> expected{0x01, 'A', 'B', 'C', 0, 0, 0, 0};
     for (float v : {95.5f, 90.1f, 99.0f, 1.5f}) {
@@ -136,11 +138,14 @@ TEST(NewStandardDialog, SendsTheTypedStandardAndShowsTheResult) {
 
 QStringList visibleTexts(QWidget* root) {
     QStringList texts;
-    if (!root->windowTitle().isEmpty()) texts << root->windowTitle();
+    if (!root->windowTitle().isEmpty())
+        texts << root->windowTitle();
     for (QLabel* l : root->findChildren<QLabel*>())
-        if (!l->text().isEmpty()) texts << l->text();
+        if (!l->text().isEmpty())
+            texts << l->text();
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
-        if (!b->text().isEmpty() && !qobject_cast<QMenu*>(b->parent())) texts << b->text();
+        if (!b->text().isEmpty() && !qobject_cast<QMenu*>(b->parent()))
+            texts << b->text();
     return texts;
 }
 
@@ -149,12 +154,14 @@ QStringList mainWindowTexts(MainWindow& win) {
     for (QAction* menu : win.menuBar()->actions()) {
         texts << menu->text();
         for (QAction* a : menu->menu()->actions())
-            if (!a->isSeparator()) texts << a->text();
+            if (!a->isSeparator())
+                texts << a->text();
     }
     for (int id : win.toolBarCommands()) texts << win.toolAction(id)->toolTip();
     for (int i = 0; i < win.tabs()->count(); ++i) texts << win.tabs()->tabText(i);
     for (int i = 0; i < 4; ++i)
-        if (!win.statusPart(i)->text().isEmpty()) texts << win.statusPart(i)->text();
+        if (!win.statusPart(i)->text().isEmpty())
+            texts << win.statusPart(i)->text();
     return texts;
 }
 
@@ -193,7 +200,8 @@ TEST(Languages, SwitchChangesEveryVisibleText) {
         ASSERT_GT(texts.size(), 30);
         for (qsizetype i = 0; i < texts.size(); ++i) {
             // Traditional and Simplified Chinese share a few words (提示, 完成, 新建).
-            if (language == LANG_TRADITIONAL && texts[i] == zhWindow[i]) continue;
+            if (language == LANG_TRADITIONAL && texts[i] == zhWindow[i])
+                continue;
             EXPECT_NE(texts[i], zhWindow[i]) << language << ": " << texts[i].toStdString();
         }
         EXPECT_NE(win.logoBar()->pixmap().cacheKey(), zhLogo);
@@ -203,7 +211,8 @@ TEST(Languages, SwitchChangesEveryVisibleText) {
             ASSERT_EQ(t.size(), zhDialogs[n].size()) << now[n]->objectName().toStdString();
             int changed = 0;
             for (qsizetype i = 0; i < t.size(); ++i) {
-                if (t[i] != zhDialogs[n][i]) ++changed;
+                if (t[i] != zhDialogs[n][i])
+                    ++changed;
                 else if (language == LANG_ENGLISH && !t[i].startsWith(QLatin1String("Kavelo V")))
                     ADD_FAILURE() << now[n]->objectName().toStdString() << " keeps " << t[i].toStdString();
             }

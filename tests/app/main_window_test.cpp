@@ -17,9 +17,9 @@
 #include "calibration_dialog.h"
 #include "connect_dialog.h"
 #include "ini_file.h"
-#include "page_factory.h"
 #include "language.h"
 #include "language_module.h"
+#include "page_factory.h"
 #include "ui_text.h"
 
 using namespace lumetra;
@@ -71,11 +71,14 @@ PageFactory fakeTestPage(FakeTestPage** out) {
 template <class D>
 D* openDialog(QWidget* window) {
     D* found = nullptr;
-    waitFor([&] {
-        for (D* d : window->findChildren<D*>())
-            if (d->isVisible()) found = d;
-        return found != nullptr;
-    }, 5000);
+    waitFor(
+        [&] {
+            for (D* d : window->findChildren<D*>())
+                if (d->isVisible())
+                    found = d;
+            return found != nullptr;
+        },
+        5000);
     return found;
 }
 
@@ -95,11 +98,14 @@ TEST(MainWindowStartup, ReadsClampsAndWritesTheConfiguration) {
     for (const char* program : {"lumetra", "other"}) {
         apptest::ProgramDir dir;
         const QString ini = QLatin1String(program) + QStringLiteral(".ini");
-        dir.writeFile(ini, QStringLiteral("[App]\nCaption=Kavelo Lab\n[Wnd]\nPosX=-30\nPosY=900\nWidth=640\nHeight=480\n"
-                                          "[PrintSet]\nDateString=1999-01-01\n[ScanComPort]\nPortName=/nonexistent/tty\n"));
+        dir.writeFile(
+            ini,
+            QStringLiteral("[App]\nCaption=Kavelo Lab\n[Wnd]\nPosX=-30\nPosY=900\nWidth=640\nHeight=480\n"
+                           "[PrintSet]\nDateString=1999-01-01\n[ScanComPort]\nPortName=/nonexistent/tty\n"));
         InstrumentLink link;
         link.setDeviceFinder([] { return QString(); });
-        auto window = std::make_unique<MainWindow>(AppPaths::forProgram(dir.program(QLatin1String(program))), link);
+        auto window =
+            std::make_unique<MainWindow>(AppPaths::forProgram(dir.program(QLatin1String(program))), link);
         EXPECT_FALSE(window->isVisible());
         window->show();
         EXPECT_FALSE(window->isVisible()) << "visible before timer 1";
@@ -110,7 +116,8 @@ TEST(MainWindowStartup, ReadsClampsAndWritesTheConfiguration) {
         EXPECT_EQ(window->size(), QSize(640, 480));
         EXPECT_EQ(window->minimumSize(), QSize(580, 380));
         EXPECT_EQ(window->tabs()->count(), 3);
-        EXPECT_EQ(window->configuration().print.dateText, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        EXPECT_EQ(window->configuration().print.dateText,
+                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         window->resize(700, 500);
         EXPECT_TRUE(window->close());
         IniFile written = IniFile::load(dir.path() + ini);
@@ -120,7 +127,8 @@ TEST(MainWindowStartup, ReadsClampsAndWritesTheConfiguration) {
         EXPECT_EQ(written.value("App", "Caption"), QStringLiteral("Kavelo Lab"));
         EXPECT_EQ(written.value("ScanComPort", "PortName"), QStringLiteral("/nonexistent/tty"));
         EXPECT_NE(written.value("PrintSet", "DateString"), QStringLiteral("1999-01-01"));
-        EXPECT_FALSE(QFile::exists(dir.path() + (QLatin1String(program) == QLatin1String("other") ? "lumetra.ini" : "other.ini")));
+        EXPECT_FALSE(QFile::exists(
+            dir.path() + (QLatin1String(program) == QLatin1String("other") ? "lumetra.ini" : "other.ini")));
     }
 }
 
@@ -170,8 +178,9 @@ TEST(MainWindowLink, UsbStatusCalibrationTabsAndCommandStates) {
     EXPECT_EQ(win.tabs()->currentIndex(), 2);
 
     win.updateCommandStates();
-    for (int id : {CMD_NEW, CMD_OPEN, CMD_PRINT_SETTINGS, CMD_CALIBRATE, CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS,
-                   CMD_NEW_STANDARD, CMD_GET_DATA, CMD_CONNECT, CMD_BLUETOOTH, CMD_EXIT, CMD_ABOUT, CMD_HELP})
+    for (int id :
+         {CMD_NEW, CMD_OPEN, CMD_PRINT_SETTINGS, CMD_CALIBRATE, CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS,
+          CMD_NEW_STANDARD, CMD_GET_DATA, CMD_CONNECT, CMD_BLUETOOTH, CMD_EXIT, CMD_ABOUT, CMD_HELP})
         EXPECT_TRUE(win.menuAction(id)->isEnabled()) << id;
     // Tab 2 shown: no tool bar button, Save and Print off.
     for (int id : win.toolBarCommands()) EXPECT_FALSE(win.toolAction(id)->isEnabled()) << id;
@@ -195,11 +204,10 @@ TEST(MainWindowLink, UsbStatusCalibrationTabsAndCommandStates) {
     EXPECT_TRUE(win.linkIconFile().isEmpty());
     EXPECT_FALSE(win.linkIcon()->isVisibleTo(&win));
     EXPECT_EQ(page->view, 0);
-    for (int id : {CMD_NEW, CMD_OPEN, CMD_CALIBRATE, CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS, CMD_NEW_STANDARD,
-                   CMD_GET_DATA, CMD_PRINT_SETTINGS})
+    for (int id : {CMD_NEW, CMD_OPEN, CMD_CALIBRATE, CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS,
+                   CMD_NEW_STANDARD, CMD_GET_DATA, CMD_PRINT_SETTINGS})
         EXPECT_FALSE(win.menuAction(id)->isEnabled()) << id;
-    for (int id : {CMD_CONNECT, CMD_BLUETOOTH, CMD_EXIT})
-        EXPECT_TRUE(win.menuAction(id)->isEnabled()) << id;
+    for (int id : {CMD_CONNECT, CMD_BLUETOOTH, CMD_EXIT}) EXPECT_TRUE(win.menuAction(id)->isEnabled()) << id;
     for (int id : win.toolBarCommands()) {
         bool expected = id == CMD_NEW || id == CMD_OPEN || id == CMD_SAVE || id == CMD_PRINT;
         EXPECT_EQ(win.toolAction(id)->isEnabled(), expected) << id;
@@ -252,7 +260,8 @@ TEST(MainWindowLink, BluetoothStatusAndDataBrowserRefusal) {
 TEST(MainWindowLink, BluetoothDialogRunsTheSearch) {
     apptest::LinkedWindow w;
     MainWindow& win = *w.window;
-    w.dir.writeFile(QStringLiteral("lumetra.ini"), QStringLiteral("[ScanComPort]\nPortName=/nonexistent/tty\n"));
+    w.dir.writeFile(QStringLiteral("lumetra.ini"),
+                    QStringLiteral("[ScanComPort]\nPortName=/nonexistent/tty\n"));
     win.startUp();
     win.runCommand(CMD_BLUETOOTH);
     auto* bt = openDialog<BluetoothDialog>(&win);
@@ -370,7 +379,9 @@ TEST(MainWindowCommands, HelpPerLanguageAndSaveRules) {
     struct Case {
         int language;
         const char* file;
-    } cases[] = {{LANG_ENGLISH, "English.html"}, {LANG_SIMPLIFIED, "Chinese.html"}, {LANG_TRADITIONAL, "ChineseTW.html"}};
+    } cases[] = {{LANG_ENGLISH, "English.html"},
+                 {LANG_SIMPLIFIED, "Chinese.html"},
+                 {LANG_TRADITIONAL, "ChineseTW.html"}};
     for (const Case& c : cases) {
         apptest::useLanguage(c.language);
         window.runCommand(CMD_HELP);
@@ -404,7 +415,8 @@ namespace {
 // the measurements, and the tool bar follows its view state.
 TEST(MainWindowPages, BuiltInTestPagePlugsIn) {
     PageFactory pages = builtInPages();
-    if (!pages.testPage) GTEST_SKIP() << "no test page built";
+    if (!pages.testPage)
+        GTEST_SKIP() << "no test page built";
     apptest::LinkedWindow w({}, pages);
     MainWindow& win = *w.window;
     win.startUp();

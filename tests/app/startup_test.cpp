@@ -1,13 +1,13 @@
 // Start-up: configuration file, language choice, resource paths, one running copy.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app_fixture.h"
 #include "app_paths.h"
@@ -90,8 +90,8 @@ TEST(Configuration, WriteKeepsOtherKeysAndRoundTrips) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("lumetra.ini")});
     IniFile ini = IniFile::load(path);
     for (const char* key : {"PosX", "PosY", "Width", "Height"}) EXPECT_TRUE(ini.contains("Wnd", key)) << key;
-    for (const char* key : {"FromEmp", "FromString", "TestEmp", "TestString", "GlossEmp", "GlossString", "DateEmp",
-                            "DateString"})
+    for (const char* key : {"FromEmp", "FromString", "TestEmp", "TestString", "GlossEmp", "GlossString",
+                            "DateEmp", "DateString"})
         EXPECT_TRUE(ini.contains("PrintSet", key)) << key;
     EXPECT_TRUE(ini.contains("TestTool", "PosX"));
     EXPECT_EQ(ini.value("ScanComPort", "PortNumber"), QStringLiteral("1"));
@@ -118,7 +118,8 @@ TEST(AppPaths, ConfigurationIsNamedAfterTheProgram) {
 }
 
 TEST(AppPaths, ReadOnlyProgramFolderUsesThePerUserFolder) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
     QTemporaryDir dir, user;
     QDir(dir.path()).mkdir(QStringLiteral("ro"));
     QString ro = dir.path() + QStringLiteral("/ro");
@@ -136,10 +137,12 @@ TEST(AppPaths, ResourcePathsIgnoreCaseAndSeparator) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     const QString expected = dir.path() + QStringLiteral("/res/Sub/TopLogo.bmp");
-    for (const char* rel : {"res/Sub/TopLogo.bmp", "Res\\sub\\toplogo.BMP", "RES/SUB/TOPLOGO.BMP", "\\res\\\\Sub/TopLogo.bmp"})
+    for (const char* rel :
+         {"res/Sub/TopLogo.bmp", "Res\\sub\\toplogo.BMP", "RES/SUB/TOPLOGO.BMP", "\\res\\\\Sub/TopLogo.bmp"})
         EXPECT_EQ(resolvePath(dir.path(), QLatin1String(rel)), expected) << rel;
     // Missing parts are joined as written.
-    EXPECT_EQ(resolvePath(dir.path(), QStringLiteral("RES\\new\\x.txt")), dir.path() + QStringLiteral("/res/new/x.txt"));
+    EXPECT_EQ(resolvePath(dir.path(), QStringLiteral("RES\\new\\x.txt")),
+              dir.path() + QStringLiteral("/res/new/x.txt"));
 }
 
 // Index n picks the module of section n; the language index is 0, 1 or 2.
@@ -157,7 +160,8 @@ TEST(Language, IndexRuleAndModuleChoice) {
     for (const Case& c : cases) {
         apptest::ProgramDir dir;
         QFile::remove(dir.path() + QStringLiteral("Language.ini"));
-        if (c.ini) dir.writeFile(QStringLiteral("language.INI"), QLatin1String(c.ini));
+        if (c.ini)
+            dir.writeFile(QStringLiteral("language.INI"), QLatin1String(c.ini));
         LanguageChoice choice = readLanguageChoice(dir.path());
         EXPECT_EQ(choice.section, c.section);
         EXPECT_EQ(choice.index, c.index);
@@ -180,7 +184,8 @@ TEST(Language, SelectLoadsTheModuleOrKeepsBuiltIn) {
     for (const Case& c : cases) {
         apptest::ProgramDir dir(c.section);
         if (!c.extra.isEmpty())
-            dir.writeFile(QStringLiteral("Language.ini"), QStringLiteral("[Default]\nIndex=%1\n").arg(c.section) + c.extra);
+            dir.writeFile(QStringLiteral("Language.ini"),
+                          QStringLiteral("[Default]\nIndex=%1\n").arg(c.section) + c.extra);
         selectLanguage(dir.path());
         EXPECT_EQ(uiText(142), QString::fromUtf8(c.expected142)) << c.section;
         EXPECT_EQ(languageIndex(), languageIndexFor(c.section));
@@ -232,7 +237,8 @@ TEST(Startup, SecondCopyIsRefusedWithString142) {
         EXPECT_EQ(messages.texts[0], section == 1 ? QStringLiteral("该软件已经运行了!")
                                                   : QStringLiteral("The software is already running!"));
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||
-                    std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
+                    std::none_of(QApplication::topLevelWidgets().begin(),
+                                 QApplication::topLevelWidgets().end(),
                                  [](QWidget* w) { return w->isVisible(); }));
         EXPECT_TRUE(running.held());
     }

@@ -26,7 +26,8 @@ TEST(LanguageModules, EveryTextHasAnEntryInBothModules) {
         for (const TextId& id : builtin) {
             EXPECT_TRUE(module->contains(id)) << name << " lacks " << id.key().toStdString();
             if (!builtinText(id).isEmpty()) {
-                EXPECT_FALSE(module->text(id).isEmpty()) << name << " has an empty " << id.key().toStdString();
+                EXPECT_FALSE(module->text(id).isEmpty())
+                    << name << " has an empty " << id.key().toStdString();
             }
         }
         for (const TextId& id : module->ids())
@@ -40,7 +41,8 @@ TEST(LanguageModules, LoadedModuleReplacesTextsAndUnloadRestoresBuiltIn) {
     EXPECT_EQ(dialogText(148, 1086), QStringLiteral("请将底盖套好，然后点击校准按钮.\n或者跳过这一步."));
     apptest::useLanguage(LANG_ENGLISH);
     EXPECT_EQ(uiText(142), QStringLiteral("The software is already running!"));
-    EXPECT_EQ(dialogText(148, 1086), QStringLiteral("Put the base cover on, then press Calibrate.\nOr skip this step."));
+    EXPECT_EQ(dialogText(148, 1086),
+              QStringLiteral("Put the base cover on, then press Calibrate.\nOr skip this step."));
     apptest::useLanguage(LANG_TRADITIONAL);
     EXPECT_EQ(uiText(32799), QStringLiteral("未連接"));
     apptest::useLanguage(LANG_SIMPLIFIED);
@@ -60,7 +62,8 @@ TEST(LanguageModules, BadModulesKeepBuiltInTexts) {
         {"missing.dll", {}, false},
         {"nomagic.dll", "141\tSaved\n", false},
         {"notutf8.dll", "LUMETRA-LANGUAGE 1\n141\t\xff\xfe\n", false},
-        {"partial.dll", "LUMETRA-LANGUAGE 1\nlanguage=xx\n141\tGespeichert\nbad line\n-5\tx\n1.2.3\ty\n", true},
+        {"partial.dll", "LUMETRA-LANGUAGE 1\nlanguage=xx\n141\tGespeichert\nbad line\n-5\tx\n1.2.3\ty\n",
+         true},
     };
     for (const Case& c : cases) {
         QString path = dir.path() + u'/' + QLatin1String(c.name);

@@ -56,7 +56,8 @@ struct UploadRun {
     explicit UploadRun(gloss::sim::SimOptions options) : w(std::move(options)) {
         w.window->startUp();
         EXPECT_TRUE(w.waitIdentified());
-        if (CalibrationDialog* c = w.window->calibrationDialog()) c->skipButton()->click();
+        if (CalibrationDialog* c = w.window->calibrationDialog())
+            c->skipButton()->click();
         w.window->setUploadFileChooser([this] { return nextFile; });
     }
     UploadDialog* open(int command) {
@@ -90,9 +91,12 @@ TEST(Upload, FortyStandardsToV6) {
     EXPECT_EQ(run.w.sim.sim->stats().uploadsCompleted, 1u);
     int data = 0, ends = 0;
     for (const auto& f : sent.frames()) {
-        if (f.size() != 38 || f[1] != gloss::CMD_WRITE_STANDARD) continue;
-        if (f[2] == 0xFF && f[3] == 0xFF) ++ends;
-        else ++data;
+        if (f.size() != 38 || f[1] != gloss::CMD_WRITE_STANDARD)
+            continue;
+        if (f[2] == 0xFF && f[3] == 0xFF)
+            ++ends;
+        else
+            ++data;
     }
     EXPECT_EQ(data, 29);
     EXPECT_EQ(ends, 1);
@@ -162,7 +166,8 @@ TEST(Upload, FailureIsToldAndClosingEndsTheUpload) {
     ASSERT_TRUE(waitFor([&] { return run.w.window->uploadDialog() == nullptr; }));
     auto frames = sent.frames();
     ASSERT_FALSE(frames.empty());
-    if (run.w.link.standardsUploadActive()) ADD_FAILURE() << "upload still active";
+    if (run.w.link.standardsUploadActive())
+        ADD_FAILURE() << "upload still active";
     const auto& last = frames.back();
     EXPECT_EQ(last[1], gloss::CMD_WRITE_STANDARD);
     EXPECT_EQ(last[2], 0xFF);
