@@ -1,7 +1,7 @@
 #pragma once
-// The simulator: the instrument state machine behind a pseudo-terminal, on one
-// thread of its own, with a control channel (in-process calls, standard input,
-// a Unix socket). In-process use:
+// The simulator: the instrument state machine behind a pseudo-terminal, with
+// a control channel (in-process calls, standard input, a Unix socket).
+// In-process use:
 //
 //   gloss::sim::SimOptions options;           // defaults: V7.10, TR-380, empty memory
 //   options.memory = gloss::sim::MemorySource::Generated;
