@@ -276,7 +276,10 @@ int Nivora::init(const NV_HostWindow* window) {
         std::lock_guard lock(engine_);
         if (!conn_) conn_ = makeConnection();
         port = usbPortName();
-        if (port.empty()) dropped = std::move(conn_);
+        if (port.empty()) {
+            dropped = std::move(conn_);
+            if (dropped->isOpen()) core_.linkLost();  // a closed port is no link
+        }
     }
     closeConnection(std::move(dropped));
     if (!port.empty()) {
@@ -309,6 +312,7 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
     {
         std::lock_guard lock(engine_);
         earlier = std::move(conn_);
+        if (earlier && earlier->isOpen()) core_.linkLost();  // closed below: no link any more
         conn_ = makeConnection();
         candidates = bluetoothPorts_.empty() ? bluetoothCandidates() : bluetoothPorts_;
         probeAnswer_ = 0;

@@ -565,8 +565,12 @@ TEST_F(NivoraHost, BluetoothLinksThroughTheProbedPort) {
 TEST_F(NivoraHost, BluetoothStartReplacesAUsbConnection) {
     ASSERT_TRUE(startSim());
     link();
-    // The USB connection on the same terminal is closed before the probe: a
-    // reader left on it would take the probe's answer.
+    // The USB connection is closed before the scan, so a failed scan leaves no link.
+    nv.NV_SetBluetoothPorts("/nonexistent/rfcomm0");
+    ASSERT_EQ(nv.NV_Init_Bth(&window), 0);
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
+    link();
+    // A reader left on the same terminal would take the probe's answer.
     nv.NV_SetBluetoothPorts(sim->slavePath().c_str());
     ASSERT_EQ(nv.NV_Init_Bth(&window), 0);
     EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_BLUETOOTH);
