@@ -126,6 +126,7 @@ Faults (repeatable; also at run time with 'fault ...'):
 Control:
   --control-socket PATH    accept control commands on a Unix socket
   --no-stdin               do not read control commands from standard input
+                           (needed when started in the background of a shell)
   -h, --help               this text
 
 Control commands (one per line, answered 'ok ...' or 'error: ...'):
