@@ -70,14 +70,14 @@ bool parseTrigger(const std::vector<std::string_view>& words, std::size_t from, 
 
 }  // namespace
 
-std::optional<FaultSpec> parseFault(std::string_view text, std::string& error) {
+std::optional<FaultSetting> parseFault(std::string_view text, std::string& error) {
     const auto words = splitWords(text);
     if (words.empty()) {
         error = "empty fault";
         return std::nullopt;
     }
     const std::string_view kind = words[0];
-    FaultSpec spec;
+    FaultSetting setting;
 
     static constexpr struct {
         std::string_view name;
@@ -89,8 +89,8 @@ std::optional<FaultSpec> parseFault(std::string_view text, std::string& error) {
         if (kind != t.name) continue;
         ArmedFault armed{t.fault, {}, 0};
         if (!parseTrigger(words, 1, armed.trigger, error)) return std::nullopt;
-        spec.answer = armed;
-        return spec;
+        setting.answer = armed;
+        return setting;
     }
     if (kind == "garbage") {
         auto n = words.size() > 1 ? parseUnsigned(words[1], 4096) : std::nullopt;
@@ -100,8 +100,8 @@ std::optional<FaultSpec> parseFault(std::string_view text, std::string& error) {
         }
         ArmedFault armed{AnswerFault::Garbage, {}, std::uint32_t(*n)};
         if (!parseTrigger(words, 2, armed.trigger, error)) return std::nullopt;
-        spec.answer = armed;
-        return spec;
+        setting.answer = armed;
+        return setting;
     }
     if (kind == "nak" || kind == "hwerror") {
         auto frames = words.size() == 2 ? parseUnsignedList(words[1], 0xFFFFFFFFu) : std::nullopt;
@@ -109,9 +109,9 @@ std::optional<FaultSpec> parseFault(std::string_view text, std::string& error) {
             error = std::string(kind) + " needs upload frame numbers, e.g. '" + std::string(kind) + " 0,2'";
             return std::nullopt;
         }
-        auto& target = kind == "nak" ? spec.nakFrames : spec.hwErrorFrames;
+        auto& target = kind == "nak" ? setting.nakFrames : setting.hwErrorFrames;
         for (auto f : *frames) target.insert(std::uint32_t(f));
-        return spec;
+        return setting;
     }
     if (kind == "pieces") {
         auto sizes = words.size() == 2 ? parseUnsignedList(words[1], 4096) : std::nullopt;
@@ -127,8 +127,8 @@ std::optional<FaultSpec> parseFault(std::string_view text, std::string& error) {
             }
             pieces.push_back(std::size_t(s));
         }
-        spec.pieces = pieces;
-        return spec;
+        setting.pieces = pieces;
+        return setting;
     }
     if (kind == "latency") {
         auto ms = words.size() == 2 ? parseUnsigned(words[1], 600'000) : std::nullopt;
@@ -136,8 +136,8 @@ std::optional<FaultSpec> parseFault(std::string_view text, std::string& error) {
             error = "latency needs milliseconds 0-600000";
             return std::nullopt;
         }
-        spec.latencyMs = std::uint32_t(*ms);
-        return spec;
+        setting.latencyMs = std::uint32_t(*ms);
+        return setting;
     }
     if (kind == "baud") {
         auto rate = words.size() == 2 ? parseUnsigned(words[1], 4'000'000) : std::nullopt;
@@ -145,8 +145,8 @@ std::optional<FaultSpec> parseFault(std::string_view text, std::string& error) {
             error = "baud needs a rate of 300 or more (0 switches pacing off)";
             return std::nullopt;
         }
-        spec.baud = std::uint32_t(*rate);
-        return spec;
+        setting.baud = std::uint32_t(*rate);
+        return setting;
     }
     error = "unknown fault '" + std::string(kind) +
             "' (drop, head, tail, index, garbage, glue, unplug, nak, hwerror, pieces, latency, baud)";

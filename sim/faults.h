@@ -50,7 +50,7 @@ struct DeliveryShape {
 };
 
 // One parsed fault text: what it adds.
-struct FaultSpec {
+struct FaultSetting {
     std::optional<ArmedFault> answer;
     std::set<std::uint32_t> nakFrames;
     std::set<std::uint32_t> hwErrorFrames;
@@ -60,7 +60,7 @@ struct FaultSpec {
 };
 
 // Parses one fault text; on failure returns nullopt and sets `error`.
-std::optional<FaultSpec> parseFault(std::string_view text, std::string& error);
+std::optional<FaultSetting> parseFault(std::string_view text, std::string& error);
 
 // Shared number parsing for options and commands (whole text, no sign, no junk).
 std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t max);

@@ -50,17 +50,17 @@ void Instrument::setReadings(std::vector<Reading> readings) {
     cycle_ = 0;
 }
 
-void Instrument::addFault(const FaultSpec& spec) {
-    if (spec.answer) {
-        const ArmedFault& a = *spec.answer;
+void Instrument::addFault(const FaultSetting& setting) {
+    if (setting.answer) {
+        const ArmedFault& a = *setting.answer;
         const std::uint64_t at = a.trigger.block ? 0 : stats_.requests + a.trigger.request;
         armed_.push_back(Pending{a.kind, at, a.trigger.block, a.garbageBytes});
     }
-    nakFrames_.insert(spec.nakFrames.begin(), spec.nakFrames.end());
-    hwErrorFrames_.insert(spec.hwErrorFrames.begin(), spec.hwErrorFrames.end());
-    if (spec.pieces) shape_.pieces = *spec.pieces;
-    if (spec.latencyMs) shape_.latencyMs = *spec.latencyMs;
-    if (spec.baud) shape_.baud = *spec.baud;
+    nakFrames_.insert(setting.nakFrames.begin(), setting.nakFrames.end());
+    hwErrorFrames_.insert(setting.hwErrorFrames.begin(), setting.hwErrorFrames.end());
+    if (setting.pieces) shape_.pieces = *setting.pieces;
+    if (setting.latencyMs) shape_.latencyMs = *setting.latencyMs;
+    if (setting.baud) shape_.baud = *setting.baud;
 }
 
 void Instrument::clearFaults() {

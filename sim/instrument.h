@@ -64,7 +64,7 @@ public:
     std::vector<std::uint8_t> notice(Notice kind);
     std::vector<std::uint8_t> garbage(std::uint32_t count);
 
-    void addFault(const FaultSpec& spec);
+    void addFault(const FaultSetting& setting);
     void clearFaults();
     const DeliveryShape& shape() const { return shape_; }
     std::size_t armedFaults() const { return armed_.size() + nakFrames_.size() + hwErrorFrames_.size(); }

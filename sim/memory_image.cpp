@@ -72,12 +72,12 @@ bool MemoryImage::storeRecord(std::uint32_t slot, std::uint32_t m, std::span<con
 
 void MemoryImage::clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
 
-void MemoryImage::generate(const GenerateSpec& spec) {
+void MemoryImage::generate(const GeneratedContents& contents) {
     clear();
-    SeededRandom random(spec.seed);
+    SeededRandom random(contents.seed);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::uint32_t standards = std::min(spec.standards, geometry_.standardSlots);
-    const std::uint32_t records = std::min(spec.recordsPerStandard, geometry_.recordSlots);
+    const std::uint32_t standards = std::min(contents.standards, geometry_.standardSlots);
+    const std::uint32_t records = std::min(contents.recordsPerStandard, geometry_.recordSlots);
     for (std::uint32_t s = 0; s < standards; ++s) {
         StandardEntry standard;
         char name[8];
@@ -85,8 +85,8 @@ void MemoryImage::generate(const GenerateSpec& spec) {
         standard.name = name;
         const double g60 = random.uniform(8.0, 96.0);
         standard.gloss60 = tenth(g60);
-        standard.gloss20 = spec.singleAngle ? nan : tenth(g60 * random.uniform(0.45, 0.85));
-        standard.gloss85 = spec.singleAngle ? nan : tenth(std::min(99.5, g60 * random.uniform(1.0, 1.2)));
+        standard.gloss20 = contents.singleAngle ? nan : tenth(g60 * random.uniform(0.45, 0.85));
+        standard.gloss85 = contents.singleAngle ? nan : tenth(std::min(99.5, g60 * random.uniform(1.0, 1.2)));
         standard.tolerance = tenth(random.uniform(0.5, 3.0));
         standard.time = kGeneratedEpoch + s * 86400u + random.below(36000);
         const EntryBytes entry = standard.encode();

@@ -14,7 +14,7 @@
 
 namespace gloss::sim {
 
-struct GenerateSpec {
+struct GeneratedContents {
     std::uint32_t standards = 0;
     std::uint32_t recordsPerStandard = 0;
     std::uint64_t seed = 1;
@@ -48,7 +48,7 @@ public:
     void clear();
     // Deterministic contents: names STD001…, plausible gloss values, tolerances
     // and LocalSeconds time stamps, records scattered around their standard.
-    void generate(const GenerateSpec& spec);
+    void generate(const GeneratedContents& contents);
 
 private:
     Geometry geometry_;

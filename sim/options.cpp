@@ -119,7 +119,7 @@ Answers:
                            full, conflict, flash or success
   --probe-port P           port number in the probe answer (default: echo)
 Faults (repeatable; also at run time with 'fault ...'):
-  --fault SPEC             drop|head|tail|index|glue|unplug [at K | at block B],
+  --fault FAULT             drop|head|tail|index|glue|unplug [at K | at block B],
                            garbage N [at ...], nak F,F..., hwerror F,F...,
                            pieces A,B..., latency MS, baud RATE
   --pace                   same as --fault 'baud 9600' (about 40 ms per frame)
@@ -136,7 +136,7 @@ Control commands (one per line, answered 'ok ...' or 'error: ...'):
   model TEXT               identification answer from now on
   notice disconnect|exit   send 01 FF FF or the exit-link frame now
   garbage N                write N stray bytes now
-  fault SPEC               arm a fault (see above); clear faults
+  fault FAULT               arm a fault (see above); clear faults
   unplug / plug            close the terminal (the link goes) / open a new one
   dump image PATH          the raw memory image
   dump file PATH           the memory's standards and records as a test data file
@@ -192,7 +192,7 @@ ParseOutcome parseCommandLine(int argc, const char* const argv[], SimOptions& op
         } else if (arg == "--single-angle") {
             options.instrument.singleAngle = true;
         } else if (arg == "--pace") {
-            FaultSpec pace;
+            FaultSetting pace;
             pace.baud = 9600;
             options.faults.push_back(pace);
         } else if (arg == "--no-stdin") {
@@ -269,9 +269,9 @@ ParseOutcome parseCommandLine(int argc, const char* const argv[], SimOptions& op
         } else if (arg == "--fault") {
             if (!takeValue()) return ParseOutcome::Error;
             std::string why;
-            auto spec = parseFault(value, why);
-            if (!spec) return bad(why);
-            options.faults.push_back(*spec);
+            auto setting = parseFault(value, why);
+            if (!setting) return bad(why);
+            options.faults.push_back(*setting);
         } else {
             error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
             return ParseOutcome::Error;

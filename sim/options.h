@@ -18,12 +18,12 @@ struct SimOptions {
     InstrumentConfig instrument;
     bool capacityGiven = false;  // otherwise the generation's own sizes are answered
     MemorySource memory = MemorySource::Empty;
-    GenerateSpec generate;        // for MemorySource::Generated (its seed is the run's seed)
+    GeneratedContents generate;        // for MemorySource::Generated (its seed is the run's seed)
     std::string loadFile;         // for MemorySource::File
     std::string linkPath;         // symbolic link to the terminal; empty: none
     std::string controlSocket;    // Unix socket for control commands; empty: none
     bool controlOnStdin = false;  // read control commands from standard input, answer on standard output
-    std::vector<FaultSpec> faults;
+    std::vector<FaultSetting> faults;
 };
 
 // The capacity the instrument answers: the given one, else its generation's sizes.

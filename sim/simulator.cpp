@@ -62,12 +62,12 @@ std::optional<MemoryImage> buildMemory(const SimOptions& options, std::string& e
         case MemorySource::Empty:
             break;
         case MemorySource::Generated: {
-            GenerateSpec spec = options.generate;
-            if (spec.standards > geometry->standardSlots || spec.recordsPerStandard > geometry->recordSlots) {
+            GeneratedContents contents = options.generate;
+            if (contents.standards > geometry->standardSlots || contents.recordsPerStandard > geometry->recordSlots) {
                 error = "the generated memory does not fit the layout";
                 return std::nullopt;
             }
-            memory.generate(spec);
+            memory.generate(contents);
             break;
         }
         case MemorySource::File:
@@ -94,7 +94,7 @@ bool Simulator::start(std::string& error) {
     auto memory = buildMemory(options_, error);
     if (!memory) return false;
     instrument_ = std::make_unique<Instrument>(config, std::move(*memory));
-    for (const FaultSpec& fault : options_.faults) instrument_->addFault(fault);
+    for (const FaultSetting& fault : options_.faults) instrument_->addFault(fault);
 
     {
         std::lock_guard lock(stateMutex_);
@@ -444,9 +444,9 @@ std::string Simulator::execute(std::string_view command) {
     }
     if (verb == "fault") {
         std::string why;
-        auto spec = parseFault(restOf(command, "fault"), why);
-        if (!spec) return fail(why);
-        instrument.addFault(*spec);
+        auto setting = parseFault(restOf(command, "fault"), why);
+        if (!setting) return fail(why);
+        instrument.addFault(*setting);
         return ok();
     }
     if (verb == "clear") {

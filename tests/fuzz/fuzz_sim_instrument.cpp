@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory.generate({2, 3, 1, false});
     Instrument instrument(config, std::move(memory));
     std::string error;
-    if (auto spec = parseFault(faultText, error)) {
+    if (auto setting = parseFault(faultText, error)) {
         // Delivery shaping belongs to the transport; only the answer faults matter here.
-        spec->latencyMs.reset();
-        spec->baud.reset();
-        instrument.addFault(*spec);
+        setting->latencyMs.reset();
+        setting->baud.reset();
+        instrument.addFault(*setting);
     }
     FrameGatherer gatherer;
     gatherer.feed(std::span(data, size), [&](const InstrumentFrame& frame) {

@@ -49,7 +49,7 @@ struct ReadCase {
     const char* name;
     std::string version;
     gloss::Capacity capacity;  // answered by the simulator
-    gloss::sim::GenerateSpec contents;
+    gloss::sim::GeneratedContents contents;
     int blocks;
 };
 
