@@ -246,3 +246,50 @@ TEST(Startup, SecondCopyIsRefusedWithString142) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged files never crash the readers: they give defaults or no module.
+TEST(DamagedFiles, IniAndModuleReadersTakeAnyBytes) {
+    QTemporaryDir dir;
+    QByteArray random(4096, '\0');
+    quint32 x = 12345;
+    for (char& c : random) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    const QByteArray cases[] = {
+        random,
+        QByteArray("[Wnd"),
+        QByteArray("[]\n=\n==\n[Wnd]\nPosX\nPosX=\n"),
+        QByteArray(100000, '['),
+        QByteArray("[Wnd]\nPosX=99999999999999999999\nPosY=-99999999999999999999\n"),
+        QByteArray("\xEF\xBB\xBF[Wnd]\r\nPosX=7\r\n"),
+        QByteArray("LUMETRA-LANGUAGE 1\n") + random,
+    };
+    for (const QByteArray& bytes : cases) {
+        QString path = dir.path() + QStringLiteral("/f");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        Configuration c = Configuration::load(path);
+        EXPECT_GE(c.window.x(), 0);
+        EXPECT_LE(c.window.y(), 700);
+        auto module = LanguageModule::load(path);
+        (void)module;
+        IniFile ini = IniFile::load(path);
+        ini.setValue(QStringLiteral("Wnd"), QStringLiteral("PosX"), QStringLiteral("1\n[Evil]\nX=1"));
+        ASSERT_TRUE(ini.save(path));
+        EXPECT_EQ(IniFile::load(path).value(QStringLiteral("Wnd"), QStringLiteral("PosX")),
+                  QStringLiteral("1 [Evil] X=1"));
+        EXPECT_FALSE(IniFile::load(path).contains(QStringLiteral("Evil"), QStringLiteral("X")));
+    }
+    QFile bom(dir.path() + QStringLiteral("/bom"));
+    ASSERT_TRUE(bom.open(QIODevice::WriteOnly));
+    bom.write("\xEF\xBB\xBF[Wnd]\r\nPosX=7\r\n");
+    bom.close();
+    EXPECT_EQ(Configuration::load(dir.path() + QStringLiteral("/bom")).window.x(), 7);
+}
+
+}  // namespace
