@@ -18,8 +18,8 @@ tty_link=/tmp/glosssim-run-tty
 sim_log=$run_dir/glosssim.log
 
 # A V7 multi-angle meter with a few standards and records in its memory.
-build/sim/glosssim --link "$tty_link" --version "GM V7.02" --model "TR-380" \
-  --generate 6:8 --seed 7 --readings random:86:92 --no-stdin >"$sim_log" 2>&1 &
+build/sim/glosssim --link "$tty_link" --version-string V7.02 --model TR-380 \
+  --generate 6,8 --seed 7 --random-readings 86,92 --no-stdin >"$sim_log" 2>&1 &
 sim_pid=$!
 cleanup() { kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; }
 trap cleanup EXIT
