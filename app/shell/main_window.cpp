@@ -109,6 +109,7 @@ QString fileFilter(const QString& table) {
 
 MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory factory, QWidget* parent)
     : QMainWindow(parent), paths_(paths), link_(link), factory_(std::move(factory)) {
+    setAppPaths(paths_);  // the process-wide values the pages read
     setObjectName(QStringLiteral("dlg102"));
     setWindowTitle(QStringLiteral("Kavelo"));
     setMinimumSize(kMinWidth, kMinHeight);
