@@ -118,16 +118,24 @@ TEST(AppPaths, ConfigurationIsNamedAfterTheProgram) {
 }
 
 TEST(AppPaths, ReadOnlyProgramFolderUsesThePerUserFolder) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     QTemporaryDir dir, user;
-    QDir(dir.path()).mkdir(QStringLiteral("ro"));
-    QString ro = dir.path() + QStringLiteral("/ro");
-    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // Root writes into folders without write permission; /proc refuses everyone.
+    QString ro = QStringLiteral("/proc");
+    if (geteuid() != 0) {
+        QDir(dir.path()).mkdir(QStringLiteral("ro"));
+        ro = dir.path() + QStringLiteral("/ro");
+        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
     AppPaths p = AppPaths::forProgram(ro + QStringLiteral("/lumetra"), user.path());
     EXPECT_TRUE(p.configPerUser);
     EXPECT_EQ(p.configFile, user.path() + QStringLiteral("/lumetra.ini"));
-    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(p.programDir, ro + u'/');
+    Configuration c;
+    c.window = QRect(1, 2, 600, 400);
+    EXPECT_TRUE(c.save(p.configFile));
+    EXPECT_EQ(Configuration::load(p.configFile).window, c.window);
+    if (geteuid() != 0)
+        QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(AppPaths, ResourcePathsIgnoreCaseAndSeparator) {
