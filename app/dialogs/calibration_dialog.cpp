@@ -34,6 +34,14 @@ CalibrationDialog::CalibrationDialog(InstrumentLink& link, int& calibrationState
     timer999_.setInterval(500);
     connect(&timer999_, &QTimer::timeout, this, &CalibrationDialog::onTimer999);
     connect(&link_, &InstrumentLink::linkClosed, this, &CalibrationDialog::onLinkClosed);
+    patience_.setSingleShot(true);
+    patience_.setInterval(kDefaultAnswerPatienceMs);
+    connect(&patience_, &QTimer::timeout, this, [this] {
+        if (state_ != 1)
+            return;
+        patienceOver_ = true;
+        skip_->setEnabled(true);
+    });
 }
 
 void CalibrationDialog::pressCalibrate() {
@@ -45,6 +53,8 @@ void CalibrationDialog::pressCalibrate() {
     calibrate_->setEnabled(false);
     skip_->setEnabled(false);
     timer999_.start();
+    patienceOver_ = false;
+    patience_.start();
 }
 
 void CalibrationDialog::onTimer999() {
@@ -52,6 +62,8 @@ void CalibrationDialog::onTimer999() {
         return;
     state_ = 0;
     timer999_.stop();
+    patience_.stop();
+    patienceOver_ = false;
     calibrate_->setEnabled(true);
     skip_->setEnabled(true);
 }
@@ -67,7 +79,7 @@ void CalibrationDialog::onLinkClosed() {
 }
 
 bool CalibrationDialog::mayClose() {
-    if (state_ == 1 && link_.isPortOpen()) {
+    if (state_ == 1 && link_.isPortOpen() && !patienceOver_) {
         showMessage(this, uiText(32813));
         return false;
     }

@@ -22,6 +22,11 @@ public:
 
     // A new identification while the dialog is open: calibrating is possible again.
     void linkReady();
+    // How long to wait for the calibration answer before the dialog may be
+    // closed anyway (the link itself gives up only after its long answer
+    // time-out, and the dialog is modal).
+    void setAnswerPatienceMs(int ms) { patience_.setInterval(ms); }
+    static constexpr int kDefaultAnswerPatienceMs = 15000;
 
 protected:
     void reject() override;  // the close box (QDialog routes it here) and Escape
@@ -35,6 +40,8 @@ private:
     QPushButton* calibrate_;
     QPushButton* skip_;
     QTimer timer999_;
+    QTimer patience_;
+    bool patienceOver_ = false;
 };
 
 }  // namespace lumetra

@@ -305,6 +305,22 @@ TEST(MainWindowLink, CalibrationDialogRequestResultAndCloseBox) {
     w.link.disconnectLink();
     cal->close();
     ASSERT_TRUE(waitFor([&] { return win.calibrationDialog() == nullptr; }));
+
+    // Linked again and still no answer: after a while the dialog lets the user
+    // go instead of holding the program until the link's long time-out.
+    ASSERT_EQ(w.link.connectUsb(), 1);
+    cal = openDialog<CalibrationDialog>(&win);
+    ASSERT_NE(cal, nullptr);
+    w.sim.sim->control("fault drop at 1");
+    cal->pressCalibrate();
+    cal->close();
+    EXPECT_TRUE(cal->isVisible());
+    cal->setAnswerPatienceMs(20);
+    ASSERT_TRUE(waitFor([&] { return cal->skipButton()->isEnabled(); }));
+    EXPECT_FALSE(cal->calibrateButton()->isEnabled());
+    EXPECT_TRUE(w.link.isPortOpen());
+    cal->close();
+    ASSERT_TRUE(waitFor([&] { return win.calibrationDialog() == nullptr; }));
 }
 
 // Connect dialog: the open port selected, disconnect and connect again.
