@@ -21,6 +21,9 @@ constexpr std::array<double, 22> kLadder = {0.1,    1,      5,       10,      25
 constexpr int kLegendRow = 17;
 constexpr int kLegendBoxWidth = 15;
 constexpr int kLegendBoxHeight = 12;
+constexpr int kArrowToPlot = CGraphCtrl::kArrow + 5;  // from the arrow's tip to the top of the scale
+constexpr int kLeastTopMargin = 2;
+constexpr int kTick = 7;
 
 QString formatValue(double value, int decimals) {
     return QString::asprintf("%1.*f", std::clamp(decimals, 0, 2), value);
@@ -242,16 +245,80 @@ QRect CGraphCtrl::area() const {
     return customArea_.isValid() ? customArea_ : rect();
 }
 
-int CGraphCtrl::plotHeight(const QRect& a) const {
-    return a.height() - kMargin - kMargin - kArrow - 5;
+int CGraphCtrl::labelHeight() const {
+    return QFontMetrics(axisFont_).height();
+}
+
+CGraphCtrl::Frame CGraphCtrl::frameOf(const QRect& a) const {
+    const int th = labelHeight();
+    const int readable = kDivisions * th;  // a plot this high gives each scale label its own line
+    int top = kMargin;
+    int bottom = kMargin;
+    if (a.height() - top - bottom - kArrowToPlot < readable) {
+        // Take the room from the margins, evenly, but keep the arrow's tip
+        // inside and a line for the item labels under the X axis.
+        const int spare = std::max(0, a.height() - kArrowToPlot - readable);
+        bottom = std::clamp(spare / 2, th + 4, kMargin);
+        top = std::clamp(spare - bottom, kLeastTopMargin, kMargin);
+    }
+    Frame f;
+    f.axisTop = a.top() + top;
+    f.baseline = a.top() + a.height() - bottom;
+    f.plot = std::max(0, f.baseline - f.axisTop - kArrowToPlot);
+    return f;
+}
+
+std::vector<CGraphCtrl::ScaleMark> CGraphCtrl::scaleMarks(int seriesPosition, const QRect& a) const {
+    std::vector<ScaleMark> marks;
+    const Frame f = frameOf(a);
+    const int step = f.plot / kDivisions;
+    if (step < 1 || seriesPosition < 0 || seriesPosition >= seriesCount()) {
+        return marks;
+    }
+    const double maximum = series_[std::size_t(seriesPosition)].scaleMaximum;
+    const int th = labelHeight();
+    // Where the divisions lie closer than a label's height, only every
+    // stride-th division from the top one down is labelled.
+    int stride = 1;
+    while (stride < kDivisions && stride * step < th) {
+        ++stride;
+    }
+    for (int i = 1; i <= kDivisions; ++i) {
+        ScaleMark m;
+        m.y = f.baseline - i * step;
+        m.value = maximum / kDivisions * i;
+        const QRect label(a.left(), m.y - th / 2, kMargin - 2, th);
+        const bool fits = label.top() >= a.top() && label.bottom() <= a.bottom();
+        if ((kDivisions - i) % stride == 0 && fits) {
+            m.label = label;
+        }
+        marks.push_back(m);
+    }
+    return marks;
+}
+
+std::vector<QRect> CGraphCtrl::legendBoxes(const QRect& a) const {
+    std::vector<QRect> boxes;
+    if (series_.size() < 2) {
+        return boxes;
+    }
+    const Frame f = frameOf(a);
+    for (std::size_t sp = 0; sp < series_.size(); ++sp) {
+        const QRect box(a.left() + a.width() - 45, f.axisTop + int(sp) * kLegendRow, kLegendBoxWidth,
+                        kLegendBoxHeight);
+        // A row that would stick out of a low area is left out.
+        boxes.push_back(box.bottom() <= a.bottom() ? box : QRect());
+    }
+    return boxes;
 }
 
 // Only the items from the first visible one to the right end of the plot get
 // positions: scrolling and appending then cost the same for 10 or 10,000 rows.
 void CGraphCtrl::relayout() {
     const QRect a = area();
-    const int baseline = a.top() + a.height() - kMargin;
-    const int plot = plotHeight(a);
+    const Frame frame = frameOf(a);
+    const int baseline = frame.baseline;
+    const int plot = frame.plot;
     const int limit = a.left() + a.width() - kMargin;
     int cursor = a.left() + kMargin;
     for (int i = firstVisible_; i < itemCount(); ++i) {
@@ -276,11 +343,6 @@ void CGraphCtrl::relayout() {
     }
 }
 
-QRect CGraphCtrl::legendBox(int position, const QRect& a) const {
-    return QRect(a.left() + a.width() - 45, a.top() + kMargin + position * kLegendRow, kLegendBoxWidth,
-                 kLegendBoxHeight);
-}
-
 void CGraphCtrl::drawInto(QPainter& painter, const QRect& target) {
     const QRect previous = customArea_;
     const bool foreign = target != area();
@@ -292,10 +354,11 @@ void CGraphCtrl::drawInto(QPainter& painter, const QRect& target) {
     const int left = a.left();
     const int top = a.top();
     const int width = a.width();
-    const int baseline = top + a.height() - kMargin;
-    const int plot = plotHeight(a);
+    const Frame frame = frameOf(a);
+    const int baseline = frame.baseline;
     const int limit = left + width - kMargin;
     const int axisX = left + kMargin;
+    const int axisTop = frame.axisTop;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -305,99 +368,107 @@ void CGraphCtrl::drawInto(QPainter& painter, const QRect& target) {
     const QFontMetrics fm(axisFont_, painter.device());
     const int th = fm.height();
 
-    // Unit text reading downwards just right of the Y axis; axis title; chart title.
-    painter.setPen(Qt::black);
-    painter.save();
-    painter.translate(axisX + th + 8, top + 58);
-    painter.rotate(90);
-    painter.drawText(QPoint(0, fm.ascent()), unitText_);
-    painter.restore();
-    painter.drawText(QRect(axisX, baseline - th - 2, width - 2 * kMargin, th),
-                     Qt::AlignRight | Qt::AlignBottom, axisTitle_);
-    if (!title_.isEmpty()) {
-        painter.drawText(QRect(left, top, width, kMargin), Qt::AlignCenter, title_);
-    }
+    if (frame.plot > 0) {
+        // Unit text reading downwards just right of the Y axis; axis title;
+        // chart title. Each only where it fits between the axes.
+        painter.setPen(Qt::black);
+        if (axisTop + 8 + fm.horizontalAdvance(unitText_) <= baseline) {
+            painter.save();
+            painter.translate(axisX + th + 8, axisTop + 8);
+            painter.rotate(90);
+            painter.drawText(QPoint(0, fm.ascent()), unitText_);
+            painter.restore();
+        }
+        if (baseline - th - 2 >= axisTop) {
+            painter.drawText(QRect(axisX, baseline - th - 2, width - 2 * kMargin, th),
+                             Qt::AlignRight | Qt::AlignBottom, axisTitle_);
+        }
+        if (!title_.isEmpty() && axisTop - top >= th) {
+            painter.drawText(QRect(left, top, width, axisTop - top), Qt::AlignCenter, title_);
+        }
 
-    // Scale: five divisions with a tick and one label per visible series.
-    const int step = plot / 5;
-    for (int i = 1; i <= 5; ++i) {
-        const int y = baseline - i * step;
-        painter.drawLine(axisX, y, axisX + 7, y);
-        for (const auto& s : series_) {
+        // Scale: a tick at each division and one label per visible series.
+        for (std::size_t sp = 0; sp < series_.size(); ++sp) {
+            const Series& s = series_[sp];
+            const auto marks = scaleMarks(int(sp), a);
+            for (const ScaleMark& m : marks) {
+                if (sp == 0) {
+                    painter.drawLine(axisX, m.y, axisX + kTick, m.y);
+                }
+                if (s.visible && !m.label.isEmpty()) {
+                    painter.drawText(m.label, Qt::AlignRight | Qt::AlignVCenter,
+                                     QString::asprintf("%1.1f", m.value));
+                }
+            }
+        }
+
+        // Axes with filled arrowheads.
+        painter.setBrush(Qt::black);
+        painter.drawLine(axisX, baseline, limit, baseline);
+        painter.drawPolygon(QPolygon({QPoint(limit, baseline), QPoint(limit - kArrow, baseline - kArrow / 2),
+                                      QPoint(limit - kArrow, baseline + kArrow / 2)}));
+        painter.drawLine(axisX, baseline, axisX, axisTop);
+        painter.drawPolygon(QPolygon({QPoint(axisX, axisTop), QPoint(axisX - kArrow / 2, axisTop + kArrow),
+                                      QPoint(axisX + kArrow / 2, axisTop + kArrow)}));
+        painter.setBrush(Qt::NoBrush);
+
+        // Lines, markers and item labels of the laid-out items.
+        int lastItem = firstVisible_;
+        for (int i = firstVisible_; i < itemCount(); ++i) {
+            lastItem = i + 1;
+            if (items_[std::size_t(i)].x >= limit) {
+                break;
+            }
+        }
+        for (std::size_t sp = 0; sp < series_.size(); ++sp) {
+            const Series& s = series_[sp];
+            if (sp == 0) {
+                painter.setPen(labelColour_);
+                for (int i = firstVisible_; i < lastItem; ++i) {
+                    const Item& item = items_[std::size_t(i)];
+                    if (item.x < limit) {
+                        painter.drawText(QPoint(item.x, baseline + 3 + fm.ascent()), item.label);
+                    }
+                }
+            }
             if (!s.visible) {
                 continue;
             }
-            const QString label = QString::asprintf("%1.1f", s.scaleMaximum / 5.0 * i);
-            painter.drawText(QRect(left, y - th / 2, kMargin - 2, th), Qt::AlignRight | Qt::AlignVCenter,
-                             label);
-        }
-    }
-
-    // Axes with filled arrowheads.
-    painter.setBrush(Qt::black);
-    painter.drawLine(axisX, baseline, limit, baseline);
-    painter.drawPolygon(QPolygon({QPoint(limit, baseline), QPoint(limit - kArrow, baseline - kArrow / 2),
-                                  QPoint(limit - kArrow, baseline + kArrow / 2)}));
-    const int axisTop = top + kMargin;
-    painter.drawLine(axisX, baseline, axisX, axisTop);
-    painter.drawPolygon(QPolygon({QPoint(axisX, axisTop), QPoint(axisX - kArrow / 2, axisTop + kArrow),
-                                  QPoint(axisX + kArrow / 2, axisTop + kArrow)}));
-    painter.setBrush(Qt::NoBrush);
-
-    // Lines, markers and item labels of the laid-out items.
-    int lastItem = firstVisible_;
-    for (int i = firstVisible_; i < itemCount(); ++i) {
-        lastItem = i + 1;
-        if (items_[std::size_t(i)].x >= limit) {
-            break;
-        }
-    }
-    for (std::size_t sp = 0; sp < series_.size(); ++sp) {
-        const Series& s = series_[sp];
-        if (sp == 0) {
-            painter.setPen(labelColour_);
+            QPolygon line;
             for (int i = firstVisible_; i < lastItem; ++i) {
-                const Item& item = items_[std::size_t(i)];
-                if (item.x < limit) {
-                    painter.drawText(QPoint(item.x, baseline + 3 + fm.ascent()), item.label);
+                for (const auto& p : items_[std::size_t(i)].points) {
+                    if (p.seriesId == s.id && p.right <= limit) {
+                        line << QPoint(p.x(), p.y);
+                    }
                 }
             }
-        }
-        if (!s.visible) {
-            continue;
-        }
-        QPolygon line;
-        for (int i = firstVisible_; i < lastItem; ++i) {
-            for (const auto& p : items_[std::size_t(i)].points) {
-                if (p.seriesId == s.id && p.right <= limit) {
-                    line << QPoint(p.x(), p.y);
-                }
+            painter.setPen(QPen(s.colour, 2));
+            if (line.size() > 1) {
+                painter.drawPolyline(line);
             }
-        }
-        painter.setPen(QPen(s.colour, 2));
-        if (line.size() > 1) {
-            painter.drawPolyline(line);
-        }
-        for (const QPoint& pt : std::as_const(line)) {
-            painter.drawLine(pt.x(), baseline, pt.x(), baseline - 3);
-            painter.fillRect(QRect(pt.x() - 3, pt.y() - 3, 6, 6), s.colour);
+            for (const QPoint& pt : std::as_const(line)) {
+                painter.drawLine(pt.x(), baseline, pt.x(), baseline - 3);
+                painter.fillRect(QRect(pt.x() - 3, pt.y() - 3, 6, 6), s.colour);
+            }
         }
     }
 
     // Legend with the visibility mark.
-    if (series_.size() >= 2) {
-        for (std::size_t sp = 0; sp < series_.size(); ++sp) {
-            const Series& s = series_[sp];
-            const QRect box = legendBox(int(sp), a);
-            painter.fillRect(box, s.colour);
-            painter.setPen(Qt::black);
-            painter.drawRect(box.adjusted(0, 0, -1, -1));
-            if (s.visible) {
-                painter.drawText(box, Qt::AlignCenter, QStringLiteral("#"));
-            }
-            painter.drawText(QRect(box.right() + 6, box.top() - 2, kMargin, box.height() + 4),
-                             Qt::AlignLeft | Qt::AlignVCenter, s.name);
+    const auto boxes = legendBoxes(a);
+    for (std::size_t sp = 0; sp < boxes.size(); ++sp) {
+        const Series& s = series_[sp];
+        const QRect& box = boxes[sp];
+        if (box.isEmpty()) {
+            continue;
         }
+        painter.fillRect(box, s.colour);
+        painter.setPen(Qt::black);
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        if (s.visible) {
+            painter.drawText(box, Qt::AlignCenter, QStringLiteral("#"));
+        }
+        painter.drawText(QRect(box.right() + 6, box.top() - 2, kMargin, box.height() + 4),
+                         Qt::AlignLeft | Qt::AlignVCenter, s.name);
     }
     painter.restore();
 
@@ -409,6 +480,9 @@ void CGraphCtrl::drawInto(QPainter& painter, const QRect& target) {
 
 bool CGraphCtrl::pointAt(const QPoint& pos, int* item, int* position) const {
     const QRect a = area();
+    if (frameOf(a).plot <= 0) {
+        return false;  // no points are drawn
+    }
     const int limit = a.left() + a.width() - kMargin;
     for (int i = firstVisible_; i < itemCount(); ++i) {
         const Item& it = items_[std::size_t(i)];
@@ -437,11 +511,9 @@ bool CGraphCtrl::pointAt(const QPoint& pos, int* item, int* position) const {
 }
 
 int CGraphCtrl::legendAt(const QPoint& pos) const {
-    if (series_.size() < 2) {
-        return -1;
-    }
-    for (std::size_t sp = 0; sp < series_.size(); ++sp) {
-        if (legendBox(int(sp), area()).contains(pos)) {
+    const auto boxes = legendBoxes(area());
+    for (std::size_t sp = 0; sp < boxes.size(); ++sp) {
+        if (boxes[sp].contains(pos)) {
             return int(sp);
         }
     }
@@ -518,8 +590,9 @@ void CGraphCtrl::mouseReleaseEvent(QMouseEvent* event) {
             return;
         }
         const QRect a = area();
-        const QRect plot(a.left() + kMargin, a.top() + kMargin, a.width() - 2 * kMargin,
-                         a.height() - 2 * kMargin);
+        const Frame frame = frameOf(a);
+        const QRect plot(a.left() + kMargin, frame.axisTop, a.width() - 2 * kMargin,
+                         frame.baseline - frame.axisTop);
         if (plot.contains(pos)) {
             emit plotClicked(pos.x());
         }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -40,10 +41,31 @@ public:
         int x = 0;  // left end of the item's first slot, once laid out
     };
 
+    // Where the chart's parts lie in an area. The horizontal margins are
+    // always kMargin. The vertical ones are kMargin too while the plot under
+    // them keeps room for five scale labels; a lower area gets smaller
+    // vertical margins, down to room for the Y axis' arrow above and the item
+    // labels below. plot is 0 when not even that fits: then only the white
+    // background (and the legend rows that fit) is drawn.
+    struct Frame {
+        int axisTop = 0;   // tip of the Y axis' arrow; the legend's first row
+        int baseline = 0;  // the X axis
+        int plot = 0;      // plot height: the scale's maximum lies this far above the baseline
+    };
+    // One division of the Y scale: its tick's y, the value it stands for, and
+    // the label's rectangle left of the axis (empty when the label is left
+    // out so that labels never overlap).
+    struct ScaleMark {
+        int y = 0;
+        double value = 0.0;
+        QRect label;
+    };
+
     static constexpr int kMargin = 50;
     static constexpr int kArrow = 6;
     static constexpr int kItemSpacing = 12;
     static constexpr double kInitialMaximum = 5.0;
+    static constexpr int kDivisions = 5;
 
     explicit CGraphCtrl(QWidget* parent = nullptr);
 
@@ -83,6 +105,12 @@ public:
     QRect area() const;
     void relayout();
     void drawInto(QPainter& painter, const QRect& target);
+    Frame frameOf(const QRect& area) const;
+    // The scale of one series (by its position) in an area, bottom to top.
+    std::vector<ScaleMark> scaleMarks(int seriesPosition, const QRect& area) const;
+    // The legend boxes that fit in an area (one per series, or none).
+    std::vector<QRect> legendBoxes(const QRect& area) const;
+    int labelHeight() const;  // a line of the axis text
 
     // The point under a position (item and position among its points), or false.
     bool pointAt(const QPoint& pos, int* item, int* position) const;
@@ -106,8 +134,6 @@ private:
     Series* findSeries(int id);
     void raiseMaximum(Series& series, double value, bool strictly);
     void changed();
-    QRect legendBox(int position, const QRect& area) const;
-    int plotHeight(const QRect& area) const;
 
     std::vector<Series> series_;
     std::vector<Item> items_;

@@ -154,6 +154,99 @@ TEST_F(GraphTest, AppendingScrollsToTheLastPageAndOnlyVisibleItemsAreLaidOut) {
     EXPECT_EQ(graph.itemAt(0).points[0].left, 50 + 12);
 }
 
+// Under the full 50-pixel margins a low graph would have a negative plot
+// height, and its scale would be drawn upside down, labels on top of each
+// other. Whatever the height, the scale reads upwards, its labels do not
+// overlap and stay inside, and nothing is drawn where there is no plot.
+TEST_F(GraphTest, LowAreasKeepTheScaleUprightAndReadable) {
+    addRow(QStringLiteral("std"), 40, 50, 60);
+    addRow(QStringLiteral("1"), 42, 52, 61);
+    // A plot of five label lines, the arrow above it, the item labels under it.
+    const int th = graph.labelHeight();
+    const int roomy = 5 * th + 11 + 2 + th + 4;
+    const struct {
+        int height;
+        bool plot;
+        int labels;  // labelled divisions (-1: some, but not all five)
+    } cases[] = {{300, true, 5}, {190, true, 5}, {roomy, true, 5}, {roomy - 8, true, -1}, {60, true, -1},
+                 {45, true, -1}, {30, false, 0}, {12, false, 0},   {0, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        graph.resize(500, c.height);
+        graph.relayout();  // a hidden widget gets its resize event only when shown
+        const QRect area = graph.rect();
+        const CGraphCtrl::Frame f = graph.frameOf(area);
+        EXPECT_EQ(f.plot > 0, c.plot);
+        const auto marks = graph.scaleMarks(1, area);
+        int labels = 0;
+        QRect previous;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const auto& m = marks[i];
+            EXPECT_LT(m.y, f.baseline);
+            EXPECT_GE(m.y, f.axisTop);
+            if (i > 0) {
+                EXPECT_LT(m.y, marks[i - 1].y) << "each larger value lies higher";
+                EXPECT_GT(m.value, marks[i - 1].value);
+            }
+            if (!m.label.isEmpty()) {
+                ++labels;
+                EXPECT_TRUE(area.contains(m.label)) << m.label.top() << ".." << m.label.bottom();
+                EXPECT_FALSE(m.label.intersects(previous)) << "labels overlap at " << m.y;
+                if (!previous.isEmpty()) {
+                    EXPECT_LT(m.label.bottom(), previous.top()) << "labels read upwards";
+                }
+                previous = m.label;
+            }
+        }
+        if (c.labels >= 0) {
+            EXPECT_EQ(labels, c.labels);
+        } else {
+            EXPECT_GE(labels, 1);
+            EXPECT_LT(labels, 5);
+        }
+        if (c.plot) {
+            EXPECT_FALSE(marks.empty());
+            ASSERT_FALSE(marks.back().label.isEmpty()) << "the maximum is always labelled";
+            EXPECT_DOUBLE_EQ(marks.back().value, 100.0);
+            // Item labels fit under the X axis; the points lie between the axes.
+            EXPECT_LE(f.baseline + 3 + th, area.bottom() + 1);
+            const auto& p = graph.itemAt(1).points[2];
+            EXPECT_GT(p.y, f.axisTop);
+            EXPECT_LT(p.y, f.baseline);
+            // The X axis is drawn where the frame says.
+            EXPECT_EQ(render().pixelColor(300, f.baseline), QColor(Qt::black));
+        } else {
+            EXPECT_TRUE(marks.empty());
+            int item = -1;
+            EXPECT_FALSE(graph.pointAt(QPoint(graph.itemAt(0).points[0].x(), c.height / 2), &item, nullptr));
+            if (c.height > 0) {
+                // Nothing but the white background and the legend boxes that fit.
+                const QImage image = render();
+                for (int x = 0; x < 500 - 45; x += 3) {
+                    for (int y = 0; y < c.height; y += 1) {
+                        ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+                    }
+                }
+            }
+        }
+        // Legend rows lie inside and only those are targets.
+        const auto boxes = graph.legendBoxes(area);
+        ASSERT_EQ(boxes.size(), 3u);
+        for (int sp = 0; sp < 3; ++sp) {
+            const QRect& box = boxes[std::size_t(sp)];
+            if (!box.isEmpty()) {
+                EXPECT_TRUE(area.contains(box));
+                EXPECT_EQ(graph.legendAt(box.center()), sp);
+            }
+        }
+    }
+    // The full margins hold from a height where five labels fit, as before.
+    graph.resize(500, 300);
+    EXPECT_EQ(graph.frameOf(graph.rect()).baseline, 250);
+    EXPECT_EQ(graph.frameOf(graph.rect()).axisTop, 50);
+    EXPECT_EQ(graph.frameOf(graph.rect()).plot, 189);
+}
+
 TEST_F(GraphTest, DrawsIntoAForeignRectangleAndComesBack) {
     addRow(QStringLiteral("std"), 40, 50, 60);
     const int before = graph.itemAt(0).points[0].left;
