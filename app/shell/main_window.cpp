@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPrinterInfo>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -702,7 +703,8 @@ void MainWindow::commandSaveAs() {
 }
 
 void MainWindow::commandPrint() {
-    bool printer = hasPrinter_ ? hasPrinter_() : true;
+    // A printer counts as present when the system lists at least one.
+    bool printer = hasPrinter_ ? hasPrinter_() : !QPrinterInfo::availablePrinterNames().isEmpty();
     if (!printer) {
         showMessage(this, uiText(196));
         return;
