@@ -714,10 +714,7 @@ void MainWindow::commandPrint() {
 }
 
 QStringList MainWindow::connectPorts() const {
-    QStringList ports = systemPorts();
-    QString stored = storedPort(link_.portSettings());
-    if (!stored.isEmpty() && !ports.contains(stored))
-        ports << stored;
+    QStringList ports = portsToOffer(link_.portSettings());
     if (link_.isPortOpen() && !ports.contains(link_.portName()))
         ports << link_.portName();
     return ports;
