@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <algorithm>
@@ -39,6 +40,13 @@ constexpr int kSeriesNames[3] = {text::kSeries20, text::kSeries60, text::kSeries
 constexpr int kInitialWidths[9] = {120, 138, 68, 68, 68, 68, 68, 68, 68};
 constexpr int kLinkedWidths[8] = {120, 138, 70, 70, 70, 70, 70, 70};
 constexpr int kNarrowWidths[8] = {120, 138, 0, 0, 120, 120, 0, 0};
+// The statistics lines: a small fixed-pitch text (about 9 points), one line
+// every 13 pixels.
+constexpr int kStatisticsPixelSize = 12;
+constexpr int kStatisticsPitch = 13;
+// A trend graph lower than this shows too little to be worth its room: the
+// list takes the height instead.
+constexpr int kLeastGraphHeight = 60;
 
 QString pageText(int control) {
     return dialogText(text::kPageDialog, control);
@@ -145,10 +153,12 @@ void CPageGloss::buildControls() {
         mono.setStyleHint(QFont::TypeWriter);
         mono.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"),
                           QStringLiteral("Monospace")});
+        mono.setPixelSize(kStatisticsPixelSize);
         statistics_[std::size_t(a)]->setFont(mono);
     }
 
     viewGroup_ = new QGroupBox(pageText(1098), this);
+    viewGroup_->setObjectName(QStringLiteral("group1098"));
     glossRadio_ = new QRadioButton(pageText(1070), this);
     reflectanceRadio_ = new QRadioButton(pageText(1071), this);
     auto* radios = new QButtonGroup(this);
@@ -158,7 +168,9 @@ void CPageGloss::buildControls() {
     connect(reflectanceRadio_, &QRadioButton::clicked, this, [this] { setView(ViewMode::Reflectance); });
 
     legend_ = new QLabel(this);
+    legend_->setObjectName(QStringLiteral("legend1030"));
     separator_ = new QLabel(this);
+    separator_->setObjectName(QStringLiteral("separator1029"));
     separator_->setFixedHeight(1);
     separator_->setStyleSheet(QStringLiteral("background-color: rgb(200,200,200);"));
 
@@ -276,6 +288,39 @@ void CPageGloss::fitLastColumn() {
     list_->setColumnWidth(GlossListModel::Filler, std::max(0, list_->viewport()->width() - used));
 }
 
+int CPageGloss::statisticsWidth() const {
+    // While the lines are empty, a line of three-digit values stands in, so
+    // that the page does not rearrange itself at the first reading.
+    const QFontMetrics fm(statistics_[0]->font());
+    gloss::AngleStatistics typical;
+    typical.mean = typical.maximum = typical.minimum = typical.spread = typical.deviation = 100.0;
+    int widest = 0;
+    for (int a = 0; a < 3; ++a) {
+        if (a != 1 && narrowLayout() && linked_) {
+            continue;
+        }
+        const QString sample = QString::fromStdString(
+            gloss::formatStatisticsLine(uiText(text::kStatistics20 + a).toStdString(), typical));
+        widest =
+            std::max({widest, fm.horizontalAdvance(sample), statistics_[std::size_t(a)]->sizeHint().width()});
+    }
+    return widest;
+}
+
+int CPageGloss::leastListHeight() const {
+    // The headings, two rows and the horizontal scroll bar.
+    return list_->horizontalHeader()->sizeHint().height() + 2 * kRowHeight +
+           list_->horizontalScrollBar()->sizeHint().height() + 2 * list_->frameWidth();
+}
+
+void CPageGloss::placeStatusLine() {
+    status_->adjustSize();
+    // A little right of the middle; a line longer than the narrow page allows
+    // is pulled back so that it ends at the list's right edge.
+    const int x = std::min(width() / 2 - status_->width() / 3, width() - 12 - status_->width());
+    status_->move(std::max(12, x), 12);
+}
+
 void CPageGloss::layoutControls() {
     if (list_ == nullptr || hintIcon_ == nullptr) {
         return;
@@ -289,29 +334,63 @@ void CPageGloss::layoutControls() {
     hintTitle_->move(118 + hintIcon_->width() + 18, hintIcon_->y());
     hintText_->move(hintTitle_->x(), hintTitle_->geometry().bottom() + 1 + 8);
 
-    status_->adjustSize();
-    status_->move(w / 2 - status_->width() / 3, 12);
-
+    placeStatusLine();
     const int listTop = status_->geometry().bottom() + 1 + 8;
-    list_->setGeometry(12, listTop, std::max(0, w - 24), std::max(0, (h - 100) / 2));
+
+    // The band under the list: the view switch in its group box and the
+    // legend picture at the left, the statistics lines right-aligned. When
+    // the page is too narrow for both side by side, the statistics lines go
+    // under the group box and the band grows by their height.
+    glossRadio_->adjustSize();
+    reflectanceRadio_->adjustSize();
+    const int groupHeight = 16 + glossRadio_->height() + 6;
+    const int legendRight =
+        24 + glossRadio_->width() + 8 + reflectanceRadio_->width() + 36 + legend_->width();
+    const int statisticsLeft = w - 12 - statisticsWidth();
+    const bool statisticsBelow = statisticsLeft < legendRight + 12;
+    int lineHeight = 0;
+    for (QLabel* line : statistics_) {
+        line->adjustSize();
+        lineHeight = std::max(lineHeight, line->height());
+    }
+    const int statisticsHeight = 2 * kStatisticsPitch + lineHeight;
+    // The separator's offset from the band's top; never through a group box
+    // that a tall font made higher.
+    const int separatorOffset = std::max(legend_->height() + 25, groupHeight + 3);
+    const int extra =
+        statisticsBelow ? std::max(0, groupHeight + 4 + statisticsHeight + 4 - separatorOffset) : 0;
+
+    // The list takes half of the height less 100 (the bands' height) and the
+    // graph the rest. A band grown for the statistics is taken from both
+    // alike; the list keeps room for two rows while the page has it, and a
+    // graph too low to show anything leaves its room to the list.
+    int buttonHeight = 0;
+    for (QPushButton* b : {detail_, delete_, setStandard_, addToLibrary_}) {
+        b->adjustSize();
+        buttonHeight = std::max(buttonHeight, b->height());
+    }
+    const int bands = 12 + separatorOffset + extra + 8 + buttonHeight + 12;
+    const int room = std::max(0, h - listTop - bands);
+    int listHeight = std::clamp((h - 100 - extra) / 2, std::min(leastListHeight(), room), room);
+    if (room - listHeight < kLeastGraphHeight) {
+        listHeight = room;
+    }
+    list_->setGeometry(12, listTop, std::max(0, w - 24), listHeight);
     fitLastColumn();
 
     const int below = list_->geometry().bottom() + 1 + 12;
-    for (int a = 0; a < 3; ++a) {
-        QLabel* line = statistics_[std::size_t(a)];
-        line->adjustSize();
-        line->move(w - 12 - line->width(), below + 13 * a);
-    }
-    glossRadio_->adjustSize();
-    reflectanceRadio_->adjustSize();
     const int radioY = below + 16;
     glossRadio_->move(24, radioY);
     reflectanceRadio_->move(glossRadio_->geometry().right() + 1 + 8, radioY);
     legend_->move(reflectanceRadio_->geometry().right() + 1 + 36, radioY);
-    viewGroup_->setGeometry(16, below, reflectanceRadio_->geometry().right() + 1 + 8 - 16,
-                            16 + glossRadio_->height() + 6);
+    viewGroup_->setGeometry(16, below, reflectanceRadio_->geometry().right() + 1 + 8 - 16, groupHeight);
+    const int statisticsTop = statisticsBelow ? below + groupHeight + 4 : below;
+    for (int a = 0; a < 3; ++a) {
+        QLabel* line = statistics_[std::size_t(a)];
+        line->move(w - 12 - line->width(), statisticsTop + kStatisticsPitch * a);
+    }
 
-    const int separatorY = below + legend_->height() + 25;
+    const int separatorY = below + separatorOffset + extra;
     separator_->setGeometry(12, separatorY, std::max(0, w - 24), 1);
 
     const int buttonsY = separatorY + 8;
@@ -319,11 +398,10 @@ void CPageGloss::layoutControls() {
     forward_->move(back_->geometry().right() + 1 + 5, buttonsY);
     int right = w - 8;
     for (QPushButton* b : {detail_, delete_, setStandard_, addToLibrary_}) {
-        b->adjustSize();
         b->move(right - b->width(), buttonsY);
         right = b->x() - 8;
     }
-    const int graphTop = buttonsY + detail_->height() + 12;
+    const int graphTop = buttonsY + buttonHeight + 12;
     graph_->setGeometry(12, graphTop, std::max(0, w - 24), std::max(0, h - graphTop));
     updateScrollButtons();
 }
@@ -355,6 +433,7 @@ void CPageGloss::showControls(bool show) {
     hintTitle_->setVisible(!show);
     hintText_->setVisible(!show);
     viewGroup_->lower();
+    layoutControls();  // the statistics lines shown may differ
 }
 
 bool CPageGloss::hintVisible() const {
@@ -477,8 +556,7 @@ QString CPageGloss::toleranceLine() const {
 
 void CPageGloss::rewriteStatusLine() {
     status_->setText(toleranceLine());
-    status_->adjustSize();
-    status_->move(width() / 2 - status_->width() / 3, 12);
+    placeStatusLine();
 }
 
 QString CPageGloss::statusLineText() const {
@@ -509,9 +587,9 @@ void CPageGloss::showStatistics() {
             line->setText(QString::fromStdString(gloss::formatStatisticsLine(
                 lineTemplate.toStdString(), (*shownStatistics_)[std::size_t(a)])));
         }
-        line->adjustSize();
-        line->move(width() - 12 - line->width(), line->y());
     }
+    // A longer line may no longer fit beside the view switch.
+    layoutControls();
 }
 
 QString CPageGloss::statisticsLineText(int angle) const {

@@ -138,6 +138,9 @@ protected:
 private:
     void buildControls();
     void layoutControls();
+    void placeStatusLine();
+    int statisticsWidth() const;
+    int leastListHeight() const;
     void setColumnWidths(bool linked);
     void fitLastColumn();
     void showControls(bool show);

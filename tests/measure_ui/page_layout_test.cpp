@@ -1,0 +1,186 @@
+// The test page's layout at the sizes the main window gives it, in every
+// language: no control overlaps another and the graph's scale reads upwards.
+// With MEASURE_UI_GRAB_DIR set, each laid-out page is also saved as a PNG.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "graph_ctrl.h"
+#include "language_module.h"
+#include "page_fixture.h"
+#include "test_tool.h"
+
+namespace {
+
+using lumetra::CPageGloss;
+using pagetest::PageTest;
+
+struct Language {
+    const char* tag;
+    const char* module;  // empty: the built-in Simplified Chinese
+};
+constexpr Language kLanguages[] = {{"zh-Hans", ""}, {"en", "ResEN.dll"}, {"zh-Hant", "ResTW.dll"}};
+
+struct PageSize {
+    const char* name;
+    QSize size;
+};
+// The page inside the main window at its smallest, its default and a roomy
+// size, and the page alone at the default window size.
+constexpr PageSize kSizes[] = {{"min-window", QSize(562, 210)},
+                               {"default-window", QSize(562, 260)},
+                               {"page-580x430", QSize(580, 430)},
+                               {"large-window", QSize(982, 590)}};
+
+class PageLayoutTest : public PageTest {
+protected:
+    void TearDown() override {
+        page.reset();
+        lumetra::unloadLanguageModule();
+    }
+    void useLanguage(const Language& language) {
+        page.reset();
+        lumetra::unloadLanguageModule();
+        if (*language.module != '\0') {
+            ASSERT_TRUE(lumetra::loadLanguageModule(QStringLiteral(LUMETRA_LANGUAGE_DIR "/") +
+                                                    QString::fromLatin1(language.module)));
+        }
+        makePage();
+        page->show();
+        page->onLinked();
+    }
+    // A standard and a dozen tests with three-digit values, so that the
+    // statistics lines are as long as they get in practice.
+    void fillRows() {
+        page->modeCommand(CPageGloss::CmdCollect);
+        measure({95.5f, 101.2f, 99.8f});
+        page->modeCommand(CPageGloss::CmdManual);
+        for (int i = 0; i < 12; ++i) {
+            const float d = float(i % 5) * 1.7f;
+            measure({93.1f + d, 100.4f - d, 97.25f + d});
+        }
+    }
+    void grab(const char* language, const char* size) {
+        const QString dir = qEnvironmentVariable("MEASURE_UI_GRAB_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            // The floating test tool would hide what lies under it.
+            const bool tool = page->testTool().isVisible();
+            page->testTool().hide();
+            page->grab().save(
+                dir + QStringLiteral("/page-%1-%2.png").arg(QLatin1String(language), QLatin1String(size)));
+            page->testTool().setVisible(tool);
+        }
+    }
+};
+
+struct Placed {
+    QString name;
+    QRect rect;
+};
+
+// The controls under the list, and the list and graph, where they are shown.
+std::vector<Placed> placedControls(CPageGloss& page) {
+    std::vector<Placed> placed;
+    auto add = [&](const QString& name, QWidget* w) {
+        if (w != nullptr && w->isVisible() && !w->geometry().isEmpty()) {
+            placed.push_back({name, w->geometry()});
+        }
+    };
+    add(QStringLiteral("status line"), page.findChild<QLabel*>(QStringLiteral("status1101")));
+    add(QStringLiteral("list"), &page.listView());
+    for (int id = 1086; id <= 1088; ++id) {
+        add(QStringLiteral("statistics %1").arg(id),
+            page.findChild<QLabel*>(QStringLiteral("statistics%1").arg(id)));
+    }
+    add(QStringLiteral("group box"), page.findChild<QGroupBox*>(QStringLiteral("group1098")));
+    add(QStringLiteral("legend picture"), page.findChild<QLabel*>(QStringLiteral("legend1030")));
+    add(QStringLiteral("separator"), page.findChild<QLabel*>(QStringLiteral("separator1029")));
+    for (int id : {1084, 1085, 1031, 1032, 1113, 1114}) {
+        add(QStringLiteral("button %1").arg(id), page.button(id));
+    }
+    add(QStringLiteral("graph"), &page.graph());
+    return placed;
+}
+
+TEST_F(PageLayoutTest, NothingOverlapsAtTheMainWindowsSizes) {
+    for (const Language& language : kLanguages) {
+        useLanguage(language);
+        fillRows();
+        for (const PageSize& s : kSizes) {
+            SCOPED_TRACE(std::string(language.tag) + " " + s.name);
+            page->resize(s.size);
+            QCoreApplication::processEvents();
+            grab(language.tag, s.name);
+            const QRect pageRect = page->rect();
+
+            const auto placed = placedControls(*page);
+            for (std::size_t i = 0; i < placed.size(); ++i) {
+                EXPECT_TRUE(pageRect.contains(placed[i].rect)) << placed[i].name.toStdString() << " is cut";
+                for (std::size_t j = i + 1; j < placed.size(); ++j) {
+                    // The statistics lines are 13 pixels apart, closer than
+                    // their labels are high: only their text must not meet.
+                    if (placed[i].name.startsWith(QLatin1String("statistics")) &&
+                        placed[j].name.startsWith(QLatin1String("statistics"))) {
+                        continue;
+                    }
+                    EXPECT_FALSE(placed[i].rect.intersects(placed[j].rect))
+                        << placed[i].name.toStdString() << " overlaps " << placed[j].name.toStdString();
+                }
+            }
+
+            // The statistics lines stay in order and right-aligned to the list.
+            const auto* line60 = page->findChild<QLabel*>(QStringLiteral("statistics1087"));
+            const auto* line85 = page->findChild<QLabel*>(QStringLiteral("statistics1088"));
+            EXPECT_EQ(line85->y() - line60->y(), 13);
+            EXPECT_EQ(line60->geometry().right(), page->listView().geometry().right());
+
+            // The view switch sits inside its group box, the legend picture
+            // beside it; every text gets the room it asks for.
+            const auto* group = page->findChild<QGroupBox*>(QStringLiteral("group1098"));
+            for (const auto* radio : page->findChildren<QRadioButton*>()) {
+                EXPECT_TRUE(group->geometry().contains(radio->geometry())) << radio->text().toStdString();
+                EXPECT_GE(radio->width(), radio->sizeHint().width()) << radio->text().toStdString();
+            }
+            EXPECT_LE(QFontMetrics(group->font()).horizontalAdvance(group->title()) + 16, group->width());
+            for (int id : {1031, 1032, 1113, 1114}) {
+                EXPECT_GE(page->button(id)->width(), page->button(id)->sizeHint().width())
+                    << page->button(id)->text().toStdString();
+            }
+
+            // The graph is either tall enough to show a scale or gives its room
+            // to the list; its scale reads upwards with labels that do not meet.
+            lumetra::CGraphCtrl& graph = page->graph();
+            const int graphHeight = graph.height();
+            EXPECT_TRUE(graphHeight == 0 || graphHeight >= 60) << graphHeight;
+            if (s.size.height() >= 400) {
+                EXPECT_GT(graphHeight, 0);
+            }
+            if (graphHeight > 0) {
+                const auto marks = graph.scaleMarks(1, graph.rect());
+                EXPECT_EQ(marks.size(), 5u);
+                QRect previous;
+                for (std::size_t i = 0; i < marks.size(); ++i) {
+                    if (i > 0) {
+                        EXPECT_LT(marks[i].y, marks[i - 1].y) << "scale drawn upside down";
+                    }
+                    if (!marks[i].label.isEmpty()) {
+                        EXPECT_TRUE(graph.rect().contains(marks[i].label));
+                        if (!previous.isEmpty()) {
+                            EXPECT_LT(marks[i].label.bottom(), previous.top()) << "labels meet";
+                        }
+                        previous = marks[i].label;
+                    }
+                }
+                EXPECT_TRUE(!marks.empty() && !marks.back().label.isEmpty()) << "the maximum is labelled";
+            }
+        }
+    }
+}
+
+}  // namespace
