@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 #include "measure_texts.h"
 #include "ui_text.h"
@@ -24,16 +25,19 @@ CTestTool::CTestTool(QWidget* parent) : QFrame(parent) {
     test_->setIconSize(QSize(16, 16));
     layout->addWidget(test_, 1);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    line_ = new QFrame(this);
+    line_->setFrameShape(QFrame::VLine);
+    line_->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line_);
 
     mode_ = new QToolButton(this);
     mode_->setObjectName(QStringLiteral("modeButton"));
     mode_->setText(dialogText(text::kToolDialog, kModeButton));
     mode_->setPopupMode(QToolButton::InstantPopup);
     mode_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Never narrower than its caption: the test button's longer run captions
+    // must not squeeze it.
+    mode_->setSizePolicy(QSizePolicy::Minimum, mode_->sizePolicy().verticalPolicy());
     menu_ = new QMenu(dialogText(text::kModeMenu, 0), this);
     auto* group = new QActionGroup(this);
     const int commands[3] = {32783, 32784, 32785};
@@ -48,11 +52,44 @@ CTestTool::CTestTool(QWidget* parent) : QFrame(parent) {
     layout->addWidget(mode_, 1);
 
     connect(test_, &QPushButton::clicked, this, &CTestTool::testClicked);
-    resize(250, 32);
+    fitCaptions();
+}
+
+// The tool keeps one size, wide enough for the longest caption each button
+// can show in this language: the test button's run captions carry the
+// remaining count (at most four digits), the mode button the mode names.
+void CTestTool::fitCaptions() {
+    auto widest = [](QAbstractButton* button, const QStringList& captions) {
+        const QString shown = button->text();
+        int width = 0;
+        for (const QString& caption : captions) {
+            button->setText(caption);
+            width = std::max(width, button->sizeHint().width());
+        }
+        button->setText(shown);
+        return width;
+    };
+    const QString count = QStringLiteral("0000");
+    const int testWidth = widest(
+        test_, {test_->text(), uiText(text::kTestCaption), uiText(text::kRunStartCaption),
+                uiText(text::kStartRun), uiText(text::kStopRunCount).replace(QStringLiteral("<r>"), count),
+                uiText(text::kRunStopCaption).replace(QStringLiteral("<r>"), count)});
+    QStringList modes = {mode_->text()};
+    for (int m = 0; m < 3; ++m) {
+        modes << uiText(text::kModeNameFirst + m);
+    }
+    const int modeWidth = widest(mode_, modes);
+    QLayout* box = layout();
+    const QMargins margins = box->contentsMargins();
+    const int fixed =
+        2 * frameWidth() + margins.left() + margins.right() + 2 * box->spacing() + line_->sizeHint().width();
+    const int width = fixed + testWidth + modeWidth;
+    resize(std::max(kLeastWidth, width), std::max(kLeastHeight, box->sizeHint().height()));
 }
 
 void CTestTool::setTestIcon(const QIcon& icon) {
     test_->setIcon(icon);
+    fitCaptions();
 }
 
 QAction* CTestTool::modeAction(int mode) const {

@@ -17,6 +17,9 @@ class CTestTool : public QFrame {
 public:
     static constexpr int kTestButton = 1017;
     static constexpr int kModeButton = 1018;
+    // 160 x 20 dialog units; wider where a language's captions need it.
+    static constexpr int kLeastWidth = 250;
+    static constexpr int kLeastHeight = 32;
 
     explicit CTestTool(QWidget* parent = nullptr);
     void setTestIcon(const QIcon& icon);
@@ -38,7 +41,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void fitCaptions();
+
     QPushButton* test_ = nullptr;
+    QFrame* line_ = nullptr;
     QToolButton* mode_ = nullptr;
     QMenu* menu_ = nullptr;
     QAction* actions_[3] = {};

@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include "graph_ctrl.h"
 #include "language_module.h"
 #include "page_fixture.h"
+#include "test_settings_dlg.h"
 #include "test_tool.h"
 
 namespace {
@@ -63,6 +66,14 @@ protected:
         for (int i = 0; i < 12; ++i) {
             const float d = float(i % 5) * 1.7f;
             measure({93.1f + d, 100.4f - d, 97.25f + d});
+        }
+    }
+    void grabTool(const char* language, const char* state) {
+        const QString dir = qEnvironmentVariable("MEASURE_UI_GRAB_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            page->testTool().grab().save(
+                dir + QStringLiteral("/tool-%1-%2.png").arg(QLatin1String(language), QLatin1String(state)));
         }
     }
     void grab(const char* language, const char* size) {
@@ -180,6 +191,47 @@ TEST_F(PageLayoutTest, NothingOverlapsAtTheMainWindowsSizes) {
                 EXPECT_TRUE(!marks.empty() && !marks.back().label.isEmpty()) << "the maximum is labelled";
             }
         }
+    }
+}
+
+// The floating test tool shows whole captions in every mode and during a
+// run of 1000 tests, in every language.
+TEST_F(PageLayoutTest, TheTestToolShowsItsCaptionsWhole) {
+    for (const Language& language : kLanguages) {
+        useLanguage(language);
+        lumetra::CTestTool& tool = page->testTool();
+        const QSize before = tool.size();
+        auto check = [&](const char* state) {
+            SCOPED_TRACE(std::string(language.tag) + " " + state);
+            QCoreApplication::processEvents();  // the tool's layout follows its captions
+            for (QAbstractButton* b : {static_cast<QAbstractButton*>(tool.testButton()),
+                                       static_cast<QAbstractButton*>(tool.modeButton())}) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
+                EXPECT_TRUE(tool.rect().contains(b->geometry())) << b->text().toStdString();
+            }
+            EXPECT_EQ(tool.size(), before) << "the tool keeps one size, whatever it shows";
+            grabTool(language.tag, state);
+        };
+        page->modeCommand(CPageGloss::CmdCollect);
+        check("collect");
+        page->modeCommand(CPageGloss::CmdManual);
+        check("manual");
+        prompts.onDialog = [](QDialog& d) {
+            auto& settingsDialog = dynamic_cast<lumetra::CTestSetDlg&>(d);
+            settingsDialog.intervalField()->setText(QStringLiteral("60"));
+            settingsDialog.countField()->setText(QStringLiteral("1000"));
+            settingsDialog.accept();
+            return true;
+        };
+        page->modeCommand(CPageGloss::CmdAutomatic);
+        prompts.onDialog = nullptr;
+        ASSERT_EQ(page->mode(), CPageGloss::AutomaticTest);
+        check("automatic");
+        page->testPressed();
+        ASSERT_TRUE(page->runActive());
+        check("running");
+        page->testPressed();
+        check("stopped");
     }
 }
 
