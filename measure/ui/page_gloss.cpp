@@ -212,6 +212,7 @@ void CPageGloss::buildControls() {
     connect(tool_, &CTestTool::testClicked, this, &CPageGloss::testPressed);
     connect(tool_, &CTestTool::modeChosen, this, &CPageGloss::modeCommand);
     connect(tool_, &CTestTool::moved, this, [this](const QPoint& p) {
+        toolPlace_ = p;
         settings_.writeInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), p.x());
         settings_.writeInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), p.y());
     });
@@ -409,8 +410,7 @@ void CPageGloss::layoutControls() {
 void CPageGloss::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutControls();
-    // Keep the test tool reachable when the page shrinks.
-    setTestToolPosition(tool_->pos());
+    placeTestTool();
 }
 
 void CPageGloss::showEvent(QShowEvent* event) {
@@ -445,11 +445,19 @@ void CPageGloss::updateToolVisibility() {
 }
 
 QPoint CPageGloss::testToolPosition() const {
-    return tool_->pos();
+    return toolPlace_;
 }
 
 void CPageGloss::setTestToolPosition(const QPoint& pos) {
-    QPoint p = pos;
+    toolPlace_ = pos;
+    placeTestTool();
+}
+
+// The tool stands where the user put it, pulled inside while the page is
+// smaller than that; the place itself is kept, so that the tool goes back to
+// it when the page grows again (a page not yet laid out is tiny).
+void CPageGloss::placeTestTool() {
+    QPoint p = toolPlace_;
     if (width() > 0 && height() > 0) {
         p.setX(std::clamp(p.x(), 0, std::max(0, width() - tool_->width())));
         p.setY(std::clamp(p.y(), 0, std::max(0, height() - tool_->height())));

@@ -147,6 +147,7 @@ private:
     void updateButtons();
     void updateScrollButtons();
     void updateToolVisibility();
+    void placeTestTool();
     void setChanged(bool changed);
     void updateTitle();
 
@@ -224,6 +225,7 @@ private:
     int requestState_ = 0;
     int sampleCounter_ = 0;
     bool limitTold_ = false;
+    QPoint toolPlace_{210, 210};  // where the user put the test tool
     QTimer intervalTimer_;
     QTimer pollTimer_;
 };

@@ -235,4 +235,24 @@ TEST_F(PageLayoutTest, TheTestToolShowsItsCaptionsWhole) {
     }
 }
 
+// The main window restores the tool's place before the page has its size;
+// a small window pulls the tool inside, and a larger one gives it its place back.
+TEST_F(PageLayoutTest, TheTestToolKeepsItsPlaceThroughResizes) {
+    QWidget window;
+    auto* tab = new lumetra::CPageGloss(settings, &prompts, &window);  // a child: not laid out yet
+    tab->setLink(&link);
+    tab->setTestToolPosition(QPoint(330, 120));
+    window.resize(982, 590);
+    tab->resize(982, 590);
+    window.show();
+    tab->onLinked();
+    EXPECT_EQ(tab->testTool().pos(), QPoint(330, 120));
+    tab->resize(562, 210);
+    const QRect shrunk = tab->testTool().geometry();
+    EXPECT_TRUE(tab->rect().contains(shrunk)) << shrunk.x() << "," << shrunk.y();
+    EXPECT_EQ(tab->testToolPosition(), QPoint(330, 120)) << "the place to save is the user's";
+    tab->resize(982, 590);
+    EXPECT_EQ(tab->testTool().pos(), QPoint(330, 120));
+}
+
 }  // namespace
