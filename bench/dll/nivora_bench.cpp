@@ -5,20 +5,16 @@
 // A second baseline, the same exchanges written straight to the simulator
 // without Nivora ("sim_ratio"), shows how much of the gap is Nivora's own.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "bench/common/pty_pingpong.h"
 #include "nivora.h"
-#include "protocol/frame.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -26,63 +22,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kV7Blocks = 12'800;
 
-bool readExactly(int fd, std::uint8_t* buffer, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n <= 0) return false;
-        buffer += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-int openRaw(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_NOCTTY);
-    termios tio{};
-    ::tcgetattr(fd, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(fd, TCSANOW, &tio);
-    return fd;
-}
-
-// Host writes a block request, the far side answers with 38 bytes, repeated.
-double pingPong(int host, int exchanges) {
-    const auto start = Clock::now();
-    std::uint8_t answer[gloss::kFrameSize];
-    for (int k = 0; k < exchanges; ++k) {
-        const auto frame = gloss::blockReadFrame(std::uint16_t(k));
-        if (!writeAll(host, frame.bytes.data(), frame.bytes.size()) || !readExactly(host, answer, sizeof answer))
-            return 0.0;
-    }
-    return exchanges / std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A pseudo-terminal pair whose master answers every 38 bytes with 38 bytes.
+// A fresh bare pseudo-terminal pair for each read, as the far side of the
+// plain ping-pong.
 double barePtyRate(int exchanges) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ::grantpt(master);
-    ::unlockpt(master);
-    const int host = openRaw(::ptsname(master));
-    std::thread echo([master] {
-        std::uint8_t frame[gloss::kFrameSize];
-        while (readExactly(master, frame, sizeof frame) && writeAll(master, frame, sizeof frame)) {
-        }
-    });
-    const double rate = pingPong(host, exchanges);
-    ::close(host);
-    echo.join();
-    ::close(master);
-    return rate;
+    gloss::bench::BarePty bare;
+    return gloss::bench::pingPong(bare.host(), exchanges);
 }
 
 class ReadWaiter {
@@ -150,8 +94,8 @@ void BM_NivoraV7Read(benchmark::State& state) {
     NV_GetStandCount(0, &standards);
     NV_Term();
     // Direct exchanges with the simulator, without Nivora.
-    const int direct = openRaw(sim.slavePath().c_str());
-    const double simRate = pingPong(direct, kV7Blocks);
+    const int direct = gloss::bench::openRaw(sim.slavePath().c_str());
+    const double simRate = gloss::bench::pingPong(direct, kV7Blocks);
     ::close(direct);
     sim.stop();
 

@@ -4,9 +4,6 @@
 // loop, the shared engine, one progress notification per block with a
 // receiver connected) should keep at least 70 % of the bare rate ("ratio").
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -16,93 +13,22 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "bench/common/pty_pingpong.h"
 #include "link/instrument_link.h"
-#include "protocol/frame.h"
 #include "sim/simulator.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
 constexpr int kV7Blocks = 12'800;
 
-bool readExactly(int fd, std::uint8_t* buffer, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n <= 0)
-            return false;
-        buffer += n;
-        size -= std::size_t(n);
-    }
-    return true;
+// The bare ping-pong's time for `exchanges` exchanges, or a negative value.
+double pingPongSeconds(int host, int exchanges) {
+    const double rate = gloss::bench::pingPong(host, exchanges);
+    return rate > 0 ? exchanges / rate : -1.0;
 }
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-int openRaw(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_NOCTTY);
-    termios tio{};
-    ::tcgetattr(fd, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(fd, TCSANOW, &tio);
-    return fd;
-}
-
-using Seconds = std::chrono::duration<double>;
-
-// A host that writes a block request and reads the 38-byte answer, blocking,
-// with nothing in between. Returns the time taken, or a negative value.
-double pingPong(int host, int exchanges) {
-    const auto start = Clock::now();
-    std::uint8_t answer[gloss::kFrameSize];
-    for (int k = 0; k < exchanges; ++k) {
-        const auto frame = gloss::blockReadFrame(std::uint16_t(k));
-        if (!writeAll(host, frame.bytes.data(), frame.bytes.size()) ||
-            !readExactly(host, answer, sizeof answer))
-            return -1.0;
-    }
-    return Seconds(Clock::now() - start).count();
-}
-
-// The baseline: a pseudo-terminal pair whose master echoes every 38 bytes.
-class BareEcho {
-public:
-    BareEcho() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
-            return;
-        host_ = openRaw(::ptsname(master_));
-        thread_ = std::thread([this] {
-            std::uint8_t frame[gloss::kFrameSize];
-            while (readExactly(master_, frame, sizeof frame) && writeAll(master_, frame, sizeof frame)) {
-            }
-        });
-    }
-    ~BareEcho() {
-        if (host_ >= 0)
-            ::close(host_);  // ends the echo's read
-        if (thread_.joinable())
-            thread_.join();
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    int host() const { return host_; }
-
-private:
-    int master_ = -1;
-    int host_ = -1;
-    std::thread thread_;
-};
 
 // Runs the event loop until the condition holds or a minute has passed.
 template <typename Condition>
@@ -162,8 +88,8 @@ std::optional<Turn> measureTurn(LinkedSimulator& linked, int bareHost, int simHo
             lastProgress = received;
             if (received % kSegment != 0)
                 return;
-            const double bare = pingPong(bareHost, kSegment);
-            const double sim = pingPong(simHost, kSegment);
+            const double bare = pingPongSeconds(bareHost, kSegment);
+            const double sim = pingPongSeconds(simHost, kSegment);
             failed = failed || bare < 0 || sim < 0;
             turn.bare += bare;
             turn.sim += sim;
@@ -185,13 +111,13 @@ std::optional<Turn> measureTurn(LinkedSimulator& linked, int bareHost, int simHo
 void BM_LinkV7ReadVsBarePty(benchmark::State& state) {
     LinkedSimulator linked;
     gloss::sim::Simulator direct(v7Options());
-    BareEcho bare;
+    gloss::bench::BarePty bare;
     std::string error;
     if (!linked.ok || !direct.start(error) || bare.host() < 0) {
         state.SkipWithError("the simulators did not come up");
         return;
     }
-    const int directHost = openRaw(direct.slavePath().c_str());
+    const int directHost = gloss::bench::openRaw(direct.slavePath().c_str());
     Turn total;
     int turns = 0;
     for (auto _ : state) {

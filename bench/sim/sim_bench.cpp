@@ -3,19 +3,15 @@
 // The simulator must not be the bottleneck: its rate should stay at 80 % or
 // more of the bare echo's ("ratio" counter of BM_SimulatorVsBarePty).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 
-#include "protocol/frame.h"
+#include "bench/common/pty_pingpong.h"
 #include "sim/simulator.h"
 
 namespace {
@@ -31,68 +27,12 @@ double processCpuMicros() {
     return micros(usage.ru_utime) + micros(usage.ru_stime);
 }
 
-bool readExactly(int fd, std::uint8_t* buffer, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, buffer, size);
-        if (n <= 0) return false;
-        buffer += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-int openRaw(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_NOCTTY);
-    termios tio{};
-    ::tcgetattr(fd, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(fd, TCSANOW, &tio);
-    return fd;
-}
-
-// A pseudo-terminal pair whose master echoes every 38 bytes it gathers.
-class BareEcho {
-public:
-    BareEcho() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master_);
-        ::unlockpt(master_);
-        host_ = openRaw(::ptsname(master_));
-        thread_ = std::thread([this] {
-            std::uint8_t frame[kFrameSize];
-            while (readExactly(master_, frame, kFrameSize) && writeAll(master_, frame, kFrameSize)) {
-            }
-        });
-    }
-    ~BareEcho() {
-        ::close(host_);  // the echo's read fails once the terminal is closed
-        thread_.join();
-        ::close(master_);
-    }
-    int host() const { return host_; }
-
-private:
-    int master_ = -1;
-    int host_ = -1;
-    std::thread thread_;
-};
-
 class SimulatorHost {
 public:
     SimulatorHost() : simulator_(options()) {
         std::string error;
         ok_ = simulator_.start(error);
-        if (ok_) host_ = openRaw(simulator_.slavePath().c_str());
+        if (ok_) host_ = bench::openRaw(simulator_.slavePath().c_str());
     }
     ~SimulatorHost() {
         if (host_ >= 0) ::close(host_);
@@ -113,18 +53,11 @@ private:
     int host_ = -1;
 };
 
-// One request written, one 38-byte answer read.
-bool roundTrip(int fd, std::uint16_t block) {
-    const InstrumentFrame request = blockReadFrame(block);
-    std::uint8_t answer[kFrameSize];
-    return writeAll(fd, request.bytes.data(), kFrameSize) && readExactly(fd, answer, kFrameSize);
-}
-
 void BM_BarePtyEcho(benchmark::State& state) {
-    BareEcho echo;
+    bench::BarePty echo;
     std::uint16_t block = 0;
     for (auto _ : state)
-        if (!roundTrip(echo.host(), block++ % 12800)) state.SkipWithError("echo failed");
+        if (!bench::exchange(echo.host(), block++ % 12800)) state.SkipWithError("echo failed");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BarePtyEcho)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -137,7 +70,7 @@ void BM_SimulatorBlockRead(benchmark::State& state) {
     }
     std::uint16_t block = 0;
     for (auto _ : state)
-        if (!roundTrip(sim.host(), block++ % 12800)) state.SkipWithError("simulator failed");
+        if (!bench::exchange(sim.host(), block++ % 12800)) state.SkipWithError("simulator failed");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SimulatorBlockRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -147,7 +80,7 @@ BENCHMARK(BM_SimulatorBlockRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // lost the processor says nothing about either side ("ratio_all" compares the
 // totals instead).
 void BM_SimulatorVsBarePty(benchmark::State& state) {
-    BareEcho echo;
+    bench::BarePty echo;
     SimulatorHost sim;
     if (!sim.ok()) {
         state.SkipWithError("simulator did not start");
@@ -162,12 +95,12 @@ void BM_SimulatorVsBarePty(benchmark::State& state) {
     for (auto _ : state) {
         double cpu = processCpuMicros();
         auto start = Clock::now();
-        for (int i = 0; i < kTurn; ++i) roundTrip(echo.host(), block);
+        for (int i = 0; i < kTurn; ++i) bench::exchange(echo.host(), block);
         const auto bare = Clock::now() - start;
         bareCpu += processCpuMicros() - cpu;
         cpu = processCpuMicros();
         start = Clock::now();
-        for (int i = 0; i < kTurn; ++i) roundTrip(sim.host(), block++ % 12800);
+        for (int i = 0; i < kTurn; ++i) bench::exchange(sim.host(), block++ % 12800);
         const auto simulated = Clock::now() - start;
         simCpu += processCpuMicros() - cpu;
         bareTime += bare;
