@@ -56,7 +56,9 @@ private:
 
 void BM_NivoraV7Read(benchmark::State& state) {
     ::setenv("NIVORA_PAUSE_PERCENT", "1", 1);
-    gloss::sim::SimOptions options;  // V7.10, 100 standards of 100 records
+    // V7.10 with 20 standards of 10 records; the read covers the whole memory
+    // (12,800 blocks) whatever it holds.
+    gloss::sim::SimOptions options;
     options.memory = gloss::sim::MemorySource::Generated;
     options.generate = {20, 10, 1, false};
     gloss::sim::Simulator sim(options);
