@@ -69,7 +69,11 @@ StandardItem& StandardList::append(const EntryBytes& entry, std::int32_t kind) {
     node->item.kind = kind;
     node->relink();
     nodes_.push_back(std::move(node));
-    relinkItems();
+    // Items never move (each node is its own allocation): only the pointer
+    // array grows, so appending stays linear over a whole file.
+    itemPointers_.push_back(&nodes_.back()->item);
+    array_.elements = itemPointers_.data();
+    array_.count = std::int32_t(nodes_.size());
     return nodes_.back()->item;
 }
 
