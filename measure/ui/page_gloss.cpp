@@ -308,6 +308,12 @@ int CPageGloss::statisticsWidth() const {
     return widest;
 }
 
+bool CPageGloss::statisticsFitBeside() const {
+    const int legendRight = 24 + glossRadio_->sizeHint().width() + 8 + reflectanceRadio_->sizeHint().width() +
+                            36 + legend_->width();
+    return width() - 12 - statisticsWidth() >= legendRight + 12;
+}
+
 int CPageGloss::leastListHeight() const {
     // The headings, two rows and the horizontal scroll bar.
     return list_->horizontalHeader()->sizeHint().height() + 2 * kRowHeight +
@@ -345,10 +351,8 @@ void CPageGloss::layoutControls() {
     glossRadio_->adjustSize();
     reflectanceRadio_->adjustSize();
     const int groupHeight = 16 + glossRadio_->height() + 6;
-    const int legendRight =
-        24 + glossRadio_->width() + 8 + reflectanceRadio_->width() + 36 + legend_->width();
-    const int statisticsLeft = w - 12 - statisticsWidth();
-    const bool statisticsBelow = statisticsLeft < legendRight + 12;
+    const bool statisticsBelow = !statisticsFitBeside();
+    statisticsBelow_ = statisticsBelow;
     int lineHeight = 0;
     for (QLabel* line : statistics_) {
         line->adjustSize();
@@ -596,8 +600,16 @@ void CPageGloss::showStatistics() {
                 lineTemplate.toStdString(), (*shownStatistics_)[std::size_t(a)])));
         }
     }
-    // A longer line may no longer fit beside the view switch.
-    layoutControls();
+    if (statisticsFitBeside() == statisticsBelow_) {
+        layoutControls();  // longer lines no longer fit beside the view switch, or shorter ones do
+        return;
+    }
+    const int top = statistics_[0]->y();
+    for (int a = 0; a < 3; ++a) {
+        QLabel* line = statistics_[std::size_t(a)];
+        line->adjustSize();
+        line->move(width() - 12 - line->width(), top + kStatisticsPitch * a);
+    }
 }
 
 QString CPageGloss::statisticsLineText(int angle) const {

@@ -140,6 +140,7 @@ private:
     void layoutControls();
     void placeStatusLine();
     int statisticsWidth() const;
+    bool statisticsFitBeside() const;
     int leastListHeight() const;
     void setColumnWidths(bool linked);
     void fitLastColumn();
@@ -225,7 +226,8 @@ private:
     int requestState_ = 0;
     int sampleCounter_ = 0;
     bool limitTold_ = false;
-    QPoint toolPlace_{210, 210};  // where the user put the test tool
+    QPoint toolPlace_{210, 210};    // where the user put the test tool
+    bool statisticsBelow_ = false;  // the statistics lines lie under the group box
     QTimer intervalTimer_;
     QTimer pollTimer_;
 };
