@@ -201,9 +201,12 @@ void CPageGloss::buildControls() {
     graph_->setAxisTitle(uiText(text::kAxisTitle));
 
     hintIcon_ = new QLabel(this);
+    hintIcon_->setObjectName(QStringLiteral("hint1046"));
     hintIcon_->setFixedSize(48, 48);
     hintTitle_ = new QLabel(pageText(1009), this);
+    hintTitle_->setObjectName(QStringLiteral("hint1009"));
     hintText_ = new QLabel(pageText(1010), this);
+    hintText_->setObjectName(QStringLiteral("hint1010"));
 
     tool_ = new CTestTool(this);
     tool_->hide();

@@ -194,6 +194,33 @@ TEST_F(PageLayoutTest, NothingOverlapsAtTheMainWindowsSizes) {
     }
 }
 
+// Unlinked and without rows the page shows only its hint: the icon and the
+// two texts fit side by side and one under the other at every size.
+TEST_F(PageLayoutTest, TheNotLinkedHintFits) {
+    for (const Language& language : kLanguages) {
+        useLanguage(language);
+        page->onUnlinked();
+        for (const PageSize& s : kSizes) {
+            SCOPED_TRACE(std::string(language.tag) + " " + s.name);
+            page->resize(s.size);
+            QCoreApplication::processEvents();
+            grab(language.tag, (std::string("hint-") + s.name).c_str());
+            std::vector<QRect> rects;
+            for (const char* name : {"hint1046", "hint1009", "hint1010"}) {
+                const auto* label = page->findChild<QLabel*>(QLatin1String(name));
+                ASSERT_NE(label, nullptr);
+                EXPECT_TRUE(label->isVisible()) << name;
+                EXPECT_TRUE(page->rect().contains(label->geometry())) << name << " is cut";
+                EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+                for (const QRect& other : rects) {
+                    EXPECT_FALSE(other.intersects(label->geometry())) << name;
+                }
+                rects.push_back(label->geometry());
+            }
+        }
+    }
+}
+
 // The floating test tool shows whole captions in every mode and during a
 // run of 1000 tests, in every language.
 TEST_F(PageLayoutTest, TheTestToolShowsItsCaptionsWhole) {
