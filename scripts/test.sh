@@ -17,24 +17,39 @@ fuzz_seconds=${FUZZ_SECONDS:-45}
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
+# Every test pass counts towards the closing line; ctest's own summary of the
+# last pass would only speak for that pass.
+passed=0
+run_ctest() {
+  local dir=$1; shift
+  local log
+  log=$(mktemp)
+  (cd "$dir" && ctest "$@") | tee "$log"
+  local n
+  n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n1)
+  rm -f "$log"
+  passed=$((passed + ${n:-0}))
+}
+finish() { printf '\n%s passed, 0 failed\n' "$passed"; }
+
 step "normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
-(cd build && ctest -j"$jobs" --timeout 300)
-((quick)) && exit 0
+run_ctest build -j"$jobs" --timeout 300
+if ((quick)); then finish; exit 0; fi
 
 step "Qt-free parts under ASan + UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_WITH_QT=OFF \
   -DSUITE_WITH_BENCH=OFF -DSUITE_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest -j"$jobs" -L core --timeout 300)
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -j"$jobs" -L core --timeout 300
 
 if grep -rqs 'LABELS.*tsan' tests/*/CMakeLists.txt; then
   step "Nivora under ThreadSanitizer"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_WITH_QT=OFF \
     -DSUITE_WITH_BENCH=OFF -DSUITE_SANITIZE=thread >/dev/null
   cmake --build build-tsan -j"$jobs"
-  (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -L tsan --timeout 300)
+  TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L tsan --timeout 300
 fi
 
 step "fuzz targets, ${fuzz_seconds}s each"
@@ -54,3 +69,5 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
   fuzzed=$((fuzzed + 1))
 done
 echo "fuzz targets run: $fuzzed"
+passed=$((passed + fuzzed))
+finish
