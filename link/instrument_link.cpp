@@ -110,6 +110,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void onCalibration(bool succeeded) override { emit q.calibration(succeeded); }
     void onUploadAck(std::int32_t acknowledged) override { emit q.uploadAck(int(acknowledged)); }
     void onUploadDone() override { emit q.uploadDone(); }
+    void onUploadFailed() override { emit q.uploadFailed(); }
     void onNewStandardResult(gloss::NewStandardResult result) override {
         emit q.newStandardResult(int(result));
     }

@@ -138,6 +138,7 @@ signals:
     void readDone();                             // MSG_READ_DONE
     void uploadAck(int n);                       // MSG_UPLOAD_ACK, 0-based
     void uploadDone();                           // MSG_UPLOAD_DONE
+    void uploadFailed();                         // second rejection or instrument error; nothing more is sent
     void newStandardResult(int result);          // MSG_NEW_STANDARD_RESULT: gloss::NewStandardResult 1-4
 
 private:

@@ -293,10 +293,12 @@ void LinkCore::handleUploadAnswer(const InstrumentFrame& frame) {
         } else {
             debugTrace("Error,Retry Over,Exit!");
             uploadState_ = UploadState::Failed;
+            listener_.onUploadFailed();
         }
     } else {
         debugTrace("Error,Hardware!");
         uploadState_ = UploadState::Failed;
+        listener_.onUploadFailed();
     }
 }
 

@@ -41,6 +41,10 @@ public:
     virtual void onCalibration(bool /*succeeded*/) {}
     virtual void onUploadAck(std::int32_t /*acknowledged*/) {}
     virtual void onUploadDone() {}
+    // The upload ended without completing (second rejection or an instrument
+    // error); nothing more is sent. Lumetra tells the user; Nivora's hosts are
+    // not told.
+    virtual void onUploadFailed() {}
     virtual void onNewStandardResult(NewStandardResult /*result*/) {}
     virtual void onProbeAnswer(std::uint8_t /*port*/) {}
     // The instrument ended the link; the core already set the link state to 0.

@@ -127,6 +127,7 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     connect(&link_, &InstrumentLink::readDone, this, &MainWindow::onReadDone);
     connect(&link_, &InstrumentLink::uploadAck, this, &MainWindow::onUploadAck);
     connect(&link_, &InstrumentLink::uploadDone, this, &MainWindow::onUploadDone);
+    connect(&link_, &InstrumentLink::uploadFailed, this, &MainWindow::onUploadFailed);
     connect(&link_, &InstrumentLink::newStandardResult, this, &MainWindow::onNewStandardResult);
 
     // 3.-6. Menu, tool bar, logo bar, tab control, status bar.
@@ -390,9 +391,6 @@ void MainWindow::onTimer2() {
         return;
     lastRefreshMs_ = now;
     updateCommandStates();
-    // The link reports no failure of an upload; the dialog learns it here.
-    if (uploadDialog_ && !uploadDialog_->finished() && link_.uploadState() == gloss::UploadState::Failed)
-        uploadDialog_->onFailed();
 }
 
 void MainWindow::onTimer3() {
@@ -547,6 +545,11 @@ void MainWindow::onUploadAck(int n) {
 void MainWindow::onUploadDone() {
     if (uploadDialog_)
         uploadDialog_->onDone();
+}
+
+void MainWindow::onUploadFailed() {
+    if (uploadDialog_ && !uploadDialog_->finished())
+        uploadDialog_->onFailed();
 }
 
 void MainWindow::onNewStandardResult(int result) {

@@ -129,6 +129,7 @@ private:
     void onReadDone();
     void onUploadAck(int n);
     void onUploadDone();
+    void onUploadFailed();
     void onNewStandardResult(int result);
     void onUploadRestart();  // MSG_UPLOAD_RESTART
 

@@ -30,6 +30,7 @@ struct RecordingListener : LinkListener {
     void onCalibration(bool ok) override { events.push_back(ok ? "calibrated" : "calibration-failed"); }
     void onUploadAck(std::int32_t n) override { acks.push_back(n); }
     void onUploadDone() override { events.push_back("upload-done"); }
+    void onUploadFailed() override { events.push_back("upload-failed"); }
     void onNewStandardResult(NewStandardResult r) override { events.push_back("new:" + std::to_string(int(r))); }
     void onProbeAnswer(std::uint8_t p) override { events.push_back("probe:" + std::to_string(p)); }
     void onInstrumentClosedLink(LinkCloseReason r) override {

@@ -117,7 +117,8 @@ TEST(UploadTest, StandardsUploadSequences) {
         play(fx, CMD_WRITE_STANDARD, c.steps, list);
         EXPECT_EQ(fx.listener.acks, c.acks);
         EXPECT_EQ(fx.core.uploadState(), c.end);
-        EXPECT_EQ(fx.listener.events.size(), c.end == UploadState::Complete ? 1u : 0u);
+        EXPECT_EQ(fx.listener.events,
+                  std::vector<std::string>{c.end == UploadState::Complete ? "upload-done" : "upload-failed"});
         if (c.end == UploadState::Complete) {
             EXPECT_FALSE(fx.core.standardsUploadActive());
         }
