@@ -36,7 +36,7 @@ path, port = sys.argv[1], sys.argv[2]
 ini = configparser.RawConfigParser()
 ini.optionxform = str
 ini.read(path, encoding="utf-8")
-for section in ("ScanComPort", "Wnd", "PageGloss"):
+for section in ("ScanComPort", "Wnd", "PageGloss", "TestTool"):
     if not ini.has_section(section):
         ini.add_section(section)
 ini.set("ScanComPort", "PortName", port)
@@ -48,6 +48,8 @@ if not ini.has_option("Wnd", "Width"):
     ini.set("Wnd", "Width", "1000")
     ini.set("Wnd", "Height", "760")
     ini.set("PageGloss", "DispRef", "0")
+    ini.set("TestTool", "PosX", "0")  # the floating test tool in the page's corner,
+    ini.set("TestTool", "PosY", "0")  # where the clicks below expect it
 with open(path, "w", encoding="utf-8") as f:
     ini.write(f, space_around_delimiters=False)
 PY
@@ -65,10 +67,10 @@ else
     win=\$(xdotool search --name 'Kavelo' | head -n1)
     if [[ -n \$win ]]; then
       xdotool key Return; sleep 1
-      xdotool mousemove --window \$win 80 153 click 1; sleep 1.5
-      xdotool mousemove --window \$win 225 153 click 1; sleep 0.5
+      xdotool mousemove --window \$win 72 153 click 1; sleep 1.5
+      xdotool mousemove --window \$win 199 153 click 1; sleep 0.5
       xdotool key Down Down Return; sleep 0.5
-      for i in 1 2 3 4 5 6 7 8; do xdotool mousemove --window \$win 80 153 click 1; sleep 1.2; done
+      for i in 1 2 3 4 5 6 7 8; do xdotool mousemove --window \$win 72 153 click 1; sleep 1.2; done
     fi
     import -window root '$shot'
     kill \$app; wait \$app 2>/dev/null || true"
