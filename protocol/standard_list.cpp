@@ -80,8 +80,15 @@ StandardItem& StandardList::append(const EntryBytes& entry, std::int32_t kind) {
 void StandardList::appendRecord(int i, const EntryBytes& record) {
     if (i < 0 || i >= count()) return;
     Node& node = *nodes_[std::size_t(i)];
+    const EntryBytes* before = node.records.data();
     node.records.push_back(record);
-    node.relink();
+    if (node.records.data() != before) {
+        node.relink();  // the records moved: every pointer changes (rare, the vector grows geometrically)
+        return;
+    }
+    node.recordPointers.push_back(node.records.back().data());
+    node.recordArray.elements = node.recordPointers.data();
+    node.recordArray.count = std::int32_t(node.records.size());
 }
 
 void StandardList::appendRecords(int i, std::span<const EntryBytes> records) {

@@ -59,8 +59,7 @@ public:
     void clear();
     StandardItem& append(const EntryBytes& entry, std::int32_t kind = kKindDefault);
     void appendRecord(int i, const EntryBytes& record);
-    // Appends many records at once: appending one by one re-points the item's
-    // record array each time, which grows quadratically for long lists.
+    // Appends many records at once; appendRecord() is amortised constant time too.
     void appendRecords(int i, std::span<const EntryBytes> records);
 
     // Rebuilds from a complete image. Empty record slots get flag 0 written

@@ -187,6 +187,24 @@ TEST(StandardListTest, AppendingRecordsInBulkKeepsTheHostArrayInStep) {
     EXPECT_EQ(list.record(0, 3)[1], 'c');
 }
 
+// Hosts read an item's record array directly: it must follow every append,
+// also across the record storage growing and moving.
+TEST(StandardListTest, RecordArrayFollowsAppendsOneByOne) {
+    StandardList list;
+    list.append(StandardEntry{}.encode());
+    for (int j = 0; j < 300; ++j) {
+        RecordEntry r;
+        r.time = std::uint32_t(j);
+        list.appendRecord(0, r.encode());
+    }
+    const StandardItem& item = *list.item(0);
+    ASSERT_EQ(recordCountOf(item), 300);
+    for (int j = 0; j < 300; ++j) {
+        ASSERT_EQ(recordOf(item, j), list.record(0, j)) << j;
+        EXPECT_EQ(RecordEntry::decode({recordOf(item, j), 32}).time, std::uint32_t(j));
+    }
+}
+
 TEST(RecordsTest, EntriesRoundTripAndNamesAreBounded) {
     StandardEntry e;
     e.name = "TOOLONGNAME";
