@@ -45,7 +45,7 @@ enum LinkResult : int {
 class InstrumentLink : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kDefaultAnswerTimeoutMs = 5'000'000;
+    static constexpr int kDefaultAnswerTimeoutMs = int(gloss::LinkPolicy::lumetra().answerTimeoutMs);
 
     explicit InstrumentLink(QObject* parent = nullptr);
     ~InstrumentLink() override;  // closes the port without signals

@@ -20,11 +20,11 @@ struct LinkPolicy {
     std::size_t maxImageBytes;            // largest memory image the deliverable holds
     std::uint32_t answerTimeoutMs;        // timer 888
 
-    static LinkPolicy lumetra();
-    static LinkPolicy nivora();
+    static constexpr LinkPolicy lumetra();
+    static constexpr LinkPolicy nivora();
 };
 
-inline LinkPolicy LinkPolicy::lumetra() {
+constexpr LinkPolicy LinkPolicy::lumetra() {
     return LinkPolicy{MeasurementLimits::SideAngles,
                       true,
                       false,
@@ -37,7 +37,7 @@ inline LinkPolicy LinkPolicy::lumetra() {
                       5'000'000};
 }
 
-inline LinkPolicy LinkPolicy::nivora() {
+constexpr LinkPolicy LinkPolicy::nivora() {
     return LinkPolicy{MeasurementLimits::None,
                       false,
                       true,
