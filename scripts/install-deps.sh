@@ -5,10 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-translations-l10n
   libserialport-dev libudev-dev libgsf-1-dev libsqlite3-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 xvfb xauth x11-apps xdotool fonts-noto-cjk imagemagick
+  python3 xvfb xauth x11-apps xdotool fonts-noto-cjk imagemagick poppler-utils
+  postgresql sqlite3
+  mingw-w64 wine wine64
+  dpkg-dev fakeroot lintian
 )
 
 missing=()
@@ -20,5 +24,5 @@ if ((${#missing[@]})); then
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
   echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
