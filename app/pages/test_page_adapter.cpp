@@ -7,6 +7,7 @@
 #include "page_gloss.h"
 #include "page_link.h"
 #include "page_settings.h"
+#include "report_commands.h"
 #include "test_tool.h"
 
 namespace lumetra {
@@ -42,7 +43,10 @@ private:
 class TestPageAdapter : public TestPageHooks {
 public:
     explicit TestPageAdapter(const PageContext& c)
-        : settings_(c.configFile), pageLink_(*c.link), page_(new CPageGloss(settings_, nullptr, c.parent)) {
+        : config_(c.config),
+          settings_(c.configFile),
+          pageLink_(*c.link),
+          page_(new CPageGloss(settings_, nullptr, c.parent)) {
         page_->setLink(&pageLink_);
         page_->setResourceDir(resolvePath(c.programDir, QStringLiteral("res")));
         if (c.config)
@@ -63,7 +67,14 @@ public:
     void openFile() override { page_->openFile(); }
     bool saveFile() override { return page_->saveFile(); }
     bool saveFileAs() override { return page_->saveFileAs(); }
-    void print() override {}  // the report comes with the printing part
+    void print() override {
+        if (config_)
+            openReportPreview(*page_, pageLink_.model(), config_->print);
+    }
+    void exportPdf() override {
+        if (config_)
+            exportReportPdf(*page_, pageLink_.model(), config_->print);
+    }
     void setStandardFromLibrary(const std::array<std::uint8_t, 36>& record) override {
         gloss::StandardRecord standard;
         std::copy(record.begin(), record.end(), standard.bytes.begin());
@@ -78,6 +89,7 @@ public:
     QPoint testToolPos() const override { return page_->testToolPosition(); }
 
 private:
+    const Configuration* config_;  // the main window's: the print settings as they are now
     ConfigPageSettings settings_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;

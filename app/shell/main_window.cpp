@@ -63,7 +63,7 @@ struct MenuSpec {
     std::initializer_list<int> items;
 };
 const MenuSpec kMenus[] = {
-    {1, {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, 0, CMD_PRINT, CMD_PRINT_SETTINGS, 0, CMD_EXIT}},
+    {1, {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, 0, CMD_PRINT, CMD_PRINT_SETTINGS, CMD_EXPORT_PDF, 0, CMD_EXIT}},
     {2, {CMD_CONNECT, CMD_CALIBRATE}},
     {3, {CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS, CMD_NEW_STANDARD, 0, CMD_GET_DATA}},
     {4, {CMD_BLUETOOTH}},
@@ -427,6 +427,7 @@ void MainWindow::updateCommandStates() {
     set(CMD_SAVE_AS, testShowing);
     set(CMD_PRINT, testShowing);
     set(CMD_PRINT_SETTINGS, linked);
+    set(CMD_EXPORT_PDF, testShowing);
     set(CMD_EXIT, true);
     set(CMD_CONNECT, true);
     set(CMD_CALIBRATE, linked);
@@ -631,6 +632,10 @@ void MainWindow::runCommand(int id) {
                 if (editPrintSettings_(this, edited))
                     config_.print = edited;
             }
+            break;
+        case CMD_EXPORT_PDF:
+            if (testPage_)
+                testPage_->exportPdf();
             break;
         case CMD_EXIT:
             close();

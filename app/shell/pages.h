@@ -46,6 +46,7 @@ public:
     virtual bool saveFile() = 0;
     virtual bool saveFileAs() = 0;
     virtual void print() = 0;
+    virtual void exportPdf() {}  // the report as a PDF file (command 34601)
     virtual void setStandardFromLibrary(const std::array<std::uint8_t, 36>& /*record*/) {}
     virtual void addCurrentStandardToLibrary() {}
     virtual void toleranceChanged() {}  // rewrite the tolerance line

@@ -8,6 +8,9 @@
 #include "link/instrument_link.h"
 #include "main_window.h"
 #include "messages.h"
+#ifdef LUMETRA_HAVE_TEST_PAGE
+#include "report_commands.h"
+#endif
 #include "single_instance.h"
 #include "ui_text.h"
 
@@ -27,6 +30,9 @@ int runLumetra(const StartupOptions& options) {
     {
         InstrumentLink link;
         MainWindow window(paths, link, options.pages);
+#ifdef LUMETRA_HAVE_TEST_PAGE
+        window.setPrintSettingsEditor(editPrintSettings);
+#endif
         code = QApplication::exec();
     }
     instance.release();

@@ -450,4 +450,37 @@ TEST(MainWindowPages, BuiltInTestPagePlugsIn) {
     EXPECT_TRUE(win.close());
 }
 
+// Print with a printer: the report's preview fills the screen, the main
+// window is hidden meanwhile and comes back where it was when it closes.
+TEST(MainWindowPages, PrintPreviewHidesAndRestoresTheMainWindow) {
+    PageFactory pages = builtInPages();
+    if (!pages.testPage)
+        GTEST_SKIP() << "no test page built";
+    apptest::LinkedWindow w({}, pages);
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    closeCalibration(win);
+    ASSERT_EQ(win.testPage()->viewState(), 1);
+    win.showNormal();
+    win.setGeometry(110, 120, 900, 640);
+    QTest::qWait(50);
+    const QRect before = win.geometry();
+    win.setPrinterCheck([] { return true; });
+    win.updateCommandStates();
+    win.runCommand(CMD_PRINT);
+    QWidget* preview = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("lumetra::ReportPreview") && top->isVisible())
+            preview = top;
+    }
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(win.isVisible());
+    preview->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(win.isVisible());
+    EXPECT_EQ(win.geometry(), before);
+    EXPECT_TRUE(win.close());
+}
+
 }  // namespace
