@@ -1,12 +1,8 @@
 #include "test_page_adapter.h"
 
-#include "app_paths.h"
-#include "ini_file.h"
-#include "link/instrument_link.h"
+#include "instrument_page_link.h"
 #include "measure/samples.h"
 #include "page_gloss.h"
-#include "page_link.h"
-#include "page_settings.h"
 #include "report_commands.h"
 #include "test_tool.h"
 
@@ -14,43 +10,15 @@ namespace lumetra {
 
 namespace {
 
-// The page's own keys of the configuration file: read as the file was at the
-// page's creation; DispRef is written to the file at once (on every view
-// switch), the test tool's position is kept for the main window to write at exit.
-class ConfigPageSettings : public PageSettings {
-public:
-    explicit ConfigPageSettings(QString file) : file_(std::move(file)), ini_(IniFile::load(file_)) {}
-    int readInt(const QString& section, const QString& key, int defaultValue) const override {
-        return ini_.intValue(section, key, defaultValue);
-    }
-    QString readText(const QString& section, const QString& key, const QString& defaultValue) const override {
-        return ini_.value(section, key, defaultValue);
-    }
-    void writeInt(const QString& section, const QString& key, int value) override {
-        ini_.setValue(section, key, QString::number(value));
-        if (section == QLatin1String("PageGloss") && key == QLatin1String("DispRef")) {
-            IniFile onDisk = IniFile::load(file_);
-            onDisk.setValue(section, key, QString::number(value));
-            onDisk.save(file_);
-        }
-    }
-
-private:
-    QString file_;
-    IniFile ini_;
-};
-
 class TestPageAdapter : public TestPageHooks {
 public:
     explicit TestPageAdapter(const PageContext& c)
-        : config_(c.config),
-          settings_(c.configFile),
+        : printEntries_(c.printEntries),
           pageLink_(*c.link),
-          page_(new CPageGloss(settings_, nullptr, c.parent)) {
+          page_(new CPageGloss(c.testPage, c.prompts, *c.detail, c.parent)) {
         page_->setLink(&pageLink_);
-        page_->setResourceDir(resolvePath(c.programDir, QStringLiteral("res")));
-        if (c.config)
-            page_->setTestToolPosition(c.config->testToolPos);
+        if (c.saveDispRef)
+            QObject::connect(page_, &CPageGloss::viewSwitched, page_, c.saveDispRef);
     }
     ~TestPageAdapter() override { delete page_.data(); }
 
@@ -67,14 +35,8 @@ public:
     void openFile() override { page_->openFile(); }
     bool saveFile() override { return page_->saveFile(); }
     bool saveFileAs() override { return page_->saveFileAs(); }
-    void print() override {
-        if (config_)
-            openReportPreview(*page_, pageLink_.model(), config_->print);
-    }
-    void exportPdf() override {
-        if (config_)
-            exportReportPdf(*page_, pageLink_.model(), config_->print);
-    }
+    void print() override { openReportPreview(*page_, pageLink_.model(), printEntries()); }
+    void exportPdf() override { exportReportPdf(*page_, pageLink_.model(), printEntries()); }
     void setStandardFromLibrary(const std::array<std::uint8_t, 36>& record) override {
         gloss::StandardRecord standard;
         std::copy(record.begin(), record.end(), standard.bytes.begin());
@@ -89,8 +51,9 @@ public:
     QPoint testToolPos() const override { return page_->testToolPosition(); }
 
 private:
-    const Configuration* config_;  // the main window's: the print settings as they are now
-    ConfigPageSettings settings_;
+    PrintEntries printEntries() const { return printEntries_ ? printEntries_() : PrintEntries{}; }
+
+    std::function<PrintEntries()> printEntries_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
 };
@@ -98,7 +61,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TestPageHooks> createTestPage(const PageContext& context) {
-    if (!context.link)
+    if (!context.link || !context.detail)
         return nullptr;
     return std::make_unique<TestPageAdapter>(context);
 }
