@@ -21,6 +21,7 @@ void showMessage(QWidget* parent, const QString& text, const QString& caption) {
         return;
     }
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);  // texts carry file paths and instrument strings
     box.addButton(dialogText(100, 1), QMessageBox::AcceptRole);
     box.exec();
 }

@@ -6,13 +6,25 @@
 
 namespace lumetra {
 
+namespace {
+
+// Message texts carry file paths: shown as they are, never as markup.
+QMessageBox::StandardButton showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                    const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, caption, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+}  // namespace
+
 QMessageBox::StandardButton PagePrompts::ask(QWidget* parent, const QString& caption, const QString& text,
                                              QMessageBox::StandardButtons buttons) {
-    return QMessageBox::question(parent, caption, text, buttons);
+    return showBox(parent, QMessageBox::Question, caption, text, buttons);
 }
 
 void PagePrompts::tell(QWidget* parent, const QString& caption, const QString& text) {
-    QMessageBox::information(parent, caption, text);
+    showBox(parent, QMessageBox::Information, caption, text, QMessageBox::Ok);
 }
 
 QString PagePrompts::saveFileName(QWidget* parent, const QString& folder, const QString& filter,
