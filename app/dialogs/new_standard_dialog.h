@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class QLineEdit;
 class QPushButton;
@@ -38,6 +39,7 @@ protected:
 private:
     StandardBuffer& buffer_;
     std::array<QLineEdit*, 5> edits_{};
+    std::string shownName_;  // the name's bytes as shown, kept while the text is unedited
     QPushButton* download_;
 };
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "measure/samples.h"
 
@@ -84,6 +85,7 @@ private:
     QString numberText_;
     bool editingValues_ = false;
     QString model_;
+    std::string shownName_;  // the name's bytes as the dialog opened, kept while the text is unedited
     bool prepared_ = false;
     bool echoGuard_ = false;
     bool incrementedCount_ = false;
