@@ -8,8 +8,9 @@
 #include <QVBoxLayout>
 
 #include "dialog_util.h"
-#include "messages.h"
+#include "main_window_texts.h"
 #include "name_text.h"
+#include "prompts.h"
 #include "protocol/records.h"
 #include "ui_text.h"
 
@@ -20,9 +21,10 @@ constexpr int kEditIds[5] = {1106, 1052, 1103, 1104, 1105};
 constexpr int kLabelIds[5] = {1107, 1108, 1109, 1110, 1112};
 }  // namespace
 
-NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, const QString& model, const QString& caption,
-                                     const std::optional<QStringList>& texts, QWidget* parent)
-    : QDialog(parent), buffer_(buffer) {
+NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, const QString& model,
+                                     const QString& caption, const std::optional<QStringList>& texts,
+                                     QWidget* parent)
+    : QDialog(parent), buffer_(buffer), prompts_(prompts) {
     setObjectName(QStringLiteral("dlg158"));
     setWindowTitle(caption.isEmpty() ? dialogText(158, 0) : caption);
     auto* form = new QFormLayout;
@@ -83,7 +85,7 @@ void NewStandardDialog::pressDownload() {
         bool ok = false;
         values[i] = edits_[1 + i]->text().trimmed().toFloat(&ok);
         if (!ok) {
-            showMessage(this, uiText(32862));
+            prompts_.tell(this, uiText(text::kNotice), uiText(32862));
             edits_[1 + i]->setFocus();
             edits_[1 + i]->selectAll();
             return;
@@ -93,7 +95,7 @@ void NewStandardDialog::pressDownload() {
     const std::string name = nameBytes(edits_[0]->text(), shownName_);
     for (char c : name) {
         if (static_cast<unsigned char>(c) >= 128) {
-            showMessage(this, uiText(194));
+            prompts_.tell(this, uiText(text::kNotice), uiText(194));
             return;
         }
     }

@@ -15,6 +15,8 @@ class QPushButton;
 
 namespace lumetra {
 
+class Prompts;
+
 using StandardBuffer = std::array<std::uint8_t, 36>;
 
 class NewStandardDialog : public QDialog {
@@ -26,7 +28,7 @@ public:
     // caption: a title instead of the dialog's own (the standards page's).
     // texts: name, 20°, 60°, 85° and tolerance texts shown instead of the
     // entry's values (the standards page's), unless single-angle.
-    NewStandardDialog(StandardBuffer& buffer, const QString& model, const QString& caption = {},
+    NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, const QString& model, const QString& caption = {},
                       const std::optional<QStringList>& texts = std::nullopt, QWidget* parent = nullptr);
 
     QLineEdit* nameEdit() const { return edits_[0]; }
@@ -38,6 +40,7 @@ protected:
 
 private:
     StandardBuffer& buffer_;
+    Prompts& prompts_;
     std::array<QLineEdit*, 5> edits_{};
     std::string shownName_;  // the name's bytes as shown, kept while the text is unedited
     QPushButton* download_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,8 +28,8 @@
 #include "calibration_dialog.h"
 #include "connect_dialog.h"
 #include "language.h"
-#include "messages.h"
 #include "new_standard_dialog.h"
+#include "prompts.h"
 #include "protocol/frame.h"
 #include "ui_text.h"
 #include "upload_dialog.h"
@@ -59,7 +60,7 @@ TEST(NewStandardDialog, InputRules) {
     apptest::useLanguage(LANG_SIMPLIFIED);
     apptest::MessageCatcher messages;
     StandardBuffer buffer = suggestedBuffer();
-    NewStandardDialog dlg(buffer, QStringLiteral("TR-380"));
+    NewStandardDialog dlg(buffer, messages, QStringLiteral("TR-380"));
     dlg.show();
     EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("SMP"));
     EXPECT_EQ(dlg.valueEdit(0)->text(), QStringLiteral("0.00"));
@@ -95,7 +96,7 @@ TEST(NewStandardDialog, NamesAreGbkBytes) {
     StandardBuffer buffer{};
     const char raw[] = "\xBA\xEC\xC9\xAB";  // 红色
     std::copy(raw, raw + 4, buffer.begin() + 1);
-    NewStandardDialog dlg(buffer, QStringLiteral("TR-380"));
+    NewStandardDialog dlg(buffer, messages, QStringLiteral("TR-380"));
     dlg.show();
     EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("红色"));
     dlg.pressDownload();
@@ -115,24 +116,30 @@ TEST(NewStandardDialog, NamesAreGbkBytes) {
 // the status bar) is shown as it is, never read as markup.
 TEST(OutsideText, MessagesAndTheModelAreShownAsPlainText) {
     const QString path = QStringLiteral("/home/x/<b>bold</b><img src=x>.vkg");
-    QString shown;
-    Qt::TextFormat format = Qt::RichText;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
-            return;
-        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-            shown = label->text();
-            format = label->textFormat();
-        }
-        box->done(0);
-    });
-    poll.start(10);
-    showMessage(nullptr, path);
-    poll.stop();
-    EXPECT_EQ(shown, path);
-    EXPECT_EQ(format, Qt::PlainText);
+    Prompts prompts;
+    const std::function<void()> shows[] = {
+        [&] { prompts.ask(nullptr, QStringLiteral("?"), path, QMessageBox::Yes | QMessageBox::No); },
+        [&] { prompts.tell(nullptr, QStringLiteral("!"), path); },
+    };
+    for (const auto& show : shows) {
+        QString shown;
+        Qt::TextFormat format = Qt::RichText;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+            box->done(0);
+        });
+        poll.start(10);
+        show();
+        EXPECT_EQ(shown, path);
+        EXPECT_EQ(format, Qt::PlainText);
+    }
 
     gloss::sim::SimOptions options;
     options.instrument.model = "<i>TR</i>-380";
@@ -145,16 +152,17 @@ TEST(OutsideText, MessagesAndTheModelAreShownAsPlainText) {
 }
 
 TEST(NewStandardDialog, SingleAngleAndLibraryTexts) {
+    apptest::MessageCatcher prompts;
     StandardBuffer buffer = suggestedBuffer();
     const QStringList texts{QStringLiteral("LIB1"), QStringLiteral("1.5"), QStringLiteral("2.5"),
                             QStringLiteral("3.5"), QStringLiteral("0.5")};
-    NewStandardDialog single(buffer, QStringLiteral("tr300"), QStringLiteral("下载标样"), texts);
+    NewStandardDialog single(buffer, prompts, QStringLiteral("tr300"), QStringLiteral("下载标样"), texts);
     EXPECT_FALSE(single.valueEdit(0)->isEnabled());
     EXPECT_TRUE(single.valueEdit(1)->isEnabled());
     EXPECT_FALSE(single.valueEdit(2)->isEnabled());
     EXPECT_EQ(single.nameEdit()->text(), QStringLiteral("SMP"));  // texts are not used single-angle
     EXPECT_EQ(single.windowTitle(), QStringLiteral("下载标样"));
-    NewStandardDialog multi(buffer, QStringLiteral("TR-380"), {}, texts);
+    NewStandardDialog multi(buffer, prompts, QStringLiteral("TR-380"), {}, texts);
     EXPECT_EQ(multi.nameEdit()->text(), QStringLiteral("LIB1"));
     EXPECT_EQ(multi.valueEdit(3)->text(), QStringLiteral("0.5"));
     EXPECT_TRUE(multi.valueEdit(0)->isEnabled());
@@ -251,13 +259,14 @@ TEST(Languages, SwitchChangesEveryVisibleText) {
     int calibrationState = 0;
     gloss::StandardList list;
     StandardBuffer buffer = suggestedBuffer();
+    apptest::MessageCatcher prompts;
     auto dialogs = [&]() {
         std::vector<std::unique_ptr<QWidget>> d;
         d.push_back(std::make_unique<ConnectDialog>(link, QStringList{QStringLiteral("/dev/ttyS0")}));
         d.push_back(std::make_unique<BluetoothDialog>(false));
-        d.push_back(std::make_unique<CalibrationDialog>(link, calibrationState));
+        d.push_back(std::make_unique<CalibrationDialog>(link, calibrationState, prompts));
         d.push_back(std::make_unique<UploadDialog>(link, list, UploadMode::Standards, 3));
-        d.push_back(std::make_unique<NewStandardDialog>(buffer, QString()));
+        d.push_back(std::make_unique<NewStandardDialog>(buffer, prompts, QString()));
         d.push_back(std::make_unique<AboutDialog>(QPixmap()));
         return d;
     };
@@ -333,7 +342,7 @@ TEST(Languages, DISABLED_Screenshots) {
         ConnectDialog(w.link, {w.sim.path()}).grab().save(out + "connect_" + tag + ".png");
         BluetoothDialog(false).grab().save(out + "bluetooth_" + tag + ".png");
         UploadDialog(w.link, list, UploadMode::Standards, 40).grab().save(out + "upload_" + tag + ".png");
-        NewStandardDialog(buffer, QStringLiteral("TR-380")).grab().save(out + "newstandard_" + tag + ".png");
+        NewStandardDialog(buffer, w.messages, QStringLiteral("TR-380")).grab().save(out + "newstandard_" + tag + ".png");
         AboutDialog(w.window->windowIcon().pixmap(32, 32)).grab().save(out + "about_" + tag + ".png");
         (void)state;
         for (QMenu* m : w.window->menuBar()->findChildren<QMenu*>()) {

@@ -3,19 +3,14 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 #include "data_dlg.h"
 #include "name_text.h"
 #include "page_fixture.h"
-#include "page_prompts.h"
 #include "protocol/standard_list.h"
 #include "sel_dlg.h"
 #include "test_settings_dlg.h"
@@ -40,13 +35,13 @@ void typeCommitted(QLineEdit* edit, const QString& text) {
 
 class DetailTest : public ::testing::Test {
 protected:
-    void SetUp() override { lumetra::detailShared() = lumetra::DetailShared{}; }
     QString text(CDataDlg& d, CDataDlg::Field f) { return d.field(f)->text(); }
+    lumetra::DetailState shared;
 };
 
 TEST_F(DetailTest, StandardViewShowsBothUnitsAndReflectanceEditsDriveGloss) {
     auto s = standard(40.0f, 50.0f, 60.0f);
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     dialog.setStandard(&s);
     dialog.setEditingValues(true);
     dialog.prepare();
@@ -73,7 +68,7 @@ TEST_F(DetailTest, StandardViewShowsBothUnitsAndReflectanceEditsDriveGloss) {
 
 TEST_F(DetailTest, GlossFieldsTakeOnlyDigitsAndPoint) {
     auto s = standard(1, 2, 3);
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     dialog.setStandard(&s);
     dialog.prepare();
     for (auto f : {CDataDlg::Gloss20, CDataDlg::Tolerance}) {
@@ -85,7 +80,7 @@ TEST_F(DetailTest, GlossFieldsTakeOnlyDigitsAndPoint) {
 
 TEST_F(DetailTest, OkStoresTheStandardAndAnnouncesTheTolerance) {
     auto s = standard(40.0f, 50.0f, 60.0f);
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     QSignalSpy tolerance(&dialog, &CDataDlg::toleranceChanged);
     dialog.setStandard(&s);
     dialog.prepare();
@@ -101,14 +96,14 @@ TEST_F(DetailTest, OkStoresTheStandardAndAnnouncesTheTolerance) {
     EXPECT_FLOAT_EQ(s.tolerance(), 3.5f);
     ASSERT_EQ(tolerance.count(), 1);
     EXPECT_FLOAT_EQ(tolerance.at(0).at(0).toFloat(), 3.5f);
-    EXPECT_FLOAT_EQ(lumetra::detailShared().currentTolerance, 3.5f);
-    EXPECT_EQ(lumetra::detailShared().remark, QStringLiteral("batch 7"));
+    EXPECT_FLOAT_EQ(shared.currentTolerance(), 3.5f);
+    EXPECT_EQ(shared.remark, QStringLiteral("batch 7"));
 }
 
 TEST_F(DetailTest, TestViewIsReadOnlyAndOkChangesNothing) {
     auto s = standard(40.0f, 50.0f, 60.0f);
     const auto before = s;
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     QSignalSpy tolerance(&dialog, &CDataDlg::toleranceChanged);
     dialog.setStandard(&s);
     dialog.setTest(gloss::makeTest({41.0f, 85.0f, 59.0f}, 0), QStringLiteral("3"));
@@ -128,16 +123,16 @@ TEST_F(DetailTest, TestViewIsReadOnlyAndOkChangesNothing) {
 
 TEST_F(DetailTest, AddToLibraryNumbersTheNameAndCancelGivesTheNumberBack) {
     auto s = standard(1, 2, 3);
-    lumetra::detailShared().origin = 1;
-    lumetra::detailShared().freshOpen = true;
-    lumetra::detailShared().libraryRowCount = 4;
-    CDataDlg dialog;
+    shared.origin = lumetra::DetailState::TestPageAddToLibrary;
+    shared.freshOpen = true;
+    shared.libraryRowCount = 4;
+    CDataDlg dialog(shared);
     dialog.setStandard(&s);
     dialog.prepare();
     EXPECT_EQ(text(dialog, CDataDlg::Name), QStringLiteral("std005"));
-    EXPECT_FALSE(lumetra::detailShared().freshOpen);
+    EXPECT_FALSE(shared.freshOpen);
     dialog.reject();
-    EXPECT_EQ(lumetra::detailShared().libraryRowCount, 4);
+    EXPECT_EQ(shared.libraryRowCount, 4);
 }
 
 // Names are typed as text and kept as GBK bytes, at most 6, never half a
@@ -163,7 +158,7 @@ TEST_F(DetailTest, TypedNamesAreStoredAsAtMostSixGbkBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto s = standard(1, 2, 3);
-        CDataDlg dialog;
+        CDataDlg dialog(shared);
         dialog.setStandard(&s);
         dialog.prepare();
         QLineEdit* name = dialog.field(CDataDlg::Name);
@@ -178,7 +173,7 @@ TEST_F(DetailTest, TypedNamesAreStoredAsAtMostSixGbkBytes) {
 TEST_F(DetailTest, TypingIntoAFullNameChangesNothing) {
     auto s = standard(1, 2, 3);
     s.setName("\xBA\xEC\xC9\xAB\xB1\xEA");
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     dialog.setStandard(&s);
     dialog.prepare();
     QLineEdit* name = dialog.field(CDataDlg::Name);
@@ -199,7 +194,7 @@ TEST_F(DetailTest, UndecodableNameBytesSurviveAnUneditedSave) {
         SCOPED_TRACE(edit ? "edited" : "unedited");
         auto s = standard(1, 2, 3);
         s.setName(raw);
-        CDataDlg dialog;
+        CDataDlg dialog(shared);
         dialog.setStandard(&s);
         dialog.prepare();
         QLineEdit* name = dialog.field(CDataDlg::Name);
@@ -233,49 +228,18 @@ TEST_F(DetailTest, LibraryNumbersFollowTheNameBytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        lumetra::detailShared() = lumetra::DetailShared{};
-        lumetra::detailShared().origin = 1;
-        lumetra::detailShared().freshOpen = true;
-        lumetra::detailShared().libraryRowCount = 4;
+        lumetra::DetailState library;
+        library.origin = lumetra::DetailState::TestPageAddToLibrary;
+        library.freshOpen = true;
+        library.libraryRowCount = 4;
         auto s = standard(1, 2, 3);
         s.setName(c.name);
-        CDataDlg dialog;
+        CDataDlg dialog(library);
         dialog.setStandard(&s);
         dialog.prepare();
         EXPECT_EQ(text(dialog, CDataDlg::Name), c.shown);
         dialog.accept();
         EXPECT_EQ(lumetra::nameText(s.name()), c.shown);
-    }
-}
-
-// File paths reach the page's questions and messages: they are shown as
-// they are, never read as markup.
-TEST(PagePromptBoxes, ShowOutsideTextAsPlainText) {
-    const QString path = QStringLiteral("/home/x/<b>bold</b><img src=x>.vkg");
-    lumetra::PagePrompts prompts;
-    const std::function<void()> shows[] = {
-        [&] { prompts.ask(nullptr, QStringLiteral("?"), path, QMessageBox::Yes | QMessageBox::No); },
-        [&] { prompts.tell(nullptr, QStringLiteral("!"), path); },
-    };
-    for (const auto& show : shows) {
-        QString shown;
-        Qt::TextFormat format = Qt::RichText;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr)
-                return;
-            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            if (label != nullptr) {
-                shown = label->text();
-                format = label->textFormat();
-            }
-            box->done(0);
-        });
-        poll.start(10);
-        show();
-        EXPECT_EQ(shown, path);
-        EXPECT_EQ(format, Qt::PlainText);
     }
 }
 
