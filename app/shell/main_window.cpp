@@ -231,6 +231,7 @@ void MainWindow::buildStatusBar() {
     for (std::size_t i = 0; i < status_.size(); ++i) {
         status_[i] = new QLabel(bar);
         status_[i]->setObjectName(QStringLiteral("statusPart%1").arg(i));
+        status_[i]->setTextFormat(Qt::PlainText);  // the instrument's model string is shown here
     }
     linkIcon_ = new QLabel(bar);
     linkIcon_->setObjectName(QStringLiteral("statusLinkIcon"));
