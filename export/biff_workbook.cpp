@@ -179,14 +179,30 @@ void parseWorksheet(Sheet& sheet, RecordCursor& in) {
             return;
     }
     // A stream that ends inside the sheet still gets its EOF back.
-    if (sheet.tail.empty() || sheet.tail.back().type != rec::kEof) {
-        if (part == Head && !sheet.head.empty() && sheet.head.back().type == rec::kEof) {
-            sheet.tail.push_back(sheet.head.back());
-            sheet.head.pop_back();
-        } else {
-            sheet.tail.push_back(Record{rec::kEof, {}});
-        }
+    if (sheet.tail.empty() || sheet.tail.back().type != rec::kEof)
+        sheet.tail.push_back(Record{rec::kEof, {}});
+}
+
+// A sheet without cells has no cell table to tell its head from its tail: the
+// head ends after DIMENSIONS, or else before WINDOW2, where cells would go.
+void splitSheetWithoutCells(Sheet& sheet) {
+    if (!sheet.rows.empty() || sheet.tail.size() > 1)
+        return;
+    if (!sheet.head.empty() && sheet.head.back().type == rec::kEof) {
+        sheet.tail.assign(1, sheet.head.back());
+        sheet.head.pop_back();
     }
+    auto& head = sheet.head;
+    auto split =
+        std::find_if(head.begin(), head.end(), [](const Record& r) { return r.type == rec::kDimensions; });
+    if (split != head.end()) {
+        ++split;
+    } else {
+        split = std::find_if(head.begin() + (head.empty() ? 0 : 1), head.end(),
+                             [](const Record& r) { return r.type == 0x023E; });
+    }
+    sheet.tail.insert(sheet.tail.begin(), split, head.end());
+    head.erase(split, head.end());
 }
 
 void parseOtherSheet(Sheet& sheet, RecordCursor& in) {
@@ -297,9 +313,10 @@ std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, st
         }
         sheet.head.push_back(toRecord(*bof));
         sheet.hasCells = sheet.kind == 0 && bofKind(*bof) == 0x0010;
-        if (sheet.hasCells)
+        if (sheet.hasCells) {
             parseWorksheet(sheet, sheetIn);
-        else
+            splitSheetWithoutCells(sheet);
+        } else
             parseOtherSheet(sheet, sheetIn);
     }
     return book;
@@ -487,19 +504,25 @@ void writeCellTableSheet(Bytes& out, const Sheet& sheet) {
         w.record(rec::kIndex, d);
         indexWritten = true;
     };
+    bool dimensionsWritten = false;
     for (std::size_t i = 0; i < sheet.head.size(); ++i) {
         const Record& r = sheet.head[i];
         if (r.type == rec::kDefColWidth)
             defColWidthAt = std::uint32_t(out.size());
-        if (r.type == rec::kDimensions)
+        if (r.type == rec::kDimensions) {
             w.record(r.type, dimensionsOf(sheet));
-        else
+            dimensionsWritten = true;
+        } else {
             w.record(r.type, r.data);
+        }
         if (i == 0)
             writeIndex();  // right after BOF
     }
     if (!indexWritten)
         writeIndex();
+    // Readers size the sheet by DIMENSIONS; one is added where it is missing.
+    if (!dimensionsWritten)
+        w.record(rec::kDimensions, dimensionsOf(sheet));
 
     std::vector<std::uint32_t> dbCells;
     for (std::size_t block = 0; block < blocks; ++block) {
