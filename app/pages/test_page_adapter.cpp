@@ -1,7 +1,9 @@
 #include "test_page_adapter.h"
 
 #include "app_paths.h"
+#include "export/workbook_layouts.h"
 #include "ini_file.h"
+#include "language.h"
 #include "link/instrument_link.h"
 #include "measure/samples.h"
 #include "page_gloss.h"
@@ -45,6 +47,9 @@ public:
         : settings_(c.configFile), pageLink_(*c.link), page_(new CPageGloss(settings_, nullptr, c.parent)) {
         page_->setLink(&pageLink_);
         page_->setResourceDir(resolvePath(c.programDir, QStringLiteral("res")));
+        page_->setWorkbookTemplate(resolvePath(
+            c.programDir, QStringLiteral("Template/") +
+                              QString::fromStdString(gloss::xls::templateFileName(languageIndex()))));
         if (c.config)
             page_->setTestToolPosition(c.config->testToolPos);
     }

@@ -61,6 +61,9 @@ public:
     void setLink(PageLink* link) { link_ = link; }
     void setCaption(const QString& caption);
     void setResourceDir(const QString& dir);
+    // The workbook template of the user's language (Template/Excel01*.xls);
+    // Template/Excel01.xls beside the program unless told.
+    void setWorkbookTemplate(const QString& path) { workbookTemplate_ = path; }
     // The hint font of label 1009 (face, pixel height, width, weight) and the hint colours.
     void setHintFont(const QString& face, int height, int width, int weight);
     void setHintColours(const QColor& status, const QColor& tip);
@@ -176,6 +179,8 @@ private:
     void updateModeButton();
 
     bool saveTo(const QString& path);
+    bool saveWorkbook(const QString& path);
+    bool openWorkbook(const QString& path);
     bool chooseSavePath();
     bool singleAngle() const;   // model "TR-300"
     bool narrowLayout() const;  // model "tr300"
@@ -187,6 +192,7 @@ private:
     PageLink* link_ = nullptr;
     QString caption_ = QStringLiteral("Kavelo");
     QString resourceDir_;
+    QString workbookTemplate_;
 
     GlossListModel model_;
     QTableView* list_ = nullptr;
