@@ -1,16 +1,16 @@
 // The test page's workbooks (".xls"): Save writes the current standard and
 // the test rows through the workbook layout; Open reads one back. The layout,
 // its checks and the file handling are the Qt-free export library's.
-#include <QCoreApplication>
-#include <QDir>
 #include <QTableView>
 
+#include "app_paths.h"
 #include "export/workbook_layouts.h"
 #include "graph_ctrl.h"
+#include "language.h"
 #include "measure_texts.h"
 #include "page_gloss.h"
 #include "page_link.h"
-#include "page_prompts.h"
+#include "prompts.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -30,11 +30,13 @@ gloss::xls::WorkbookTexts workbookTexts() {
 
 bool CPageGloss::saveWorkbook(const QString& path) {
     gloss::xls::WorkbookWriteContext context;
-    context.templatePath =
-        (workbookTemplate_.isEmpty()
-             ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Template/Excel01.xls"))
-             : workbookTemplate_)
-            .toStdString();
+    // The template of the user's language beside the program, unless told.
+    const QString templatePath =
+        workbookTemplate_.isEmpty()
+            ? appPaths().resource(QStringLiteral("Template/") +
+                                  QString::fromStdString(gloss::xls::templateFileName(languageIndex())))
+            : workbookTemplate_;
+    context.templatePath = templatePath.toStdString();
     context.model = link_ != nullptr ? link_->model().toStdString() : std::string();
     context.texts = workbookTexts();
     context.messages.engineError = [this](const std::string& reason) {
