@@ -1,10 +1,22 @@
-// Lumetra: takes no arguments; everything it needs is beside the program.
+// Lumetra: with no arguments it opens its window, and everything it needs is
+// beside the program; arguments run the command line (command_line.h).
 #include <QApplication>
+#include <QFileInfo>
 
+#include "command_line.h"
 #include "page_factory.h"
 #include "startup.h"
 
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (lumetra::wantsCommandLine(arguments)) {
+        // No window and no single-copy lock: labs run conversions in bulk.
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout), err(stderr);
+        return lumetra::runCommandLine(
+            arguments, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath(), out, err);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumetra"));
     lumetra::StartupOptions options;

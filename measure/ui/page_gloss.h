@@ -62,6 +62,9 @@ public:
     void setLink(PageLink* link) { link_ = link; }
     void setCaption(const QString& caption);
     void setResourceDir(const QString& dir);
+    // The workbook template to fill; unless told, the one of the user's
+    // language beside the program (Template/Excel01.xls, _en, _TW).
+    void setWorkbookTemplate(const QString& path) { workbookTemplate_ = path; }
     // The hint font of label 1009 (face, pixel height, width, weight) and the hint colours.
     void setHintFont(const QString& face, int height, int width, int weight);
     void setHintColours(const QColor& status, const QColor& tip);
@@ -180,6 +183,8 @@ private:
     void updateModeButton();
 
     bool saveTo(const QString& path);
+    bool saveWorkbook(const QString& path);
+    bool openWorkbook(const QString& path);
     bool chooseSavePath();
     bool singleAngle() const;   // model "TR-300"
     bool narrowLayout() const;  // model "tr300"
@@ -191,6 +196,7 @@ private:
     PageLink* link_ = nullptr;
     QString caption_ = QStringLiteral("Kavelo");
     QString resourceDir_;
+    QString workbookTemplate_;
 
     GlossListModel model_;
     QTableView* list_ = nullptr;

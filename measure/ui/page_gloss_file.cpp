@@ -117,8 +117,7 @@ bool CPageGloss::saveFileAs() {
 bool CPageGloss::saveTo(const QString& path) {
     const QString ending = lastFour(path);
     if (ending == QLatin1String(".xls")) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kWorkbookLater));
-        return false;
+        return saveWorkbook(path);
     }
     if (ending != QLatin1String(".vkg")) {
         prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
@@ -201,8 +200,7 @@ bool CPageGloss::openPath(const QString& path) {
     origin_ = gloss::RowOrigin::Stored;
     const QString ending = lastFour(path);
     if (ending == QLatin1String(".xls")) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kWorkbookLater));
-        return false;
+        return openWorkbook(path);
     }
     if (ending != QLatin1String(".vkg")) {
         return false;

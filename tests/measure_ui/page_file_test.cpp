@@ -26,6 +26,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         page->show();
         page->onLinked();
+        page->setWorkbookTemplate(QStringLiteral(SUITE_TEMPLATE_DIR "/Excel01.xls"));
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     void fill() {
@@ -113,17 +114,78 @@ TEST_F(FilePageTest, AFailingSaveIsReportedAsFailed) {
     EXPECT_TRUE(page->windowTitleText().endsWith(QStringLiteral(" *]")));
 }
 
-TEST_F(FilePageTest, WorkbookPathsAndStrayEndingsAreRefusedWithAMessage) {
+TEST_F(FilePageTest, StrayEndingsAreRefusedWithAMessage) {
     fill();
-    for (const char* name : {"book.xls", "notes.txt"}) {
-        prompts.told.clear();
-        prompts.savePath = path(name);
-        EXPECT_FALSE(page->saveFile()) << name;
-        EXPECT_EQ(prompts.told.size(), 1u) << name;
-        EXPECT_FALSE(QFile::exists(path(name))) << name;
-        EXPECT_EQ(prompts.toldContains(lumetra::uiText(33109)), QString::fromLatin1(name).endsWith(".xls"))
-            << name;
-    }
+    prompts.savePath = path("notes.txt");
+    EXPECT_FALSE(page->saveFile());
+    EXPECT_EQ(prompts.told.size(), 1u);
+    EXPECT_FALSE(QFile::exists(path("notes.txt")));
+}
+
+TEST_F(FilePageTest, SaveAndReopenThroughAWorkbook) {
+    fill();
+    const auto rowsOf = [this] {
+        std::vector<std::pair<gloss::Reading, gloss::LocalSeconds>> rows;
+        for (int row = 0; row < page->listModel().count(); ++row) {
+            rows.emplace_back(gloss::readingOf(page->listModel().sample(row)),
+                              gloss::timeOf(page->listModel().sample(row)));
+        }
+        return rows;
+    };
+    const auto before = rowsOf();
+    page->setSampleCounter(4);
+    prompts.savePath = path("session.XLS");
+    ASSERT_TRUE(page->saveFile());
+    EXPECT_TRUE(prompts.told.empty());
+    EXPECT_EQ(page->filePath(), path("session.XLS"));
+    EXPECT_FALSE(page->isChanged());
+
+    page->newPage();
+    ASSERT_TRUE(page->openPath(path("session.XLS")));
+    EXPECT_TRUE(prompts.told.empty());
+    ASSERT_TRUE(page->firstRowIsStandard());
+    EXPECT_EQ(page->currentStandard()->name(), "std");
+    EXPECT_FLOAT_EQ(page->currentStandard()->tolerance(), 2.0f);
+    EXPECT_EQ(rowsOf(), before);
+    EXPECT_EQ(cell(2, GlossListModel::Diff60), QStringLiteral("3.5"));
+    EXPECT_EQ(page->graph().itemCount(), 4);
+    EXPECT_EQ(page->sampleCounter(), 0);  // cell (1, 9), which no save writes
+    EXPECT_EQ(page->filePath(), path("session.XLS"));
+    EXPECT_FALSE(page->isChanged());
+}
+
+TEST_F(FilePageTest, WorkbookFailuresAreReported) {
+    fill();
+    // No template: nothing is written and the user is told to reinstall.
+    page->setWorkbookTemplate(path("Template/none.xls"));
+    prompts.savePath = path("lost.xls");
+    EXPECT_FALSE(page->saveFile());
+    EXPECT_FALSE(QFile::exists(path("lost.xls")));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(32818)));
+    EXPECT_TRUE(page->isChanged());
+
+    // A workbook of another model while an instrument is linked: 191, then 139,
+    // and the page is left empty.
+    page->setWorkbookTemplate(QStringLiteral(SUITE_TEMPLATE_DIR "/Excel01.xls"));
+    link.modelText = QStringLiteral("TR-300");
+    prompts.told.clear();
+    prompts.savePath = path("other.xls");
+    ASSERT_TRUE(page->saveFileAs());
+    link.modelText = QStringLiteral("TR-380");
+    EXPECT_FALSE(page->openPath(path("other.xls")));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(191)));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(139)));
+    EXPECT_EQ(page->listModel().count(), 0);
+    EXPECT_EQ(page->currentStandard(), nullptr);
+
+    // Not a workbook at all.
+    QFile text(path("text.xls"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a workbook");
+    text.close();
+    prompts.told.clear();
+    EXPECT_FALSE(page->openPath(path("text.xls")));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(139)));
 }
 
 TEST_F(FilePageTest, OverwriteQuestionAndSaveAs) {

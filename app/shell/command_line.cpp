@@ -1,0 +1,224 @@
+#include "command_line.h"
+
+#include <QFileInfo>
+
+#include "app_paths.h"
+#include "export/workbook_layouts.h"
+#include "language.h"
+#include "language_module.h"
+#include "measure/atomic_file.h"
+#include "measure/test_data_file.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+namespace {
+
+const char* const kUsage =
+    "Usage: lumetra                      open the window\n"
+    "       lumetra --convert IN OUT [--language 0|1|2] [--standard N]\n"
+    "                                    convert a test data file (.vkg) to a workbook (.xls) or back,\n"
+    "                                    by the endings, without a window; messages go to standard error\n"
+    "       lumetra --help\n"
+    "  --language   0 English, 1 Simplified Chinese, 2 Traditional Chinese (default: Language.ini)\n"
+    "  --standard   which standard of a test data file with several to convert (default 1)\n"
+    "Exit status: 0 converted, 1 conversion failed, 2 wrong arguments.\n";
+
+QString ending(const QString& path) {
+    return path.right(4).toLower();
+}
+
+// The instrument a test data file was written with, from its header block.
+struct FileInstrument {
+    std::string version;
+    std::string model;
+};
+
+FileInstrument instrumentOfFile(const QString& path) {
+    FileInstrument f;
+    const auto read = gloss::readWholeFile(path.toStdString(), gloss::kTestFileMaxBytes);
+    if (read.bytes.size() < gloss::kTestFileBlockSize)
+        return f;
+    auto text = [&](std::size_t at, std::size_t width) {
+        std::string s(reinterpret_cast<const char*>(read.bytes.data() + at), width);
+        return s.substr(0, s.find('\0'));
+    };
+    f.version = text(0, 16);
+    const auto layout = gloss::testFileLayoutOf(f.version);
+    f.model = text(layout == gloss::TestFileLayout::V8 ? 44 : 32, 8);
+    return f;
+}
+
+void selectLanguageIndex(const QString& programDir, std::optional<int> index) {
+    if (!index) {
+        selectLanguage(programDir);
+        return;
+    }
+    unloadLanguageModule();
+    if (*index != LANG_SIMPLIFIED) {
+        const QString module =
+            *index == LANG_ENGLISH ? QStringLiteral("ResEN.dll") : QStringLiteral("ResTW.dll");
+        loadLanguageModule(resolvePath(programDir, QStringLiteral("Language/") + module));
+    }
+    setLanguageIndex(*index);
+}
+
+class Converter {
+public:
+    Converter(QString programDir, QTextStream& err) : programDir_(std::move(programDir)), err_(err) {}
+
+    int toWorkbook(const QString& in, const QString& out, int standardNumber) {
+        gloss::StandardList list;
+        const auto result = gloss::readTestFile(in.toStdString(), nullptr, list, nullptr);
+        if (!result.ok())
+            return fail(uiText(result.isInstrumentMismatch() ? 192 : 139) + QStringLiteral(" (%1)").arg(in));
+        if (list.count() == 0)
+            return fail(uiText(139) + QStringLiteral(" (%1: no standard)").arg(in));
+        if (standardNumber < 1 || standardNumber > list.count())
+            return fail(QStringLiteral("%1 holds %2 standard(s); there is no standard %3.")
+                            .arg(in)
+                            .arg(list.count())
+                            .arg(standardNumber));
+        const int chosen = standardNumber - 1;
+        const gloss::StandardRecord standard = gloss::StandardRecord::fromEntry(list.item(chosen)->entry);
+        std::vector<gloss::TestRecord> samples;
+        for (int j = 0; j < list.recordCount(chosen); ++j)
+            samples.push_back(
+                gloss::TestRecord::fromEntry(std::span(list.record(chosen, j), gloss::kTestRecordSize)));
+
+        gloss::xls::WorkbookWriteContext context;
+        context.templatePath =
+            resolvePath(programDir_,
+                        QStringLiteral("Template/") +
+                            QString::fromStdString(gloss::xls::templateFileName(languageIndex())))
+                .toStdString();
+        // No meter is linked: the file's own instrument counts as the linked one.
+        context.model = instrumentOfFile(in).model;
+        context.texts = {uiText(162).toStdString(), uiText(163).toStdString(), uiText(184).toStdString(),
+                         uiText(188).toStdString()};
+        context.messages.engineError = [this](const std::string& t) { tell(QString::fromStdString(t)); };
+        context.messages.templateMissing = [this] {
+            tell(uiText(32817) + QStringLiteral(": ") + uiText(32818));
+        };
+        if (gloss::xls::writeTestWorkbook(out.toStdString(), &standard, samples, context) != 1)
+            return fail(QStringLiteral("%1 was not written.").arg(out));
+        return 0;
+    }
+
+    int toTestFile(const QString& in, const QString& out) {
+        gloss::xls::WorkbookMessages messages;
+        messages.engineError = [this](const std::string& t) { tell(QString::fromStdString(t)); };
+        messages.modelMismatch = [this] { tell(uiText(191)); };
+        gloss::xls::TestWorkbookContent content;
+        if (gloss::xls::readTestWorkbook(in.toStdString(), {}, content, messages) != 1)
+            return fail(uiText(139) + QStringLiteral(" (%1)").arg(in));
+        if (!content.standard)
+            return fail(uiText(195));
+        // The workbook names the model, not the version: the layout is the one
+        // of a V6/V7 instrument when the records fit it (what the test page writes
+        // before any instrument answered), else the V8 one.
+        gloss::TestFileSource source;
+        source.model = content.fileModel;
+        if (content.samples.size() > gloss::kV6V7FileRecordCap)
+            source.version = "V8";
+        if (content.samples.size() > gloss::kV8FileRecordCap)
+            return fail(
+                QStringLiteral("%1 holds %2 test samples; a test data file holds at most %3 per standard.")
+                    .arg(in)
+                    .arg(content.samples.size())
+                    .arg(gloss::kV8FileRecordCap));
+        gloss::StandardList list;
+        list.append(content.standard->entry());
+        for (std::size_t k = 0; k < content.samples.size(); ++k) {
+            gloss::TestRecord record = content.samples[k];
+            record.setName(std::to_string(k + 1));  // as the test page names its rows
+            list.appendRecord(0, record.entry());
+        }
+        if (!gloss::writeTestFile(out.toStdString(), list, source).ok())
+            return fail(QStringLiteral("%1 was not written.").arg(out));
+        return 0;
+    }
+
+private:
+    void tell(const QString& text) { err_ << "lumetra: " << text << Qt::endl; }
+    int fail(const QString& text) {
+        tell(text);
+        return 1;
+    }
+
+    QString programDir_;
+    QTextStream& err_;
+};
+
+}  // namespace
+
+bool wantsCommandLine(const QStringList& arguments) {
+    // Other arguments (Qt's own, such as -platform) still open the window.
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("--convert") || a == QLatin1String("--help") || a == QLatin1String("-h"))
+            return true;
+    }
+    return false;
+}
+
+int runCommandLine(const QStringList& arguments, const QString& programDir, QTextStream& out,
+                   QTextStream& err) {
+    QStringList positional;
+    std::optional<int> language;
+    int standard = 1;
+    bool convert = false;
+    auto usageError = [&](const QString& reason) {
+        err << "lumetra: " << reason << Qt::endl << kUsage;
+        err.flush();
+        return 2;
+    };
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out << kUsage;
+            out.flush();
+            return 0;
+        }
+        if (a == QLatin1String("--convert")) {
+            convert = true;
+        } else if (a == QLatin1String("--language") || a == QLatin1String("--standard")) {
+            bool ok = false;
+            const int value = i + 1 < arguments.size() ? arguments[++i].toInt(&ok) : 0;
+            if (a == QLatin1String("--language")) {
+                if (!ok || value < 0 || value > 2)
+                    return usageError(QStringLiteral("--language takes 0, 1 or 2."));
+                language = value;
+            } else {
+                if (!ok || value < 1)
+                    return usageError(QStringLiteral("--standard takes a number from 1."));
+                standard = value;
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usageError(QStringLiteral("unknown option %1.").arg(a));
+        } else {
+            positional << a;
+        }
+    }
+    if (!convert || positional.size() != 2)
+        return usageError(QStringLiteral("--convert takes an input and an output file."));
+
+    selectLanguageIndex(programDir, language);
+    const QString in = positional[0], out_ = positional[1];
+    if (!QFileInfo(in).isFile()) {
+        err << "lumetra: " << uiText(32842) << " (" << in << ")" << Qt::endl;
+        return 1;
+    }
+    Converter converter(programDir, err);
+    int code = 0;
+    if (ending(in) == QLatin1String(".vkg") && ending(out_) == QLatin1String(".xls"))
+        code = converter.toWorkbook(in, out_, standard);
+    else if (ending(in) == QLatin1String(".xls") && ending(out_) == QLatin1String(".vkg"))
+        code = converter.toTestFile(in, out_);
+    else
+        return usageError(
+            QStringLiteral("converts .vkg to .xls or .xls to .vkg, not %1 to %2.").arg(in, out_));
+    err.flush();
+    return code;
+}
+
+}  // namespace lumetra

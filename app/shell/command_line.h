@@ -1,0 +1,27 @@
+#pragma once
+// Lumetra's command line. With no arguments Lumetra opens its window; these
+// run without one (no window, no single-copy lock) and end with an exit status:
+//
+//   lumetra --convert IN OUT [--language 0|1|2] [--standard N]
+//       converts a test data file to a workbook or back, by the endings
+//       (".vkg" -> ".xls", ".xls" -> ".vkg"), with the test page's layouts,
+//       checks and messages (on standard error)
+//   lumetra --help
+//
+// Exit status 0 on success; 1 when the conversion failed, 2 for wrong
+// arguments, each with a one-line reason on standard error.
+#include <QStringList>
+#include <QTextStream>
+#include <optional>
+
+namespace lumetra {
+
+// Whether the arguments (without the program name) ask for the command line
+// rather than the window.
+bool wantsCommandLine(const QStringList& arguments);
+
+// Runs the command line; programDir holds Language.ini, Language/ and Template/.
+int runCommandLine(const QStringList& arguments, const QString& programDir, QTextStream& out,
+                   QTextStream& err);
+
+}  // namespace lumetra

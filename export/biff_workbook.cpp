@@ -1,0 +1,609 @@
+#include "biff_workbook.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "biff_sst.h"
+
+namespace gloss::xls {
+namespace {
+
+struct RawRecord {
+    std::uint16_t type;
+    std::span<const std::uint8_t> data;
+    std::size_t offset;  // of the record header in the stream
+};
+
+// The records of a stream from offset on; a truncated record ends the list.
+class RecordCursor {
+public:
+    RecordCursor(std::span<const std::uint8_t> stream, std::size_t offset) : stream_(stream), pos_(offset) {}
+    std::optional<RawRecord> next() {
+        if (pos_ + 4 > stream_.size())
+            return std::nullopt;
+        const std::uint16_t type = u16(&stream_[pos_]);
+        const std::size_t len = u16(&stream_[pos_ + 2]);
+        if (pos_ + 4 + len > stream_.size())
+            return std::nullopt;
+        RawRecord r{type, stream_.subspan(pos_ + 4, len), pos_};
+        pos_ += 4 + len;
+        return r;
+    }
+    std::optional<RawRecord> peek() const {
+        RecordCursor copy = *this;
+        return copy.next();
+    }
+
+private:
+    std::span<const std::uint8_t> stream_;
+    std::size_t pos_;
+};
+
+Record toRecord(const RawRecord& r) {
+    return {r.type, Bytes(r.data.begin(), r.data.end())};
+}
+
+bool isCellRecord(std::uint16_t type) {
+    switch (type) {
+        case rec::kBlank:
+        case rec::kMulBlank:
+        case rec::kNumber:
+        case rec::kRk:
+        case rec::kMulRk:
+        case rec::kLabelSst:
+        case rec::kLabel:
+        case rec::kRString:
+        case rec::kBoolErr:
+        case rec::kFormula:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isCellTableRecord(std::uint16_t type) {
+    return isCellRecord(type) || type == rec::kRow || type == rec::kDbCell || type == rec::kString ||
+           type == rec::kShrFmla || type == rec::kArray || type == rec::kTable;
+}
+
+// BIFF8 BOF: version 0x0600, then the substream kind.
+std::optional<std::uint16_t> bofKind(const RawRecord& r) {
+    if (r.type != rec::kBof || r.data.size() < 4 || u16(r.data.data()) != 0x0600)
+        return std::nullopt;
+    return u16(r.data.data() + 2);
+}
+
+// An XLUnicodeString without its length (cch given), one option byte first.
+std::optional<std::u16string> readUnicodeChars(std::span<const std::uint8_t> data, std::size_t at,
+                                               std::size_t cch) {
+    if (at >= data.size())
+        return std::nullopt;
+    const bool wide = data[at] & 1;
+    ++at;
+    if (at + cch * (wide ? 2 : 1) > data.size())
+        return std::nullopt;
+    std::u16string text;
+    text.reserve(cch);
+    for (std::size_t k = 0; k < cch; ++k)
+        text.push_back(wide ? char16_t(u16(&data[at + 2 * k])) : char16_t(data[at + k]));
+    return text;
+}
+
+// The shortest data each cell kind needs for the fields read from it.
+std::size_t leastCellSize(std::uint16_t type) {
+    switch (type) {
+        case rec::kBlank:
+            return 6;
+        case rec::kNumber:
+            return 14;
+        case rec::kRk:
+        case rec::kLabelSst:
+            return 10;
+        case rec::kFormula:
+            return 20;
+        default:
+            return 8;
+    }
+}
+
+void putCell(Sheet& sheet, Cell cell) {
+    const std::uint32_t row = u16(cell.record.data.data());
+    const std::uint16_t column = u16(cell.record.data.data() + 2);
+    if (column >= kMaxColumns)
+        return;
+    sheet.rows[row].cells[column] = std::move(cell);
+}
+
+// Splits MULRK and MULBLANK into one record per cell; other cells stay whole.
+void addCellRecord(Sheet& sheet, const RawRecord& r) {
+    const auto& d = r.data;
+    if (r.type == rec::kMulRk || r.type == rec::kMulBlank) {
+        const std::size_t each = r.type == rec::kMulRk ? 6 : 2;
+        if (d.size() < 6)
+            return;
+        const std::uint16_t row = u16(d.data());
+        const std::uint16_t first = u16(d.data() + 2);
+        const std::size_t count = (d.size() - 6) / each;
+        for (std::size_t k = 0; k < count; ++k) {
+            Cell cell;
+            cell.record.type = r.type == rec::kMulRk ? rec::kRk : rec::kBlank;
+            ByteWriter w(cell.record.data);
+            w.u16(row);
+            w.u16(std::uint32_t(first + k));
+            w.bytes(d.data() + 4 + each * k, each);
+            putCell(sheet, std::move(cell));
+        }
+        return;
+    }
+    if (d.size() < leastCellSize(r.type))
+        return;
+    putCell(sheet, Cell{toRecord(r), {}});
+}
+
+void parseWorksheet(Sheet& sheet, RecordCursor& in) {
+    enum { Head, Cells, Tail } part = Head;
+    Cell* lastFormula = nullptr;
+    int depth = 1;  // BOF already read; embedded charts nest BOF/EOF pairs
+    while (auto r = in.next()) {
+        if (part != Tail && isCellTableRecord(r->type) && depth == 1) {
+            part = Cells;
+            if (isCellRecord(r->type)) {
+                addCellRecord(sheet, *r);
+                lastFormula = nullptr;
+                if (r->type == rec::kFormula && r->data.size() >= 4) {
+                    auto row = sheet.rows.find(u16(r->data.data()));
+                    if (row != sheet.rows.end()) {
+                        auto cell = row->second.cells.find(u16(r->data.data() + 2));
+                        if (cell != row->second.cells.end())
+                            lastFormula = &cell->second;
+                    }
+                }
+            } else if (r->type == rec::kRow) {
+                if (r->data.size() >= 16)
+                    sheet.rows[u16(r->data.data())].rowRecord = Bytes(r->data.begin(), r->data.end());
+            } else if (r->type != rec::kDbCell && lastFormula != nullptr) {
+                lastFormula->attached.push_back(toRecord(*r));
+            }
+            continue;
+        }
+        if (part == Cells)
+            part = Tail;
+        if (r->type == rec::kBof)
+            ++depth;
+        if (part == Head && r->type != rec::kIndex)
+            sheet.head.push_back(toRecord(*r));
+        else if (part == Tail)
+            sheet.tail.push_back(toRecord(*r));
+        if (r->type == rec::kEof && --depth == 0)
+            return;
+    }
+    // A stream that ends inside the sheet still gets its EOF back.
+    if (sheet.tail.empty() || sheet.tail.back().type != rec::kEof)
+        sheet.tail.push_back(Record{rec::kEof, {}});
+}
+
+// A sheet without cells has no cell table to tell its head from its tail: the
+// head ends after DIMENSIONS, or else before WINDOW2, where cells would go.
+void splitSheetWithoutCells(Sheet& sheet) {
+    if (!sheet.rows.empty() || sheet.tail.size() > 1)
+        return;
+    if (!sheet.head.empty() && sheet.head.back().type == rec::kEof) {
+        sheet.tail.assign(1, sheet.head.back());
+        sheet.head.pop_back();
+    }
+    auto& head = sheet.head;
+    auto split =
+        std::find_if(head.begin(), head.end(), [](const Record& r) { return r.type == rec::kDimensions; });
+    if (split != head.end()) {
+        ++split;
+    } else {
+        split = std::find_if(head.begin() + (head.empty() ? 0 : 1), head.end(),
+                             [](const Record& r) { return r.type == 0x023E; });
+    }
+    sheet.tail.insert(sheet.tail.begin(), split, head.end());
+    head.erase(split, head.end());
+}
+
+void parseOtherSheet(Sheet& sheet, RecordCursor& in) {
+    int depth = 1;
+    while (auto r = in.next()) {
+        sheet.head.push_back(toRecord(*r));
+        if (r->type == rec::kBof)
+            ++depth;
+        if (r->type == rec::kEof && --depth == 0)
+            return;
+    }
+    sheet.head.push_back(Record{rec::kEof, {}});
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return s;
+}
+
+}  // namespace
+
+CellArea Sheet::usedArea() const {
+    CellArea area;
+    for (const auto& [r, row] : rows) {
+        if (row.cells.empty())
+            continue;
+        const std::uint32_t first = row.cells.begin()->first;
+        const std::uint32_t last = row.cells.rbegin()->first;
+        if (area.empty) {
+            area = {r, r, first, last, false};
+            continue;
+        }
+        area.lastRow = r;
+        area.firstColumn = std::min(area.firstColumn, first);
+        area.lastColumn = std::max(area.lastColumn, last);
+    }
+    return area;
+}
+
+std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, std::string& error) {
+    RecordCursor in(stream, 0);
+    auto first = in.next();
+    if (!first || bofKind(*first) != 0x0005) {
+        error = "The file is not an Excel 97-2003 workbook (no BIFF8 workbook globals).";
+        return std::nullopt;
+    }
+    Workbook book;
+    book.globals_.push_back(toRecord(*first));
+    std::vector<std::uint32_t> sheetOffsets;
+    bool sawEof = false;
+    bool sawSst = false;
+    while (auto r = in.next()) {
+        if (r->type == rec::kSst && !sawSst) {
+            sawSst = true;
+            std::vector<std::span<const std::uint8_t>> pieces{r->data};
+            while (auto more = in.peek()) {
+                if (more->type != rec::kContinue)
+                    break;
+                pieces.push_back(more->data);
+                in.next();
+            }
+            book.sst_ = parseSharedStrings(pieces);
+            book.globals_.push_back(Record{rec::kSst, {}});
+            continue;
+        }
+        if (r->type == rec::kExtSst || (r->type == rec::kSst && sawSst))
+            continue;
+        if (r->type == rec::kBoundSheet) {
+            if (r->data.size() < 8) {
+                error = "The workbook's sheet list is damaged (BOUNDSHEET record too short).";
+                return std::nullopt;
+            }
+            auto name = readUnicodeChars(r->data, 7, r->data[6]);
+            if (!name) {
+                error = "The workbook's sheet list is damaged (BOUNDSHEET name).";
+                return std::nullopt;
+            }
+            Sheet sheet;
+            sheet.name = *name;
+            sheet.state = r->data[4];
+            sheet.kind = r->data[5];
+            book.sheets_.push_back(std::move(sheet));
+            sheetOffsets.push_back(u32(r->data.data()));
+        }
+        book.globals_.push_back(toRecord(*r));
+        if (r->type == rec::kEof) {
+            sawEof = true;
+            break;
+        }
+    }
+    if (!sawEof) {
+        error = "The workbook is truncated (no end of the workbook globals).";
+        return std::nullopt;
+    }
+    if (!sawSst)
+        book.globals_.insert(book.globals_.end() - 1, Record{rec::kSst, {}});
+
+    for (std::size_t i = 0; i < book.sheets_.size(); ++i) {
+        Sheet& sheet = book.sheets_[i];
+        RecordCursor sheetIn(stream, sheetOffsets[i]);
+        auto bof = sheetIn.next();
+        if (!bof || bof->type != rec::kBof) {
+            error = "The workbook is damaged (sheet " + std::to_string(i + 1) + " not found at its offset).";
+            return std::nullopt;
+        }
+        sheet.head.push_back(toRecord(*bof));
+        sheet.hasCells = sheet.kind == 0 && bofKind(*bof) == 0x0010;
+        if (sheet.hasCells) {
+            parseWorksheet(sheet, sheetIn);
+            splitSheetWithoutCells(sheet);
+        } else
+            parseOtherSheet(sheet, sheetIn);
+    }
+    return book;
+}
+
+Workbook Workbook::assemble(std::vector<Record> globals, std::vector<Sheet> sheets) {
+    Workbook book;
+    book.globals_ = std::move(globals);
+    book.sheets_ = std::move(sheets);
+    return book;
+}
+
+int Workbook::findSheet(std::string_view utf8Name) const {
+    const std::string wanted = lowerAscii(std::string(utf8Name));
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        if (lowerAscii(utf8FromUtf16(sheets_[i].name)) == wanted)
+            return int(i);
+    }
+    return -1;
+}
+
+std::optional<std::string> Workbook::cellText(int sheetIndex, std::uint32_t row, std::uint32_t column) const {
+    if (sheetIndex < 0 || sheetIndex >= sheetCount())
+        return std::nullopt;
+    const Sheet& sheet = sheets_[std::size_t(sheetIndex)];
+    const auto r = sheet.rows.find(row);
+    if (r == sheet.rows.end() || column >= kMaxColumns)
+        return std::nullopt;
+    const auto c = r->second.cells.find(std::uint16_t(column));
+    if (c == r->second.cells.end())
+        return std::nullopt;
+    const Record& record = c->second.record;
+    const auto& d = record.data;
+    switch (record.type) {
+        case rec::kLabelSst: {
+            const std::uint32_t index = u32(d.data() + 6);
+            if (index >= sst_.size())
+                return std::nullopt;
+            return utf8FromUtf16(sst_[index].text);
+        }
+        case rec::kLabel:
+        case rec::kRString: {
+            auto text = readUnicodeChars(d, 8, u16(d.data() + 6));
+            return text ? std::optional(utf8FromUtf16(*text)) : std::nullopt;
+        }
+        case rec::kNumber:
+            if (d.size() < 14)
+                return std::nullopt;
+            return numberText(std::bit_cast<double>(std::uint64_t(u32(d.data() + 6)) |
+                                                    std::uint64_t(u32(d.data() + 10)) << 32));
+        case rec::kRk:
+            return numberText(rkValue(u32(d.data() + 6)));
+        case rec::kBoolErr:
+            if (d.size() < 8 || d[7] != 0)
+                return std::nullopt;  // an error value reads as empty
+            return std::string(d[6] ? "TRUE" : "FALSE");
+        case rec::kFormula: {
+            if (u16(d.data() + 12) != 0xFFFF) {
+                return numberText(std::bit_cast<double>(std::uint64_t(u32(d.data() + 6)) |
+                                                        std::uint64_t(u32(d.data() + 10)) << 32));
+            }
+            if (d[6] == 1)
+                return std::string(d[8] ? "TRUE" : "FALSE");
+            if (d[6] != 0)
+                return std::nullopt;  // error or empty string
+            for (const Record& more : c->second.attached) {
+                if (more.type == rec::kString && more.data.size() >= 3) {
+                    auto text = readUnicodeChars(more.data, 2, u16(more.data.data()));
+                    if (text)
+                        return utf8FromUtf16(*text);
+                }
+            }
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+std::uint16_t Workbook::formatFor(const Sheet& sheet, std::uint32_t row, std::uint32_t column) const {
+    if (const auto r = sheet.rows.find(row); r != sheet.rows.end()) {
+        if (const auto c = r->second.cells.find(std::uint16_t(column)); c != r->second.cells.end())
+            return u16(c->second.record.data.data() + 4);
+        if (const auto& rowRecord = r->second.rowRecord) {
+            const std::uint32_t flags = u32(rowRecord->data() + 12);
+            if (flags & 0x80)
+                return std::uint16_t(flags >> 16 & 0x0FFF);
+        }
+    }
+    for (const Record& r : sheet.head) {
+        if (r.type == rec::kColInfo && r.data.size() >= 8 && column >= u16(r.data.data()) &&
+            column <= u16(r.data.data() + 2)) {
+            return u16(r.data.data() + 6);
+        }
+    }
+    return kDefaultCellXf;
+}
+
+std::uint32_t Workbook::internString(const std::u16string& text) {
+    if (sstIndex_.empty()) {
+        for (std::size_t i = 0; i < sst_.size(); ++i) {
+            if (sst_[i].runs.empty())
+                sstIndex_.emplace(sst_[i].text, std::uint32_t(i));
+        }
+    }
+    const auto [it, added] = sstIndex_.emplace(text, std::uint32_t(sst_.size()));
+    if (added)
+        sst_.push_back(SharedString{text, {}});
+    return it->second;
+}
+
+bool Workbook::setCellText(int sheetIndex, std::uint32_t row, std::uint32_t column, std::string_view utf8) {
+    if (sheetIndex < 0 || sheetIndex >= sheetCount() || row >= kMaxRows || column >= kMaxColumns)
+        return false;
+    Sheet& sheet = sheets_[std::size_t(sheetIndex)];
+    if (!sheet.hasCells)
+        return false;
+    std::u16string text = utf16FromUtf8(utf8);
+    if (text.size() > 32767)
+        text.resize(32767);  // the most characters a cell holds
+    const std::uint16_t xf = formatFor(sheet, row, column);
+    const std::uint32_t index = internString(text);
+    Cell cell;
+    cell.record.type = rec::kLabelSst;
+    ByteWriter w(cell.record.data);
+    w.u16(row);
+    w.u16(column);
+    w.u16(xf);
+    w.u32(index);
+    sheet.rows[row].cells[std::uint16_t(column)] = std::move(cell);
+    return true;
+}
+
+namespace {
+
+Bytes dimensionsOf(const Sheet& sheet) {
+    const CellArea area = sheet.usedArea();
+    Bytes d;
+    ByteWriter w(d);
+    w.u32(area.empty ? 0 : area.firstRow);
+    w.u32(area.empty ? 0 : area.lastRow + 1);
+    w.u16(area.empty ? 0 : area.firstColumn);
+    w.u16(area.empty ? 0 : area.lastColumn + 1);
+    w.u16(0);
+    return d;
+}
+
+Bytes rowRecordOf(std::uint32_t index, const Row& row) {
+    Bytes d;
+    if (row.rowRecord) {
+        d = *row.rowRecord;
+    } else {
+        ByteWriter w(d);
+        w.u16(index);
+        w.u16(0);
+        w.u16(0);
+        w.u16(0x00FF);  // default height, 12.75 pt
+        w.u16(0);
+        w.u16(0);
+        w.u32(0x000F0100);  // reserved bit set, ixfe 15 unused (no fGhostDirty)
+    }
+    if (!row.cells.empty()) {
+        put16(&d[2], row.cells.begin()->first);
+        put16(&d[4], row.cells.rbegin()->first + 1u);
+    }
+    return d;
+}
+
+void writeCellTableSheet(Bytes& out, const Sheet& sheet) {
+    ByteWriter w(out);
+    std::vector<std::uint32_t> rowIndexes;
+    for (const auto& [index, row] : sheet.rows) rowIndexes.push_back(index);
+    const std::size_t blocks = (rowIndexes.size() + 31) / 32;
+
+    std::size_t indexAt = 0;
+    std::uint32_t defColWidthAt = 0;
+    bool indexWritten = false;
+    auto writeIndex = [&] {
+        indexAt = out.size();
+        Bytes d(16 + 4 * blocks, 0);
+        if (!rowIndexes.empty()) {
+            put32(&d[4], rowIndexes.front());
+            put32(&d[8], rowIndexes.back() + 1);
+        }
+        w.record(rec::kIndex, d);
+        indexWritten = true;
+    };
+    bool dimensionsWritten = false;
+    for (std::size_t i = 0; i < sheet.head.size(); ++i) {
+        const Record& r = sheet.head[i];
+        if (r.type == rec::kDefColWidth)
+            defColWidthAt = std::uint32_t(out.size());
+        if (r.type == rec::kDimensions) {
+            w.record(r.type, dimensionsOf(sheet));
+            dimensionsWritten = true;
+        } else {
+            w.record(r.type, r.data);
+        }
+        if (i == 0)
+            writeIndex();  // right after BOF
+    }
+    if (!indexWritten)
+        writeIndex();
+    // Readers size the sheet by DIMENSIONS; one is added where it is missing.
+    if (!dimensionsWritten)
+        w.record(rec::kDimensions, dimensionsOf(sheet));
+
+    std::vector<std::uint32_t> dbCells;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t from = block * 32;
+        const std::size_t to = std::min(rowIndexes.size(), from + 32);
+        const std::size_t blockStart = out.size();
+        for (std::size_t k = from; k < to; ++k)
+            w.record(rec::kRow, rowRecordOf(rowIndexes[k], sheet.rows.at(rowIndexes[k])));
+        // DBCELL: the first offset counts from the second ROW record, each
+        // next from the first cell of the row before.
+        Bytes db(4, 0);
+        ByteWriter dbw(db);
+        std::size_t previous = blockStart + 20;
+        for (std::size_t k = from; k < to; ++k) {
+            const Row& row = sheet.rows.at(rowIndexes[k]);
+            if (row.cells.empty())
+                continue;
+            dbw.u16(std::uint32_t(std::min<std::size_t>(out.size() - previous, 0xFFFF)));
+            previous = out.size();
+            for (const auto& [column, cell] : row.cells) {
+                w.record(cell.record.type, cell.record.data);
+                for (const Record& more : cell.attached) w.record(more.type, more.data);
+            }
+        }
+        put32(db.data(), std::uint32_t(out.size() - blockStart));
+        dbCells.push_back(std::uint32_t(out.size()));
+        w.record(rec::kDbCell, db);
+    }
+    put32(&out[indexAt + 4 + 12], defColWidthAt);
+    for (std::size_t b = 0; b < dbCells.size(); ++b) put32(&out[indexAt + 4 + 16 + 4 * b], dbCells[b]);
+    for (const Record& r : sheet.tail) w.record(r.type, r.data);
+}
+
+}  // namespace
+
+Bytes Workbook::serialize() const {
+    Bytes out;
+    ByteWriter w(out);
+    std::uint32_t references = 0;
+    for (const Sheet& sheet : sheets_) {
+        for (const auto& [index, row] : sheet.rows) {
+            for (const auto& [column, cell] : row.cells) references += cell.record.type == rec::kLabelSst;
+        }
+    }
+    std::vector<std::size_t> boundSheetAt;
+    for (const Record& r : globals_) {
+        if (r.type == rec::kSst) {
+            writeSharedStrings(out, sst_, references);
+        } else if (r.type == rec::kBoundSheet && boundSheetAt.size() < sheets_.size()) {
+            const Sheet& sheet = sheets_[boundSheetAt.size()];
+            boundSheetAt.push_back(out.size());
+            Bytes d;
+            ByteWriter b(d);
+            b.u32(0);
+            b.u8(sheet.state);
+            b.u8(sheet.kind);
+            const std::size_t length = std::min<std::size_t>(sheet.name.size(), 255);
+            b.u8(std::uint32_t(length));
+            const bool wide = !fitsLatin1(sheet.name);
+            b.u8(wide ? 1 : 0);
+            for (std::size_t k = 0; k < length; ++k) {
+                if (wide)
+                    b.u16(sheet.name[k]);
+                else
+                    b.u8(sheet.name[k]);
+            }
+            w.record(rec::kBoundSheet, d);
+        } else {
+            w.record(r.type, r.data);
+        }
+    }
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        put32(&out[boundSheetAt[i] + 4], std::uint32_t(out.size()));
+        const Sheet& sheet = sheets_[i];
+        if (sheet.hasCells) {
+            writeCellTableSheet(out, sheet);
+        } else {
+            for (const Record& r : sheet.head) w.record(r.type, r.data);
+        }
+    }
+    return out;
+}
+
+}  // namespace gloss::xls

@@ -1,0 +1,137 @@
+#pragma once
+// A BIFF8 workbook (the "Workbook" stream of an .xls file) held as records:
+// the globals substream, the shared string table and, per worksheet, the
+// records before and after its cell table with the cells themselves one record
+// each. Reading splits MULRK and MULBLANK into single cells and reads every
+// cell kind a spreadsheet program writes (LABELSST with rich text or phonetic
+// runs, strings split by CONTINUE, NUMBER, RK, FORMULA with its cached value,
+// LABEL, BOOLERR). Writing rebuilds the stream: SST split by CONTINUE with a
+// fresh EXTSST, BOUNDSHEET offsets, INDEX/DBCELL, DIMENSIONS and ROW records
+// made consistent with the cells.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "biff_bytes.h"
+
+namespace gloss::xls {
+
+namespace rec {
+inline constexpr std::uint16_t kBof = 0x0809;
+inline constexpr std::uint16_t kEof = 0x000A;
+inline constexpr std::uint16_t kBoundSheet = 0x0085;
+inline constexpr std::uint16_t kSst = 0x00FC;
+inline constexpr std::uint16_t kExtSst = 0x00FF;
+inline constexpr std::uint16_t kContinue = 0x003C;
+inline constexpr std::uint16_t kIndex = 0x020B;
+inline constexpr std::uint16_t kDbCell = 0x00D7;
+inline constexpr std::uint16_t kDimensions = 0x0200;
+inline constexpr std::uint16_t kRow = 0x0208;
+inline constexpr std::uint16_t kDefColWidth = 0x0055;
+inline constexpr std::uint16_t kColInfo = 0x007D;
+inline constexpr std::uint16_t kBlank = 0x0201;
+inline constexpr std::uint16_t kMulBlank = 0x00BE;
+inline constexpr std::uint16_t kNumber = 0x0203;
+inline constexpr std::uint16_t kRk = 0x027E;
+inline constexpr std::uint16_t kMulRk = 0x00BD;
+inline constexpr std::uint16_t kLabelSst = 0x00FD;
+inline constexpr std::uint16_t kLabel = 0x0204;
+inline constexpr std::uint16_t kRString = 0x00D6;
+inline constexpr std::uint16_t kBoolErr = 0x0205;
+inline constexpr std::uint16_t kFormula = 0x0006;
+inline constexpr std::uint16_t kString = 0x0207;
+inline constexpr std::uint16_t kShrFmla = 0x04BC;
+inline constexpr std::uint16_t kArray = 0x0221;
+inline constexpr std::uint16_t kTable = 0x0236;
+}  // namespace rec
+
+inline constexpr std::size_t kMaxRecordData = 8224;
+inline constexpr std::uint32_t kMaxRows = 65536;
+inline constexpr std::uint32_t kMaxColumns = 256;
+inline constexpr std::uint16_t kDefaultCellXf = 15;
+
+struct Record {
+    std::uint16_t type = 0;
+    Bytes data;
+};
+
+// One cell: its record (row, column and ixfe in its first 6 bytes) and, for a
+// formula, the records that travel with it (STRING, SHRFMLA, ARRAY, TABLE).
+struct Cell {
+    Record record;
+    std::vector<Record> attached;
+};
+
+struct Row {
+    std::optional<Bytes> rowRecord;  // the ROW record's data, when the sheet has one
+    std::map<std::uint16_t, Cell> cells;
+};
+
+struct SharedString {
+    std::u16string text;
+    Bytes runs;  // formatting runs, 4 bytes each (phonetic data is not kept)
+};
+
+struct CellArea {
+    std::uint32_t firstRow = 0, lastRow = 0;  // inclusive
+    std::uint32_t firstColumn = 0, lastColumn = 0;
+    bool empty = true;
+};
+
+struct Sheet {
+    std::u16string name;
+    std::uint8_t state = 0;    // visible, hidden, very hidden
+    std::uint8_t kind = 0;     // 0 worksheet, 1 macro sheet, 2 chart, 6 VB module
+    bool hasCells = false;     // a worksheet whose cell table is held below; others are kept as records
+    std::vector<Record> head;  // from BOF to the cell table; INDEX is left out and rebuilt
+    std::map<std::uint32_t, Row> rows;
+    std::vector<Record> tail;  // after the cell table up to and including EOF
+
+    CellArea usedArea() const;
+};
+
+class Workbook {
+public:
+    // Parses a Workbook stream; nullopt with the reason in error otherwise.
+    static std::optional<Workbook> parse(std::span<const std::uint8_t> stream, std::string& error);
+
+    // A workbook made from parts: globals from BOF to EOF holding one BOUNDSHEET
+    // record (any data) per sheet and one empty SST record where the shared
+    // strings go.
+    static Workbook assemble(std::vector<Record> globals, std::vector<Sheet> sheets);
+
+    // The whole stream, rebuilt.
+    Bytes serialize() const;
+
+    int sheetCount() const { return int(sheets_.size()); }
+    const Sheet& sheet(int i) const { return sheets_[std::size_t(i)]; }
+    // The sheet of that name (ASCII letters compared without regard to case), or -1.
+    int findSheet(std::string_view utf8Name) const;
+
+    // The cell's value as text: a string, a number as a spreadsheet shows it,
+    // a formula's cached value; nullopt for an empty or absent cell.
+    std::optional<std::string> cellText(int sheet, std::uint32_t row, std::uint32_t column) const;
+
+    // Writes text into the cell as a shared string, keeping the formatting of
+    // the cell, else of its row, else of its column. False when the cell lies
+    // outside the sheet's limits or the sheet has no cell table.
+    bool setCellText(int sheet, std::uint32_t row, std::uint32_t column, std::string_view utf8);
+
+    const std::vector<SharedString>& sharedStrings() const { return sst_; }
+
+private:
+    std::uint16_t formatFor(const Sheet& sheet, std::uint32_t row, std::uint32_t column) const;
+    std::uint32_t internString(const std::u16string& text);
+
+    std::vector<Record>
+        globals_;  // BOUNDSHEET records stand for the sheets; one empty SST stands for SST+EXTSST
+    std::vector<SharedString> sst_;
+    std::unordered_map<std::u16string, std::uint32_t> sstIndex_;  // filled on the first write
+    std::vector<Sheet> sheets_;
+};
+
+}  // namespace gloss::xls

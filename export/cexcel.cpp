@@ -1,0 +1,144 @@
+#include "cexcel.h"
+
+#include "compound_file.h"
+#include "measure/atomic_file.h"
+
+namespace gloss::xls {
+
+bool hasWorkbookEnding(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string ending = path.substr(path.size() - 4);
+    for (char& ch : ending) {
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    }
+    return ending == ".xls";
+}
+
+CExcel::CExcel(std::string path, std::string sheetName, Tell tell)
+    : path_(std::move(path)), sheetName_(std::move(sheetName)), tell_(std::move(tell)) {}
+
+CExcel::~CExcel() {
+    close();
+}
+
+void CExcel::fail(const std::string& text, bool show) {
+    error_ = text;
+    if (show && tell_)
+        tell_(text);
+}
+
+int CExcel::open() {
+    if (!hasWorkbookEnding(path_)) {
+        fail("The file name does not end in \".xls\".", false);
+        return 0;
+    }
+    const ReadFileResult file = readWholeFile(path_, kMaxCompoundFileBytes);
+    if (file.error) {
+        fail(*file.error == ReadFileError::TooLarge ? "The workbook " + path_ + " is too large to open."
+                                                    : "The workbook " + path_ + " cannot be opened.",
+             true);
+        return 0;
+    }
+    return load(file.bytes);
+}
+
+int CExcel::openFrom(std::span<const std::uint8_t> fileBytes) {
+    if (!hasWorkbookEnding(path_)) {
+        fail("The file name does not end in \".xls\".", false);
+        return 0;
+    }
+    return load(fileBytes);
+}
+
+int CExcel::load(std::span<const std::uint8_t> fileBytes) {
+    close();
+    std::string error;
+    auto stream = readWorkbookStream(fileBytes, error);
+    if (!stream) {
+        fail(error, true);
+        return 0;
+    }
+    book_ = Workbook::parse(*stream, error);
+    if (!book_) {
+        fail(error, true);
+        return 0;
+    }
+    file_.assign(fileBytes.begin(), fileBytes.end());
+    const int data = book_->findSheet(sheetName_);
+    const int second = book_->findSheet("Sheet2");
+    for (const auto& [index, name] :
+         {std::pair{data, sheetName_}, std::pair{second, std::string("Sheet2")}}) {
+        if (index < 0 || !book_->sheet(index).hasCells) {
+            fail("The workbook has no worksheet \"" + name + "\".", true);
+            return -1;
+        }
+    }
+    sheet_ = data;
+    const CellArea area = book_->sheet(sheet_).usedArea();
+    originRow_ = area.empty ? 0 : area.firstRow;
+    originColumn_ = area.empty ? 0 : area.firstColumn;
+    if (!area.empty)
+        lastRow_ = area.lastRow;
+    return 1;
+}
+
+int CExcel::getCell(int r, int c, std::string& text) const {
+    if (!book_ || sheet_ < 0 || r < 0 || c < 0)
+        return 0;
+    const std::uint64_t row = std::uint64_t(originRow_) + std::uint64_t(r);
+    const std::uint64_t column = std::uint64_t(originColumn_) + std::uint64_t(c);
+    if (!lastRow_ || row > *lastRow_ || column >= kMaxColumns)
+        return 0;
+    if (auto value = book_->cellText(sheet_, std::uint32_t(row), std::uint32_t(column)))
+        text = std::move(*value);
+    return 1;
+}
+
+int CExcel::setCell(int r, int c, const std::string& text) {
+    if (!book_ || sheet_ < 0) {
+        fail("The worksheet \"" + sheetName_ + "\" is not open.", true);
+        return 0;
+    }
+    const std::uint64_t row = std::uint64_t(originRow_) + std::uint64_t(std::max(r, 0));
+    const std::uint64_t column = std::uint64_t(originColumn_) + std::uint64_t(std::max(c, 0));
+    if (r < 0 || c < 0 || row >= kMaxRows || column >= kMaxColumns ||
+        !book_->setCellText(sheet_, std::uint32_t(row), std::uint32_t(column), text)) {
+        fail("Cell (" + std::to_string(r) + ", " + std::to_string(c) +
+                 ") lies outside the 65,536 rows and 256 columns a worksheet holds.",
+             true);
+        return 0;
+    }
+    if (!lastRow_ || row > *lastRow_)
+        lastRow_ = std::uint32_t(row);
+    return 1;
+}
+
+int CExcel::save() {
+    if (!book_) {
+        fail("No workbook is open.", true);
+        return 0;
+    }
+    std::string error;
+    const Bytes stream = book_->serialize();
+    auto file = replaceWorkbookStream(file_, stream, error);
+    if (!file) {
+        fail(error, true);
+        return 0;
+    }
+    if (!replaceFileAtomically(path_, *file)) {
+        fail("The workbook " + path_ + " cannot be written.", true);
+        return 0;
+    }
+    return 1;
+}
+
+void CExcel::close() {
+    book_.reset();
+    file_.clear();
+    sheet_ = -1;
+    lastRow_.reset();
+}
+
+}  // namespace gloss::xls

@@ -1,0 +1,138 @@
+// lumetra --convert: the real program converts test data files and workbooks
+// both ways without a window, in the chosen language, and says why it fails.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "export/cexcel.h"
+#include "export/workbook_layouts.h"
+#include "measure/local_time.h"
+#include "measure/test_data_file.h"
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    QString out, err;
+};
+
+ProgramRun lumetra(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(LUMETRA_BIN_DIR "/lumetra"), arguments);
+    ProgramRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+std::string cellText(const QString& path, int r, int c) {
+    gloss::xls::CExcel book(path.toStdString(), "Sheet1");
+    std::string text;
+    if (book.open() != 1 || book.getCell(r, c, text) != 1)
+        return "<unreadable>";
+    return text;
+}
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        auto standard =
+            gloss::makeStandard({88.4f, 92.5f, 97.1f}, gloss::toLocalSeconds(2024, 2, 29, 12, 0, 0));
+        standard.setName("A1");
+        list.append(standard.entry());
+        for (int k = 0; k < 7; ++k)
+            list.appendRecord(
+                0, gloss::makeTest({80.0f + float(k), 90.5f, 95.25f}, 1000u * unsigned(k)).entry());
+        gloss::TestFileSource source;
+        source.version = "V8.01";
+        source.model = "TR-380";
+        source.capacity = {100, 1000};
+        ASSERT_TRUE(gloss::writeTestFile(path("in.vkg").toStdString(), list, source).ok());
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+    gloss::StandardList list;
+};
+
+TEST_F(ConvertTest, ConvertsBothWaysWithoutLosingRows) {
+    ProgramRun run = lumetra({"--convert", path("in.vkg"), path("book.xls"), "--language", "1"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty());
+    EXPECT_EQ(cellText(path("book.xls"), 1, 1), "1条标准样, 7条测试样");
+    EXPECT_EQ(cellText(path("book.xls"), 2, 2), "TR-380");  // the model of the file read
+
+    run = lumetra({"--convert", path("book.xls"), path("back.vkg")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    gloss::StandardList back;
+    ASSERT_TRUE(gloss::readTestFile(path("back.vkg").toStdString(), nullptr, back, nullptr).ok());
+    ASSERT_EQ(back.count(), 1);
+    const auto original = gloss::StandardRecord::fromEntry(list.item(0)->entry);
+    const auto again = gloss::StandardRecord::fromEntry(back.item(0)->entry);
+    EXPECT_EQ(again.name(), "A1");
+    EXPECT_EQ(again.reading(), original.reading());
+    EXPECT_EQ(again.time(), original.time());
+    ASSERT_EQ(back.recordCount(0), 7);
+    for (int k = 0; k < 7; ++k) {
+        const auto a = gloss::TestRecord::fromEntry(std::span(list.record(0, k), 32));
+        const auto b = gloss::TestRecord::fromEntry(std::span(back.record(0, k), 32));
+        EXPECT_EQ(b.reading(), a.reading()) << k;
+        EXPECT_EQ(b.time(), a.time()) << k;
+        EXPECT_EQ(b.name(), std::to_string(k + 1)) << k;
+    }
+}
+
+TEST_F(ConvertTest, WritesTheTemplateOfTheChosenLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "Gloss Test Data"}, {"1", "光泽度测试数据"}, {"2", "光澤度測試資料"}};
+    for (const auto& [language, title] : cases) {
+        const ProgramRun run =
+            lumetra({"--convert", path("in.vkg"), path("lang.xls"), "--language", language});
+        ASSERT_EQ(run.status, 0) << language << run.err.toStdString();
+        EXPECT_EQ(cellText(path("lang.xls"), 0, 0), title) << language;
+    }
+}
+
+TEST_F(ConvertTest, FailuresSayWhyAndKeepTheOutput) {
+    // A workbook without a standard cannot become a test data file.
+    gloss::xls::WorkbookWriteContext context;
+    context.templatePath = LUMETRA_BIN_DIR "/Template/Excel01.xls";
+    context.model = "TR-380";
+    const std::vector<gloss::TestRecord> samples = {gloss::makeTest({1, 2, 3}, 0)};
+    ASSERT_EQ(gloss::xls::writeTestWorkbook(path("nostd.xls").toStdString(), nullptr, samples, context), 1);
+    QFile kept(path("kept.vkg"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("previous");
+    kept.close();
+
+    struct Case {
+        QStringList arguments;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"--convert", path("missing.vkg"), path("x.xls")}, 1},
+        {{"--convert", path("nostd.xls"), path("kept.vkg")}, 1},
+        {{"--convert", path("in.vkg"), path("x.txt")}, 2},
+        {{"--convert", path("in.vkg"), path("x.xls"), "--standard", "2"}, 1},
+        {{"--convert", path("in.vkg"), path("x.xls"), "--language", "7"}, 2},
+        {{"--convert", path("in.vkg")}, 2},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = lumetra(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("lumetra: "))) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("x.xls")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("previous"));
+
+    const ProgramRun help = lumetra({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--convert IN OUT")));
+}
+
+}  // namespace
