@@ -79,9 +79,9 @@ if(TARGET lumetra)
   file(CREATE_LINK ../${lumetra_program_dir}/lumetra ${packaging_out}/lumetra SYMBOLIC)
   install(FILES ${packaging_out}/lumetra DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lumetra)
 
-  install(FILES ${packaging_dir}/desktop/lumetra.desktop
+  install(FILES ${packaging_dir}/desktop/com.kavelo.Lumetra.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT lumetra)
-  install(FILES ${packaging_dir}/desktop/lumetra.metainfo.xml
+  install(FILES ${packaging_dir}/desktop/com.kavelo.Lumetra.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT lumetra)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT lumetra)

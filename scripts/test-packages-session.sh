@@ -12,6 +12,7 @@ log=$run/lumetra.log
 
 GLOSS_DEBUG=1 /usr/bin/lumetra 2>"$log" &
 app=$!
+echo "$app" >"$run/lumetra.pid"
 trap 'kill $app 2>/dev/null || true' EXIT
 
 # wait_for SECONDS COMMAND...: polls COMMAND while Lumetra runs.
@@ -25,7 +26,7 @@ wait_for() {
   done
   return 1
 }
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | sed -n 1p; }
+visible() { timeout 10 xdotool search --onlyvisible --name "$1" 2>/dev/null | sed -n 1p; }
 linked() { grep -q '^<< AA' "$log"; }
 calibration_shown() { [[ -n $(visible '仪器校准') ]]; }
 calibration_gone() { [[ -z $(visible '仪器校准') ]]; }
@@ -37,15 +38,15 @@ wait_for 60 linked || { echo "no answer of the simulator reached Lumetra"; exit 
 wait_for 30 main_window_shown || { echo "the main window did not open"; exit 1; }
 echo "linked; main window $win"
 wait_for 30 calibration_shown || { echo "the calibration offered after linking did not show"; exit 1; }
-xdotool windowfocus --sync "$(visible '仪器校准')" 2>/dev/null || true
-xdotool key Return
+timeout 10 xdotool windowfocus --sync "$(visible '仪器校准')" 2>/dev/null || true
+timeout 10 xdotool key Return
 wait_for 10 calibration_gone || { echo "the calibration dialog did not close"; exit 1; }
 echo "calibration skipped"
 
 # The test button is the first of the floating test tool, placed in the
 # page's corner by the configuration.
 for attempt in 1 2 3; do
-  xdotool mousemove --window "$win" 72 153 click 1
+  timeout 10 xdotool mousemove --window "$win" 72 153 click 1
   wait_for 10 reading_arrived && break
   echo "no reading after click $attempt"
 done
@@ -53,15 +54,15 @@ reading_arrived || { echo "the reading never arrived"; exit 1; }
 echo "reading received: $reading"
 import -window root "$run/lumetra.png" 2>/dev/null || true
 
-xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool key alt+f
+timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null || true
+timeout 10 xdotool key alt+f
 sleep 0.5
-xdotool key x
+timeout 10 xdotool key x
 # Unsaved rows raise the question whether to save them: No.
 for _ in $(seq 200); do
   ended && break
   if [[ -n $(visible '^提示$') ]]; then
-    xdotool key n
+    timeout 10 xdotool key n
     sleep 0.5
   fi
   sleep 0.1

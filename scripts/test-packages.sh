@@ -29,6 +29,7 @@ work=$(mktemp -d /tmp/lumetra-packages.XXXXXX)
 chmod 755 "$work"
 pids=()
 cleanup() {
+  [[ -s $work/run/lumetra.pid ]] && pids+=("$(cat "$work/run/lumetra.pid")")
   for pid in "${pids[@]}"; do "${sudo_cmd[@]}" kill "$pid" 2>/dev/null || true; done
   "${sudo_cmd[@]}" rm -rf "$work"
 }
@@ -94,15 +95,18 @@ pass "apt-get install ./…deb installed all four"
 (cd build-deb/bin && find . -mindepth 1 ! -name lumetra.ini | sort) >"$work/built.txt"
 (cd /usr/lib/lumetra && find . -mindepth 1 | sort) >"$work/program-folder.txt"
 diff -u "$work/built.txt" "$work/program-folder.txt" || fail "the program folder differs from the build's"
-for f in /usr/share/applications/lumetra.desktop /usr/share/metainfo/lumetra.metainfo.xml \
+for f in /usr/share/applications/com.kavelo.Lumetra.desktop /usr/share/metainfo/com.kavelo.Lumetra.metainfo.xml \
   /usr/share/icons/hicolor/48x48/apps/lumetra.png /usr/share/icons/hicolor/256x256/apps/lumetra.png \
   /usr/share/man/man1/lumetra.1.gz /usr/share/man/man1/glosssim.1.gz; do
   [[ -s $f ]] || fail "missing $f"
 done
 rule=/usr/lib/udev/rules.d/60-lumetra.rules
 grep -q 'ATTRS{idVendor}=="0483", ATTRS{idProduct}=="5740", TAG+="uaccess"' "$rule" || fail "$rule lacks the uaccess rule"
+desktop-file-validate /usr/share/applications/com.kavelo.Lumetra.desktop || fail "the desktop entry is not valid"
+appstreamcli validate --no-net /usr/share/metainfo/com.kavelo.Lumetra.metainfo.xml >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log"; fail "the AppStream metainfo is not valid"; }
 [[ $(man -l /usr/share/man/man1/lumetra.1.gz 2>/dev/null) == *"gloss meter data management"* ]] || fail "man lumetra"
-pass "program folder, /usr/bin/lumetra, desktop entry, icons, metainfo, manual pages and udev rule in place"
+pass "program folder, /usr/bin/lumetra, desktop entry and metainfo (both valid), icons, manual pages and udev rule in place"
 
 # ---------------------------------------------------------------- Lumetra
 # An ordinary user with empty folders of their own.
@@ -159,7 +163,7 @@ program_folder_state >"$work/program-before.txt"
 start_simulator lumetra
 cp scripts/test-packages-session.sh "$work/run/lumetra-session.sh"
 chmod 755 "$work/run/lumetra-session.sh"
-if ! as_user timeout 180 xvfb-run -a -s "-screen 0 1280x860x24" \
+if ! as_user timeout 300 xvfb-run -a -s "-screen 0 1280x860x24" \
   "$work/run/lumetra-session.sh" "$work/run" "$reading_bytes" >"$work/session.log" 2>&1; then
   cat "$work/session.log"
   echo "--- Lumetra's traces:"
