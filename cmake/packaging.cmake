@@ -69,6 +69,8 @@ if(TARGET lumetra)
   # empty standards database, whatever later work adds) is installed as it
   # is, read at install time. Left out: the program, installed as a target
   # below, and the configuration a run from the build folder writes there.
+  # The packages come from a build folder of their own (build-deb), so
+  # nothing a run or a test leaves in build/bin gets into them.
   install(TARGETS lumetra RUNTIME DESTINATION ${lumetra_program_dir} COMPONENT lumetra)
   install(DIRECTORY ${LUMETRA_OUTPUT_DIR}/ DESTINATION ${lumetra_program_dir} COMPONENT lumetra
     PATTERN lumetra EXCLUDE
@@ -89,6 +91,8 @@ if(TARGET lumetra)
   # udev rules live under /usr/lib whatever the library folder is.
   install(FILES ${packaging_dir}/udev/60-lumetra.rules DESTINATION lib/udev/rules.d COMPONENT lumetra)
   package_docs(lumetra lumetra)
+  install(FILES ${packaging_dir}/lumetra/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME lumetra COMPONENT lumetra)
 endif()
 
 # ------------------------------------------------------------------ CPack
