@@ -12,7 +12,7 @@ packages=(
   python3 xvfb xauth x11-apps xdotool fonts-noto-cjk imagemagick poppler-utils
   postgresql sqlite3
   mingw-w64 wine wine64
-  dpkg-dev fakeroot lintian
+  dpkg-dev fakeroot lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole suite and runs every test: the normal build (Qt included),
-# the Qt-free parts under AddressSanitizer + UndefinedBehaviorSanitizer, the
-# Nivora tests under ThreadSanitizer, and each fuzz target for a bounded time.
+# the Debian packages (built, checked, installed, run and purged), the Qt-free
+# parts under AddressSanitizer + UndefinedBehaviorSanitizer, the Nivora tests
+# under ThreadSanitizer, and each fuzz target for a bounded time.
 # Usage: scripts/test.sh [--quick]   (--quick: normal build and tests only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +38,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 run_ctest build -j"$jobs" --timeout 300
 if ((quick)); then finish; exit 0; fi
+
+step "Debian packages: build, lintian, install, run, purge"
+package_log=$(mktemp)
+scripts/test-packages.sh | tee "$package_log"
+n=$(sed -n 's/^package checks: \([0-9]*\) passed$/\1/p' "$package_log")
+rm -f "$package_log"
+passed=$((passed + ${n:-0}))
 
 step "Qt-free parts under ASan + UBSan"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_WITH_QT=OFF \

@@ -1,7 +1,8 @@
-// Draws every picture and icon Lumetra loads from its "res" folder. The
-// results are committed in resources/res; run make.sh after changing this file.
+// Draws every picture and icon Lumetra loads from its "res" folder, and the
+// program's icon for the desktop's icon theme. The results are committed in
+// resources/res and resources/icons/hicolor; run make.sh after changing this file.
 //
-// Usage: lumetra_art <output folder>
+// Usage: lumetra_art <output folder> [<icon theme folder>]
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -388,6 +389,25 @@ QImage exportWizard() {
     return img;
 }
 
+// The program icon at the sizes desktops look for, as
+// <theme folder>/<n>x<n>/apps/lumetra.png.
+void themeIcons(const QString& themeDir) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(themeDir).arg(size);
+        QDir().mkpath(dir);
+        QImage img = canvas(size, size);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawAppIcon(p, size);
+        p.end();
+        QImageWriter writer(dir + QStringLiteral("/lumetra.png"), "png");
+        if (!writer.write(img)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(writer.fileName()), qPrintable(writer.errorString()));
+            g_ok = false;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -413,5 +433,7 @@ int main(int argc, char** argv) {
     bmp(QStringLiteral("pagegloss_exp.bmp"), legend());
     bmp(QStringLiteral("pagegloss_vcenter_line.bmp"), separator());
     bmp(QStringLiteral("ExportWizard.BMP"), exportWizard());
+    if (argc > 2)
+        themeIcons(QString::fromLocal8Bit(argv[2]));
     return g_ok ? 0 : 1;
 }

@@ -1,12 +1,14 @@
-# Installs Nivora into a scratch prefix and checks what a host needs is there:
-# the library with its soname link, the header and a pkg-config file that
-# names both.
+# Installs Nivora's library and development files into a scratch prefix and
+# checks what a host needs is there: the library with its soname link, the
+# header and a pkg-config file that names both.
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --component nivora
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
-endif()
+foreach(component nivora nivora_dev)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --component ${component}
+                  RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install --component ${component} failed: ${result}")
+  endif()
+endforeach()
 file(GLOB_RECURSE libraries "${PREFIX}/*/libnivora.so.1")
 file(GLOB_RECURSE headers "${PREFIX}/include/nivora.h")
 file(GLOB_RECURSE pcfiles "${PREFIX}/*/pkgconfig/nivora.pc")
