@@ -39,7 +39,7 @@ void LinkCore::linkLost() {
 void LinkCore::abandonExchanges() {
     reading_ = false;
     nextBlock_ = 0;
-    image_.clear();  // the capacity stays for the next read
+    imageBytes_ = 0;  // the buffer stays for the next read
     answerAwaited_ = false;
     forgetUploadSource();
     standardsBusy_ = false;
@@ -51,6 +51,26 @@ void LinkCore::abandonExchanges() {
 void LinkCore::forgetUploadSource() {
     source_ = nullptr;
     ++uploadSerial_;
+}
+
+void LinkCore::reset() {
+    linkLost();
+    gatherer_.reset();
+    version_ = std::string(kInitialVersion);
+    model_.clear();
+    singleAngle_ = false;
+    vk300_ = false;
+    capacity_ = Capacity{};
+    probePort_ = 0;
+    standards_.clear();
+    uploadKind_ = UploadKind::Standards;
+    uploadState_ = UploadState::Idle;
+    uploadIndex_ = 0;
+    recordNumber_ = 0;
+    recordPhase_ = false;
+    acknowledged_ = 0;
+    retryBudget_ = policy_.initialRetryBudget;
+    lastUploadFrame_ = InstrumentFrame{};
 }
 
 bool LinkCore::answerTimeoutExpired() {
@@ -168,7 +188,9 @@ int LinkCore::startMemoryRead() {
         return LINK_STARTED;
     }
     // Every block is written before the image is read: no clearing needed.
-    image_.resize(std::size_t(g->imageSize));
+    imageBytes_ = std::size_t(g->imageSize);
+    if (image_.size() < imageBytes_)
+        image_.resize(imageBytes_);
     nextBlock_ = 0;
     reading_ = true;
     send(blockReadFrame(0));
@@ -178,7 +200,7 @@ int LinkCore::startMemoryRead() {
 // A V8 instrument that names no standards (or was never asked, as over
 // Bluetooth) has nothing to read: the read ends at once with an empty list.
 void LinkCore::finishEmptyRead() {
-    image_.clear();
+    imageBytes_ = 0;
     standards_.clear();
     listener_.onReadDone();
 }
@@ -193,11 +215,11 @@ void LinkCore::handleBlock(const InstrumentFrame& frame) {
     // waits for the answer time-out.
     if (!reading_ || frame.argument() != nextBlock_)
         return;
-    if ((std::size_t(nextBlock_) + 1) * kBlockBytes > image_.size())
+    if ((std::size_t(nextBlock_) + 1) * kBlockBytes > imageBytes_)
         return;
     std::memcpy(image_.data() + std::size_t(nextBlock_) * kBlockBytes, frame.payload(), kBlockBytes);
     ++nextBlock_;
-    const auto total = std::uint32_t(image_.size() / kBlockBytes);
+    const auto total = std::uint32_t(imageBytes_ / kBlockBytes);
     listener_.onReadProgress(nextBlock_, total);
     if (nextBlock_ < total) {
         debugTrace("GetNextFrame   %u", nextBlock_);
@@ -206,9 +228,10 @@ void LinkCore::handleBlock(const InstrumentFrame& frame) {
     }
     reading_ = false;
     // The geometry cannot have changed shape: the image was sized from it at the start.
-    if (const auto g = geometry(); g && g->imageSize == image_.size()) {
+    if (const auto g = geometry(); g && g->imageSize == imageBytes_) {
         const std::int32_t kind = policy_.kindFollowsVk300 && vk300_ ? kKindVk300 : kKindDefault;
-        standards_.buildFromImage(image_, *g, ListBuildOptions{policy_.zeroNanSideAngles, kind});
+        standards_.buildFromImage(std::span(image_.data(), imageBytes_), *g,
+                                  ListBuildOptions{policy_.zeroNanSideAngles, kind});
     }
     listener_.onReadDone();
 }

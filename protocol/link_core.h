@@ -80,6 +80,9 @@ public:
     // Timer 888 fired. True when an answer was still awaited: the link counts as
     // lost and its state has been reset (the transport closes or keeps its port).
     bool answerTimeoutExpired();
+    // Back to the state of a new engine (no link, version "v6.0", no capacity,
+    // empty list); the image buffer keeps its memory for the next read.
+    void reset();
 
     // Received bytes, in any pieces. Bytes that follow a frame after which the
     // link ended (or was replaced) are dropped.
@@ -100,7 +103,7 @@ public:
     void rerequestBlock();  // asks again for the awaited block while a read runs
     bool isReading() const { return reading_; }
     std::uint32_t nextBlock() const { return nextBlock_; }
-    std::span<const std::uint8_t> image() const { return image_; }
+    std::span<const std::uint8_t> image() const { return {image_.data(), imageBytes_}; }
 
     // Uploads. The engine reads the source until it sends the end frame (its
     // own or the end call's), the link ends or a new link starts; from then on
@@ -160,7 +163,8 @@ private:
     Capacity capacity_;
     std::uint8_t probePort_ = 0;
 
-    std::vector<std::uint8_t> image_;
+    std::vector<std::uint8_t> image_;  // grows to the largest image read; never cleared
+    std::size_t imageBytes_ = 0;       // the current read's image
     bool reading_ = false;
     std::uint32_t nextBlock_ = 0;
     StandardList standards_;

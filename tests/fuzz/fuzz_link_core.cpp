@@ -31,10 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t pieceSeed = data[1];
     std::span<const std::uint8_t> stream(data + 2, size - 2);
 
-    NullTransport transport;
-    gloss::LinkListener listener;
-    gloss::LinkCore core(control & 1 ? gloss::LinkPolicy::nivora() : gloss::LinkPolicy::lumetra(), transport,
-                         listener);
+    // One engine per policy for the whole run, reset for each input: a new
+    // engine per input would allocate (and clear) its image every time.
+    static NullTransport transport;
+    static gloss::LinkListener listener;
+    static gloss::LinkCore lumetra(gloss::LinkPolicy::lumetra(), transport, listener);
+    static gloss::LinkCore nivora(gloss::LinkPolicy::nivora(), transport, listener);
+    gloss::LinkCore& core = control & 1 ? nivora : lumetra;
+    core.reset();
     core.linkOpened(control & 2 ? gloss::LINK_BLUETOOTH : gloss::LINK_USB);
     static const char* versions[] = {"V6", "V7", "V8", "v6.0"};
     core.feed(versionAnswer(versions[(control >> 2) & 3]).bytes);
@@ -76,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Touch what a host reads afterwards.
     for (int i = 0; i < core.standards().count(); ++i) (void)core.standards().recordCount(i);
+    core.reset();  // the upload list dies with this input: the engine must not keep it
     return 0;
 }
