@@ -14,10 +14,12 @@ namespace {
 
 int environmentNumber(const char* name, int fallback, int minimum) {
     const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
+    if (!text || !*text)
+        return fallback;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < minimum || value > 100'000'000) return fallback;
+    if (*end != '\0' || value < minimum || value > 100'000'000)
+        return fallback;
     return int(value);
 }
 
@@ -39,7 +41,8 @@ Nivora& Nivora::instance() {
 
 Nivora::Nivora()
     : core_(gloss::LinkPolicy::nivora(), *this, *this),
-      answerTimeoutMs_(environmentNumber("NIVORA_ANSWER_TIMEOUT_MS", int(gloss::LinkPolicy::nivora().answerTimeoutMs), 1)),
+      answerTimeoutMs_(
+          environmentNumber("NIVORA_ANSWER_TIMEOUT_MS", int(gloss::LinkPolicy::nivora().answerTimeoutMs), 1)),
       pausePercent_(environmentNumber("NIVORA_PAUSE_PERCENT", 100, 0)),
       delivery_([this](int id) { onTimer(id); }) {}
 
@@ -50,7 +53,8 @@ Nivora::~Nivora() {
     std::vector<std::unique_ptr<SerialConnection>> all;
     {
         std::lock_guard lock(engine_);
-        if (conn_) all.push_back(std::move(conn_));
+        if (conn_)
+            all.push_back(std::move(conn_));
         for (auto& c : probes_) all.push_back(std::move(c));
         for (auto& c : retired_) all.push_back(std::move(c));
         probes_.clear();
@@ -70,21 +74,25 @@ std::unique_ptr<SerialConnection> Nivora::makeConnection() {
             // A hang-up is this platform's most direct word that the device was
             // removed; it runs the same removal check as a device event.
             std::lock_guard lock(engine_);
-            if (conn_.get() == &c) delivery_.startTimer(kTimerRemoval, std::chrono::milliseconds(1000));
+            if (conn_.get() == &c)
+                delivery_.startTimer(kTimerRemoval, std::chrono::milliseconds(1000));
         });
 }
 
 // ---- connections ----
 
 bool Nivora::isLive(const SerialConnection& connection) const {
-    if (conn_.get() == &connection) return true;
+    if (conn_.get() == &connection)
+        return true;
     for (const auto& p : probes_)
-        if (p.get() == &connection) return true;
+        if (p.get() == &connection)
+            return true;
     return false;
 }
 
 void Nivora::closeConnection(std::unique_ptr<SerialConnection> connection) {
-    if (!connection) return;
+    if (!connection)
+        return;
     // Release a reader that waits for the host before joining it.
     connection->requestStop();
     delivery_.wakeWaiters();
@@ -94,12 +102,14 @@ void Nivora::closeConnection(std::unique_ptr<SerialConnection> connection) {
 
 void Nivora::retire(SerialConnection* connection) {
     auto take = [&](std::unique_ptr<SerialConnection>& slot) {
-        if (slot.get() != connection) return false;
+        if (slot.get() != connection)
+            return false;
         connection->close();  // on its own reader thread: closes the port now
         retired_.push_back(std::move(slot));
         return true;
     };
-    if (take(conn_)) return;
+    if (take(conn_))
+        return;
     for (auto it = probes_.begin(); it != probes_.end(); ++it) {
         if (take(*it)) {
             probes_.erase(it);
@@ -131,8 +141,12 @@ bool Nivora::openMain(const std::string& port, gloss::LinkState kind) {
     {
         std::lock_guard lock(engine_);
         c = std::move(conn_);
+        // The link the host was told about ends here, whether or not the port
+        // opens again.
+        dropLink();
     }
-    if (!c) c = makeConnection();
+    if (!c)
+        c = makeConnection();
     if (c->isOpen()) {
         c->requestStop();
         delivery_.wakeWaiters();
@@ -154,97 +168,117 @@ bool Nivora::openMain(const std::string& port, gloss::LinkState kind) {
 }
 
 std::string Nivora::usbPortName() {
-    if (!portName_.empty()) return portPresent(portName_) ? portName_ : std::string();
+    if (!portName_.empty())
+        return portPresent(portName_) ? portName_ : std::string();
     return findUsbPort().value_or(std::string());
 }
 
 // ---- reader side ----
 
 void Nivora::onBytes(SerialConnection& connection, std::span<const std::uint8_t> bytes) {
-    std::vector<gloss::InstrumentFrame> frames;
-    connection.gatherer().feed(bytes, [&](const gloss::InstrumentFrame& f) { frames.push_back(f); });
-    for (const auto& frame : frames) {
-        if (connection.stopping()) return;
-        std::vector<HostMessage> out;
-        bool identification = false;
-        bool vk300 = false;
-        {
-            std::lock_guard lock(engine_);
-            if (!isLive(connection)) return;  // forgotten while the bytes were on their way
-            source_ = &connection;
-            core_.handleFrame(frame);
-            source_ = nullptr;
-            out.swap(outbox_);
-            identification = std::exchange(identificationRaised_, false);
-            vk300 = core_.vk300();
-        }
-        deliver(out, &connection.stopping());
-        // The host sees the new vk300 flag only once it has handled the
-        // identification message.
-        if (identification) vk300Visible_ = vk300;
-    }
+    EngineCall call(*this);
+    const std::uint64_t epoch = core_.linkEpoch();
+    connection.gatherer().feed(bytes, [&](const gloss::InstrumentFrame& frame) {
+        // The connection may have been closed, forgotten or reopened while the
+        // bytes were on their way or while the host handled a sent message.
+        if (connection.stopping() || !isLive(connection) || core_.linkEpoch() != epoch)
+            return false;
+        source_ = &connection;
+        core_.handleFrame(frame);
+        source_ = nullptr;
+        return true;
+    });
 }
 
-void Nivora::deliver(std::vector<HostMessage>& messages, const std::atomic<bool>* giveUp) {
-    for (const auto& m : messages) {
-        if (m.sent)
-            delivery_.send(m, giveUp);
-        else
-            delivery_.post(m);
+void Nivora::sendToHost(const HostMessage& message) {
+    std::unique_lock<std::mutex>* lock = held_;
+    if (!lock) {
+        delivery_.post(message);  // never expected: every engine call holds an EngineCall
+        return;
     }
-    messages.clear();
+    SerialConnection* source = source_;
+    held_ = nullptr;
+    source_ = nullptr;
+    lock->unlock();
+    // A connection being closed releases its reader from the wait; the
+    // connection itself lives until that reader has been joined.
+    delivery_.send(message, source ? &source->stopping() : nullptr);
+    lock->lock();
+    held_ = lock;
+    source_ = source;
+}
+
+void Nivora::dropLink() {
+    const bool wasUp = core_.isLinked();
+    core_.linkLost();
+    if (wasUp)
+        delivery_.post(message(NV_MSG_LINK_CLOSED));
 }
 
 // ---- LinkTransport ----
 
 void Nivora::writeFrame(const gloss::InstrumentFrame& frame) {
-    if (conn_ && conn_->isOpen()) conn_->write(frame);
+    if (conn_ && conn_->isOpen())
+        conn_->write(frame);
 }
 
 void Nivora::armAnswerTimeout() {
+    // A Bluetooth link installs no hook on the host window: no answer time-out
+    // ends it (a port that hangs up or vanishes still does).
+    if (core_.linkState() == gloss::LINK_BLUETOOTH)
+        return;
     delivery_.startTimer(kTimerAnswer, std::chrono::milliseconds(answerTimeoutMs_.load()));
 }
 
-void Nivora::stopAnswerTimeout() { delivery_.stopTimer(kTimerAnswer); }
+void Nivora::stopAnswerTimeout() {
+    delivery_.stopTimer(kTimerAnswer);
+}
 
 // ---- LinkListener ----
 
 void Nivora::onReadProgress(std::uint32_t received, std::uint32_t total) {
-    outbox_.push_back(message(NV_MSG_READ_PROGRESS, received, NV_LPARAM(total)));
+    delivery_.post(message(NV_MSG_READ_PROGRESS, received, NV_LPARAM(total)));
 }
 
-void Nivora::onReadDone() { outbox_.push_back(message(NV_MSG_READ_DONE, 0, 0, true)); }
+void Nivora::onReadDone() {
+    sendToHost(message(NV_MSG_READ_DONE, 0, 0, true));
+}
 
 void Nivora::onMeasurement(const gloss::Reading& reading) {
     HostMessage m = message(NV_MSG_MEASUREMENT, 0, 0, true);
     const float values[3] = {reading.gloss20, reading.gloss60, reading.gloss85};
     std::memcpy(m.data.data(), values, sizeof values);
     m.carry = HostMessage::Carry::WParamData;
-    outbox_.push_back(m);
+    sendToHost(m);
 }
 
 void Nivora::onIdentification(const std::string&, const gloss::Payload& payload) {
     HostMessage m = message(NV_MSG_IDENTIFICATION, 0, 0, true);
     std::memcpy(m.data.data(), payload.data(), payload.size());
     m.carry = HostMessage::Carry::WParamData;
-    outbox_.push_back(m);
-    identificationRaised_ = true;
+    sendToHost(m);
+    // The host sees the new vk300 flag only once it has handled the message.
+    vk300Visible_ = std::memcmp(payload.data(), "vk300", 5) == 0;
 }
 
-void Nivora::onCalibration(bool) { outbox_.push_back(message(NV_MSG_CALIBRATION, 0, 0, true)); }
+void Nivora::onCalibration(bool) {
+    sendToHost(message(NV_MSG_CALIBRATION, 0, 0, true));
+}
 
 void Nivora::onUploadAck(std::int32_t acknowledged) {
     HostMessage m = message(NV_MSG_UPLOAD_ACK, 0, 0, true);
     const int count = acknowledged;
     std::memcpy(m.data.data(), &count, sizeof count);
     m.carry = HostMessage::Carry::LParamData;
-    outbox_.push_back(m);
+    sendToHost(m);
 }
 
-void Nivora::onUploadDone() { outbox_.push_back(message(NV_MSG_UPLOAD_DONE, 0, 0, true)); }
+void Nivora::onUploadDone() {
+    sendToHost(message(NV_MSG_UPLOAD_DONE, 0, 0, true));
+}
 
 void Nivora::onNewStandardResult(gloss::NewStandardResult result) {
-    outbox_.push_back(message(NV_MSG_NEW_STANDARD_RESULT, 0, NV_LPARAM(result)));
+    delivery_.post(message(NV_MSG_NEW_STANDARD_RESULT, 0, NV_LPARAM(result)));
 }
 
 void Nivora::onProbeAnswer(std::uint8_t port) {
@@ -256,8 +290,9 @@ void Nivora::onInstrumentClosedLink(gloss::LinkCloseReason) {
     // The engine already set the link state to 0. The connection that carried
     // the frame is closed now and freed later from another thread: this is its
     // own reader thread, which cannot wait for itself.
-    if (source_) retire(source_);
-    outbox_.push_back(message(NV_MSG_LINK_CLOSED));
+    if (source_)
+        retire(source_);
+    delivery_.post(message(NV_MSG_LINK_CLOSED));
 }
 
 // ---- lifecycle ----
@@ -274,14 +309,16 @@ int Nivora::init(const NV_HostWindow* window) {
     std::unique_ptr<SerialConnection> dropped;
     {
         std::lock_guard lock(engine_);
-        if (!conn_) conn_ = makeConnection();
+        if (!conn_)
+            conn_ = makeConnection();
         port = usbPortName();
         if (port.empty()) {
             dropped = std::move(conn_);
-            if (dropped->isOpen()) core_.linkLost();  // a closed port is no link
+            dropLink();  // a closed port is no link
         }
     }
     closeConnection(std::move(dropped));
+    const std::uint64_t terms = terms_.load();
     if (!port.empty()) {
         pause(1000);  // let a freshly attached device settle
         if (openMain(port, gloss::LINK_USB)) {
@@ -294,6 +331,10 @@ int Nivora::init(const NV_HostWindow* window) {
             delivery_.send(message(NV_MSG_LINK_OPENED, 0, gloss::LINK_USB, true));
         }
     }
+    // NV_Term from the host's handler of NV_MSG_LINK_OPENED: nothing is
+    // watched after it.
+    if (terms_.load() != terms)
+        return 0;
     // Device arrival and removal are watched once per process (until NV_Term).
     monitor_.start([this](DeviceMonitor::Event event) {
         if (event == DeviceMonitor::Event::Arrival)
@@ -312,7 +353,7 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
     {
         std::lock_guard lock(engine_);
         earlier = std::move(conn_);
-        if (earlier && earlier->isOpen()) core_.linkLost();  // closed below: no link any more
+        dropLink();  // closed below: no link any more
         conn_ = makeConnection();
         candidates = bluetoothPorts_.empty() ? bluetoothCandidates() : bluetoothPorts_;
         probeAnswer_ = 0;
@@ -323,7 +364,8 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
     bool found = false;
     for (std::size_t k = 0; k < candidates.size() && k < 255; ++k) {
         auto probe = makeConnection();
-        if (!probe->open(candidates[k])) continue;
+        if (!probe->open(candidates[k]))
+            continue;
         found = true;
         std::lock_guard lock(engine_);
         const gloss::InstrumentFrame frame = gloss::probeFrame(std::uint8_t(k + 1));
@@ -341,7 +383,8 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
     std::vector<std::unique_ptr<SerialConnection>> probes;
     {
         std::unique_lock lock(engine_);
-        probeAnswered_.wait_until(lock, began + std::chrono::milliseconds(5000), [&] { return probeAnswer_ != 0; });
+        probeAnswered_.wait_until(lock, began + std::chrono::milliseconds(5000),
+                                  [&] { return probeAnswer_ != 0; });
         answer = probeAnswer_;
         probes = std::move(probes_);
         probes_.clear();
@@ -369,6 +412,7 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
 }
 
 int Nivora::term() {
+    ++terms_;
     reapRetired();
     monitor_.stop();
     // Timers end and queued messages are delivered before the connections
@@ -377,11 +421,12 @@ int Nivora::term() {
     std::vector<std::unique_ptr<SerialConnection>> all;
     {
         std::lock_guard lock(engine_);
-        if (conn_) all.push_back(std::move(conn_));
+        if (conn_)
+            all.push_back(std::move(conn_));
         for (auto& c : probes_) all.push_back(std::move(c));
         probes_.clear();
         core_.standards().clear();
-        core_.setLinkState(gloss::LINK_NONE);
+        core_.linkLost();  // also forgets an upload's list: the host may free it now
     }
     for (auto& c : all) closeConnection(std::move(c));
     reapRetired();
@@ -428,12 +473,11 @@ void Nivora::onTimer(int id) {
 // The instrument did not answer in time: the link counts as lost, the port
 // stays open and later requests are still sent.
 void Nivora::answerTimeout() {
-    bool lost;
-    {
-        std::lock_guard lock(engine_);
-        lost = core_.answerTimeoutExpired();
-    }
-    if (lost) delivery_.post(message(NV_MSG_LINK_CLOSED));
+    std::lock_guard lock(engine_);
+    // A link that already ended (time-out, removal) is not reported twice.
+    const bool wasUp = core_.isLinked();
+    if (core_.answerTimeoutExpired() && wasUp)
+        delivery_.post(message(NV_MSG_LINK_CLOSED));
 }
 
 void Nivora::arrivalCheck() {
@@ -443,12 +487,15 @@ void Nivora::arrivalCheck() {
     {
         std::lock_guard lock(engine_);
         // A connection that failed to open is tried again, not kept for ever.
-        if (conn_ && conn_->isOpen()) return;
+        if (conn_ && conn_->isOpen())
+            return;
         port = usbPortName();
-        if (port.empty()) dropped = std::move(conn_);
+        if (port.empty())
+            dropped = std::move(conn_);
     }
     closeConnection(std::move(dropped));
-    if (port.empty() || !openMain(port, gloss::LINK_USB)) return;
+    if (port.empty() || !openMain(port, gloss::LINK_USB))
+        return;
     pause(500);
     request([](gloss::LinkCore& core) {
         core.requestCapacity();
@@ -464,11 +511,11 @@ void Nivora::removalCheck() {
     std::unique_ptr<SerialConnection> gone;
     {
         std::lock_guard lock(engine_);
-        if (!conn_ || !conn_->isOpen() || portPresent(conn_->name())) return;
-        core_.linkLost();
+        if (!conn_ || !conn_->isOpen() || portPresent(conn_->name()))
+            return;
+        dropLink();  // also stops the answer time-out: one message per link
         gone = std::move(conn_);
     }
-    delivery_.post(message(NV_MSG_LINK_CLOSED));
     closeConnection(std::move(gone));
 }
 

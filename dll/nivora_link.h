@@ -14,14 +14,17 @@
 //   whose port hangs up restarts timer 201 as well).
 // `engine_` guards the engine and every connection pointer below. Whoever
 // holds it may write frames, post messages and arm timers, but never waits
-// for the host: messages the engine raises while a frame is handled are
-// collected in `outbox_` and delivered after the lock is released. A reader
-// thread waiting for a sent message therefore holds nothing, and the host's
-// procedure may call any NV_ function (even NV_Term) while it waits. Closing a
-// connection first marks it stopping and wakes waiting senders, so joining its
-// reader never waits for a message the host cannot handle at that moment.
-// Connections are opened and closed only outside `engine_`: a reader that is
-// about to take the lock can always finish.
+// for the host with it held. A sent message is delivered where the engine
+// raises it, before the engine acts further on that answer (the next upload
+// frame goes out only after the host handled the acknowledgement): the
+// engine call that holds the lock (an EngineCall) releases it while the host's
+// procedure runs and takes it again afterwards. The host's procedure may
+// therefore call any NV_ function (even NV_Term); the engine checks on return
+// that its link and exchange still stand. Closing a connection first marks it
+// stopping and wakes waiting senders, so joining its reader never waits for a
+// message the host cannot handle at that moment. Connections are opened and
+// closed only outside `engine_`: a reader that is about to take the lock can
+// always finish.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -58,15 +61,17 @@ public:
     // connection, -1 when its port is not open, else the request's result.
     template <typename Request>
     int request(Request&& run) {
-        std::lock_guard lock(engine_);
-        if (!conn_) return -2;
-        if (!conn_->isOpen()) return -1;
+        EngineCall call(*this);
+        if (!conn_)
+            return -2;
+        if (!conn_->isOpen())
+            return -1;
         return run(core_);
     }
     // Runs f on the engine under the lock (accessors and list calls).
     template <typename F>
     auto withEngine(F&& f) {
-        std::lock_guard lock(engine_);
+        EngineCall call(*this);
         return f(core_);
     }
 
@@ -74,11 +79,29 @@ public:
     void setPortName(std::string name);
     void setBluetoothPorts(std::string names);
     void setAnswerTimeout(int milliseconds);
-    void startRerequest(int intervalMs) { delivery_.startTimer(kTimerRerequest, std::chrono::milliseconds(intervalMs), true); }
+    void startRerequest(int intervalMs) {
+        delivery_.startTimer(kTimerRerequest, std::chrono::milliseconds(intervalMs), true);
+    }
     void stopRerequest() { delivery_.stopTimer(kTimerRerequest); }
     void messageBox(const char* text) const { delivery_.messageBox(text); }
 
 private:
+    // Holds engine_ for one engine call and lets a sent message release it.
+    class EngineCall {
+    public:
+        explicit EngineCall(Nivora& n) : n_(n), lock_(n.engine_) { n_.held_ = &lock_; }
+        ~EngineCall() {
+            if (n_.held_ == &lock_)
+                n_.held_ = nullptr;
+        }
+        EngineCall(const EngineCall&) = delete;
+        EngineCall& operator=(const EngineCall&) = delete;
+
+    private:
+        Nivora& n_;
+        std::unique_lock<std::mutex> lock_;
+    };
+
     // LinkTransport (called with engine_ held).
     void writeFrame(const gloss::InstrumentFrame& frame) override;
     void armAnswerTimeout() override;
@@ -98,7 +121,11 @@ private:
     std::unique_ptr<SerialConnection> makeConnection();
     void onBytes(SerialConnection& connection, std::span<const std::uint8_t> bytes);
     bool isLive(const SerialConnection& connection) const;  // engine_ held
-    void deliver(std::vector<HostMessage>& messages, const std::atomic<bool>* giveUp);
+    // Delivers a sent message with engine_ released (held through an EngineCall).
+    void sendToHost(const HostMessage& message);
+    // Ends the link the host was told about (engine_ held): state 0, the
+    // exchanges abandoned and one NV_MSG_LINK_CLOSED when a link was up.
+    void dropLink();
     void closeConnection(std::unique_ptr<SerialConnection> connection);
     void reapRetired();
     void retire(SerialConnection* connection);  // engine_ held
@@ -116,9 +143,9 @@ private:
     std::unique_ptr<SerialConnection> conn_;
     std::vector<std::unique_ptr<SerialConnection>> probes_;
     std::vector<std::unique_ptr<SerialConnection>> retired_;  // closed; joined and freed outside engine_
-    SerialConnection* source_ = nullptr;  // connection whose frame the engine is handling
-    std::vector<HostMessage> outbox_;
-    bool identificationRaised_ = false;
+    SerialConnection* source_ = nullptr;                      // connection whose frame the engine is handling
+    std::unique_lock<std::mutex>* held_ = nullptr;            // the EngineCall's lock, while one runs
+    std::atomic<std::uint64_t> terms_{0};                     // NV_Term calls so far
     std::uint8_t probeAnswer_ = 0;
     std::condition_variable probeAnswered_;
     std::string portName_;

@@ -9,6 +9,8 @@
 #endif
 
 #include <array>
+#include <deque>
+#include <functional>
 #include <vector>
 
 #include "link/device_monitor.h"
@@ -68,10 +70,10 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
 
     bool openPort(const QString& path);
     void attachPort();
-    void startLink(gloss::LinkState kind, const QString& path);
+    void startLink(gloss::LinkState kind, const QString& path, bool postOpened = false);
     void closePort();
     void closeRetiredPorts();
-    void loseLink();
+    void loseLink(bool postClosed = false);
     void onReadyRead();
     void watchDevices();
     bool probe(const QString& path);
@@ -98,26 +100,74 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void stopAnswerTimeout() override { answerArmed = false; }
     void onAnswerTimer();
 
+    // Posted notifications reach their receivers from the event loop, after
+    // the port's handler has returned; sent ones are emitted where they arise.
+    // A sent one first hands on what was posted before it, so receivers see
+    // every notification in the order it arose (the last read progress before
+    // readDone).
+    std::deque<std::function<void()>> posted;
+    bool flushQueued = false;
+    template <typename Emit>
+    void post(Emit emitLater) {
+        posted.emplace_back(std::move(emitLater));
+        if (flushQueued)
+            return;
+        flushQueued = true;
+        QMetaObject::invokeMethod(
+            &q, [this] { flushPosted(); }, Qt::QueuedConnection);
+    }
+    void flushPosted() {
+        flushQueued = false;
+        while (!posted.empty()) {
+            auto emitNow = std::move(posted.front());
+            posted.pop_front();
+            emitNow();
+        }
+    }
+    void postLinkClosed() {
+        post([this] { emit q.linkClosed(); });
+    }
+
     // gloss::LinkListener
     void onReadProgress(std::uint32_t received, std::uint32_t total) override {
-        emit q.readProgress(int(received), int(total));
+        post([this, received, total] { emit q.readProgress(int(received), int(total)); });
     }
-    void onReadDone() override { emit q.readDone(); }
-    void onMeasurement(const gloss::Reading& reading) override { emit q.measurement(reading); }
+    void onReadDone() override {
+        flushPosted();
+        emit q.readDone();
+    }
+    void onMeasurement(const gloss::Reading& reading) override {
+        flushPosted();
+        emit q.measurement(reading);
+    }
     void onIdentification(const std::string& model, const gloss::Payload&) override {
+        flushPosted();
         emit q.identification(QString::fromLatin1(model.data(), qsizetype(model.size())));
     }
-    void onCalibration(bool succeeded) override { emit q.calibration(succeeded); }
-    void onUploadAck(std::int32_t acknowledged) override { emit q.uploadAck(int(acknowledged)); }
-    void onUploadDone() override { emit q.uploadDone(); }
-    void onUploadFailed() override { emit q.uploadFailed(); }
+    void onCalibration(bool succeeded) override {
+        flushPosted();
+        emit q.calibration(succeeded);
+    }
+    void onUploadAck(std::int32_t acknowledged) override {
+        flushPosted();
+        emit q.uploadAck(int(acknowledged));
+    }
+    void onUploadDone() override {
+        flushPosted();
+        emit q.uploadDone();
+    }
+    void onUploadFailed() override {
+        flushPosted();
+        emit q.uploadFailed();
+    }
     void onNewStandardResult(gloss::NewStandardResult result) override {
-        emit q.newStandardResult(int(result));
+        post([this, result] { emit q.newStandardResult(int(result)); });
     }
     void onInstrumentClosedLink(gloss::LinkCloseReason) override {
-        // The core has already reset the link state.
+        // The core has already reset the link state and drops what follows
+        // this frame in the same input.
         closePort();
-        emit q.linkClosed();
+        postLinkClosed();
     }
 };
 
@@ -136,7 +186,7 @@ InstrumentLink::Impl::Impl(InstrumentLink& owner)
         if (path.isEmpty() || !openPort(path))
             return;
         attachPort();
-        startLink(gloss::LINK_USB, path);
+        startLink(gloss::LINK_USB, path, true);
     });
 
     removalTimer.setSingleShot(true);
@@ -145,7 +195,7 @@ InstrumentLink::Impl::Impl(InstrumentLink& owner)
         // Another device may have gone; only our port vanishing ends the link.
         if (port && !portPresent(currentPort)) {
             gloss::debugTrace("port %s removed: link lost", qPrintable(currentPort));
-            loseLink();
+            loseLink(true);
         }
     });
 }
@@ -162,7 +212,7 @@ void InstrumentLink::Impl::onAnswerTimer() {
         return;
     gloss::debugTrace("no answer in time: link lost");
     closePort();
-    emit q.linkClosed();
+    postLinkClosed();
 }
 
 bool InstrumentLink::Impl::openPort(const QString& path) {
@@ -200,17 +250,23 @@ void InstrumentLink::Impl::attachPort() {
                     if (!port || serial != portSerial)
                         return;
                     gloss::debugTrace("port %s failed (%d): link lost", qPrintable(currentPort), int(e));
-                    loseLink();
+                    loseLink(true);
                 },
                 Qt::QueuedConnection);
         });
 }
 
-void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path) {
+void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path, bool postOpened) {
     currentPort = path;
     portChanged = true;
     core.linkOpened(kind);
-    emit q.linkOpened(int(kind));
+    // The arrival check posts its link-opened; a connect call reports it at once.
+    if (postOpened)
+        post([this, kind] { emit q.linkOpened(int(kind)); });
+    else {
+        flushPosted();
+        emit q.linkOpened(int(kind));
+    }
     // The connect sequence: version, then identification, then capacity.
     if (port)
         core.requestVersion();
@@ -240,12 +296,18 @@ void InstrumentLink::Impl::closeRetiredPorts() {
     retired.clear();
 }
 
-void InstrumentLink::Impl::loseLink() {
+void InstrumentLink::Impl::loseLink(bool postClosed) {
     const bool wasUp = port || core.isLinked();
     closePort();
     core.linkLost();
-    if (wasUp)
-        emit q.linkClosed();
+    if (!wasUp)
+        return;
+    if (postClosed)
+        postLinkClosed();
+    else {
+        flushPosted();
+        emit q.linkClosed();  // disconnectLink(): the caller's own request
+    }
 }
 
 void InstrumentLink::Impl::onReadyRead() {

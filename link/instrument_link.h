@@ -5,9 +5,13 @@
 // turns the received bytes into the notifications below.
 //
 // Every request sends one frame and returns at once; the answer comes back
-// later as a signal. Signals carry values, never pointers into the link, and
-// are emitted directly from the link's handlers: a receiver that starts a new
-// request from a slot is served after the current frame has been handled.
+// later as a signal. Signals carry values, never pointers into the link. The
+// notifications the instrument's software sends (measurement, identification,
+// calibration, read done, upload acknowledgement and completion) are emitted
+// directly from the link's handlers, before the link goes on with that answer;
+// those it posts (read progress, new-standard result, link closed, the arrival
+// check's link opened) reach their receivers from the event loop, so a slot
+// that opens a message box never holds up the port's input.
 //
 // A lost link (the answer time-out while an answer is awaited, a port that
 // fails while open, the instrument's port vanishing, the instrument ending the

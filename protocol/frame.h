@@ -74,7 +74,8 @@ struct InstrumentFrame {
 std::uint8_t frameChecksum(std::span<const std::uint8_t, kFrameSize> frame);
 
 // Builds a host frame. Probe and new-standard frames go out with byte 37 = 0.
-InstrumentFrame buildFrame(std::uint8_t command, std::uint16_t argument, std::span<const std::uint8_t> payload = {});
+InstrumentFrame buildFrame(std::uint8_t command, std::uint16_t argument,
+                           std::span<const std::uint8_t> payload = {});
 // Whether the host arms the answer time-out after sending a frame of this command.
 bool commandAwaitsAnswer(std::uint8_t command);
 
@@ -93,8 +94,13 @@ std::string payloadText(const std::uint8_t* data, std::size_t maxLength);
 // both keep one decimal by truncation toward zero; Lumetra then zeroes 20° and
 // 85° values that are >= 200.0, < -1.0 or not a number.
 enum class MeasurementLimits { None, SideAngles };
-float truncateToTenth(float value);
-Reading convertMeasurement(const InstrumentFrame& answer, MeasurementLimits limits);
+// Where the tenfold value is computed before the cut. In single precision, as
+// the payload is, a value with one decimal (45.3) comes through unchanged; in
+// double precision 45.3f is 45.2999... and loses its tenth. Nivora's hosts
+// were promised the double-precision cut and keep it.
+enum class TenthCut { SinglePrecision, DoublePrecision };
+float truncateToTenth(float value, TenthCut cut);
+Reading convertMeasurement(const InstrumentFrame& answer, MeasurementLimits limits, TenthCut cut);
 
 std::string hexDump(std::span<const std::uint8_t> bytes);
 

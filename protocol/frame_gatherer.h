@@ -1,11 +1,14 @@
 #pragma once
 // Cuts the received byte stream into 38-byte frames. There is no
 // resynchronisation: a frame ends wherever the count reaches 38, and bytes of
-// the same delivery that did not fit start the next frame.
+// the same delivery that did not fit start the next frame. A handler that
+// returns false ends the delivery: the rest of it and any partial frame are
+// dropped.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "frame.h"
 
@@ -24,7 +27,14 @@ public:
             if (count_ == kFrameSize) {
                 count_ = 0;
                 const InstrumentFrame frame = buffer_;  // the handler may feed again
-                onFrame(frame);
+                if constexpr (std::is_same_v<decltype(onFrame(frame)), bool>) {
+                    if (!onFrame(frame)) {
+                        count_ = 0;
+                        return;
+                    }
+                } else {
+                    onFrame(frame);
+                }
             }
         }
     }

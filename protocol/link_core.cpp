@@ -21,26 +21,72 @@ void LinkCore::send(const InstrumentFrame& frame) {
 }
 
 void LinkCore::linkOpened(LinkState kind) {
+    abandonExchanges();
     linkState_ = kind;
+    ++linkEpoch_;
     gatherer_.reset();
 }
 
 void LinkCore::linkLost() {
+    abandonExchanges();
     linkState_ = LINK_NONE;
-    nextBlock_ = 0;
+    ++linkEpoch_;
+    transport_.stopAnswerTimeout();
+}
+
+// A read or upload never carries over into another link: its answers may be
+// lost with the old port, or arrive on the new one out of turn.
+void LinkCore::abandonExchanges() {
     reading_ = false;
-    std::fill(image_.begin(), image_.end(), 0);
+    nextBlock_ = 0;
+    imageBytes_ = 0;  // the buffer stays for the next read
+    answerAwaited_ = false;
+    forgetUploadSource();
+    standardsBusy_ = false;
+    recordsBusy_ = false;
+    if (uploadState_ == UploadState::Sending)
+        uploadState_ = UploadState::Idle;
+}
+
+void LinkCore::forgetUploadSource() {
+    source_ = nullptr;
+    ++uploadSerial_;
+}
+
+void LinkCore::reset() {
+    linkLost();
+    gatherer_.reset();
+    version_ = std::string(kInitialVersion);
+    model_.clear();
+    singleAngle_ = false;
+    vk300_ = false;
+    capacity_ = Capacity{};
+    probePort_ = 0;
+    standards_.clear();
+    uploadKind_ = UploadKind::Standards;
+    uploadState_ = UploadState::Idle;
+    uploadIndex_ = 0;
+    recordNumber_ = 0;
+    recordPhase_ = false;
+    acknowledged_ = 0;
+    retryBudget_ = policy_.initialRetryBudget;
+    lastUploadFrame_ = InstrumentFrame{};
 }
 
 bool LinkCore::answerTimeoutExpired() {
-    if (!answerAwaited_) return false;
+    if (!answerAwaited_)
+        return false;
     answerAwaited_ = false;
     linkLost();
     return true;
 }
 
 void LinkCore::feed(std::span<const std::uint8_t> bytes) {
-    gatherer_.feed(bytes, [this](const InstrumentFrame& f) { handleFrame(f); });
+    const std::uint64_t epoch = linkEpoch_;
+    gatherer_.feed(bytes, [&](const InstrumentFrame& f) {
+        handleFrame(f);
+        return linkEpoch_ == epoch;
+    });
 }
 
 void LinkCore::handleFrame(const InstrumentFrame& frame) {
@@ -48,7 +94,8 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
     // A frame with a wrong head or tail answers nothing: the request it should
     // have answered stays to the answer time-out, which ends a link that only
     // garbles (otherwise it would wait for ever).
-    if (!frame.isAccepted()) return;
+    if (!frame.isAccepted())
+        return;
     answerAwaited_ = false;
     transport_.stopAnswerTimeout();
 
@@ -61,22 +108,31 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
                 }
                 return;
             }
-            if (frame.argHigh() != 0) return;
+            if (frame.argHigh() != 0)
+                return;
             const std::uint8_t* p = frame.payload();
             switch (frame.argLow()) {
                 case QUERY_VERSION:
                     version_ = payloadText(p, kPayloadSize);
-                    if (policy_.versionPullsIdentification) requestIdentification();
+                    if (policy_.versionPullsIdentification)
+                        requestIdentification();
                     break;
-                case QUERY_IDENTIFY:
+                case QUERY_IDENTIFY: {
                     model_ = payloadText(p, kPayloadSize);
                     singleAngle_ = model_ == "TR-300";
+                    const std::uint64_t epoch = linkEpoch_;
+                    const bool vk300 = std::memcmp(p, "vk300", 5) == 0;
                     listener_.onIdentification(model_, frame.payloadCopy());
                     // Set after the notification: hosts still see the previous flag while handling it.
-                    vk300_ = std::memcmp(p, "vk300", 5) == 0;
-                    if (policy_.identificationPullsCapacity) requestCapacity();
-                    if (policy_.identificationPullsVersion) requestVersion();
+                    vk300_ = vk300;
+                    if (epoch != linkEpoch_)
+                        return;  // the link ended from the notification
+                    if (policy_.identificationPullsCapacity)
+                        requestCapacity();
+                    if (policy_.identificationPullsVersion)
+                        requestVersion();
                     break;
+                }
                 case QUERY_CAPACITY:
                     capacity_ = Capacity{readU32be(p), readU32be(p + 4)};
                     break;
@@ -84,7 +140,8 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
                     listener_.onCalibration(p[0] == 1);
                     break;
                 case QUERY_MEASURE:
-                    listener_.onMeasurement(convertMeasurement(frame, policy_.measurementLimits));
+                    listener_.onMeasurement(
+                        convertMeasurement(frame, policy_.measurementLimits, policy_.tenthCut));
                     break;
                 default:
                     break;
@@ -118,28 +175,51 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
 // ---- memory read ----
 
 int LinkCore::startMemoryRead() {
-    if (reading_) return LINK_STARTED;
+    if (reading_)
+        return LINK_STARTED;
     const auto g = geometry();
-    if (!g) return LINK_NO_GEOMETRY;
-    if (!g->isLayable() || g->imageSize > policy_.maxImageBytes) return LINK_IMAGE_UNUSABLE;
-    image_.assign(g->imageSize, 0);
+    if (!g)
+        return LINK_NO_GEOMETRY;
+    // Compared in 64 bits before anything is allocated or indexed.
+    if (g->imageSize > policy_.maxImageBytes)
+        return LINK_IMAGE_UNUSABLE;
+    if (g->imageSize == 0) {
+        finishEmptyRead();
+        return LINK_STARTED;
+    }
+    // Every block is written before the image is read: no clearing needed.
+    imageBytes_ = std::size_t(g->imageSize);
+    if (image_.size() < imageBytes_)
+        image_.resize(imageBytes_);
     nextBlock_ = 0;
     reading_ = true;
     send(blockReadFrame(0));
     return LINK_STARTED;
 }
 
+// A V8 instrument that names no standards (or was never asked, as over
+// Bluetooth) has nothing to read: the read ends at once with an empty list.
+void LinkCore::finishEmptyRead() {
+    imageBytes_ = 0;
+    standards_.clear();
+    listener_.onReadDone();
+}
+
 void LinkCore::rerequestBlock() {
-    if (reading_) send(blockReadFrame(std::uint16_t(nextBlock_)));
+    if (reading_)
+        send(blockReadFrame(std::uint16_t(nextBlock_)));
 }
 
 void LinkCore::handleBlock(const InstrumentFrame& frame) {
     // An answer for another block (or none awaited) is ignored; the read then
     // waits for the answer time-out.
-    if (!reading_ || frame.argument() != nextBlock_) return;
+    if (!reading_ || frame.argument() != nextBlock_)
+        return;
+    if ((std::size_t(nextBlock_) + 1) * kBlockBytes > imageBytes_)
+        return;
     std::memcpy(image_.data() + std::size_t(nextBlock_) * kBlockBytes, frame.payload(), kBlockBytes);
     ++nextBlock_;
-    const auto total = std::uint32_t(image_.size() / kBlockBytes);
+    const auto total = std::uint32_t(imageBytes_ / kBlockBytes);
     listener_.onReadProgress(nextBlock_, total);
     if (nextBlock_ < total) {
         debugTrace("GetNextFrame   %u", nextBlock_);
@@ -148,9 +228,10 @@ void LinkCore::handleBlock(const InstrumentFrame& frame) {
     }
     reading_ = false;
     // The geometry cannot have changed shape: the image was sized from it at the start.
-    if (const auto g = geometry(); g && g->imageSize == image_.size()) {
+    if (const auto g = geometry(); g && g->imageSize == imageBytes_) {
         const std::int32_t kind = policy_.kindFollowsVk300 && vk300_ ? kKindVk300 : kKindDefault;
-        standards_.buildFromImage(image_, *g, ListBuildOptions{policy_.zeroNanSideAngles, kind});
+        standards_.buildFromImage(std::span(image_.data(), imageBytes_), *g,
+                                  ListBuildOptions{policy_.zeroNanSideAngles, kind});
     }
     listener_.onReadDone();
 }
@@ -162,15 +243,20 @@ std::uint32_t LinkCore::uploadMaximum() const {
     return g ? g->uploadMaximum : 0;
 }
 
-int LinkCore::sourceCount() const { return source_ && source_->elements ? std::max(source_->count, 0) : 0; }
+int LinkCore::sourceCount() const {
+    return source_ && source_->elements ? std::max(source_->count, 0) : 0;
+}
 
 const StandardItem* LinkCore::sourceItem(std::uint32_t i) const {
-    if (i >= std::uint32_t(sourceCount())) return nullptr;
+    if (i >= std::uint32_t(sourceCount()))
+        return nullptr;
     return static_cast<const StandardItem*>(source_->elements[i]);
 }
 
 int LinkCore::startStandardsUpload(const PointerArray* source, std::uint32_t firstIndex) {
-    if (!geometry()) return LINK_NO_GEOMETRY;
+    if (!geometry())
+        return LINK_NO_GEOMETRY;
+    ++uploadSerial_;
     source_ = source;
     uploadKind_ = UploadKind::Standards;
     uploadIndex_ = firstIndex;
@@ -182,7 +268,9 @@ int LinkCore::startStandardsUpload(const PointerArray* source, std::uint32_t fir
 }
 
 int LinkCore::startRecordsUpload(const PointerArray* source) {
-    if (!geometry()) return LINK_NO_GEOMETRY;
+    if (!geometry())
+        return LINK_NO_GEOMETRY;
+    ++uploadSerial_;
     source_ = source;
     uploadKind_ = UploadKind::StandardsWithRecords;
     uploadIndex_ = 0;
@@ -197,18 +285,27 @@ int LinkCore::startRecordsUpload(const PointerArray* source) {
 }
 
 void LinkCore::endStandardsUpload() {
-    // No data frame may follow the end frame: an answer still in flight sends nothing more.
-    if (uploadKind_ == UploadKind::Standards && uploadState_ == UploadState::Sending)
-        uploadState_ = UploadState::Idle;
+    // No data frame may follow the end frame: an answer still in flight sends
+    // nothing more, and the host may free its list once this returns.
+    if (uploadKind_ == UploadKind::Standards) {
+        if (uploadState_ == UploadState::Sending)
+            uploadState_ = UploadState::Idle;
+        forgetUploadSource();
+    }
     send(uploadEndFrame(CMD_WRITE_STANDARD));
-    if (policy_.endCallClearsUploadFlag) standardsBusy_ = false;
+    if (policy_.endCallClearsUploadFlag)
+        standardsBusy_ = false;
 }
 
 void LinkCore::endRecordsUpload() {
-    if (uploadKind_ == UploadKind::StandardsWithRecords && uploadState_ == UploadState::Sending)
-        uploadState_ = UploadState::Idle;
+    if (uploadKind_ == UploadKind::StandardsWithRecords) {
+        if (uploadState_ == UploadState::Sending)
+            uploadState_ = UploadState::Idle;
+        forgetUploadSource();
+    }
     send(uploadEndFrame(CMD_WRITE_STANDARD_RECORDS));
-    if (policy_.endCallClearsUploadFlag) recordsBusy_ = false;
+    if (policy_.endCallClearsUploadFlag)
+        recordsBusy_ = false;
 }
 
 void LinkCore::sendStandardFrame() {
@@ -218,7 +315,9 @@ void LinkCore::sendStandardFrame() {
     if (item) {
         lastUploadFrame_ = buildFrame(CMD_WRITE_STANDARD, std::uint16_t(i & 0xFF), item->entry);
     } else {
+        // The end frame: the host's list is not needed any more.
         standardsBusy_ = false;
+        forgetUploadSource();
         lastUploadFrame_ = uploadEndFrame(CMD_WRITE_STANDARD);
     }
     send(lastUploadFrame_);
@@ -230,6 +329,7 @@ void LinkCore::sendRecordsFrame() {
     const StandardItem* item = i < uploadMaximum() ? sourceItem(i) : nullptr;
     if (!item) {
         recordsBusy_ = false;
+        forgetUploadSource();
         lastUploadFrame_ = uploadEndFrame(CMD_WRITE_STANDARD_RECORDS);
         send(lastUploadFrame_);
         return;
@@ -238,11 +338,14 @@ void LinkCore::sendRecordsFrame() {
     Payload p{};
     if (!recordPhase_) {
         std::memcpy(p.data(), item->entry, 28);
-        if (n != 0) recordPhase_ = true;
+        if (n != 0)
+            recordPhase_ = true;
     } else if (recordNumber_ >= 1 && recordNumber_ <= n) {
-        if (const std::uint8_t* rec = recordOf(*item, int(recordNumber_ - 1))) std::memcpy(p.data(), rec, 28);
+        if (const std::uint8_t* rec = recordOf(*item, int(recordNumber_ - 1)))
+            std::memcpy(p.data(), rec, 28);
         writeU32be(p.data() + 28, recordNumber_);
-        if (recordNumber_ == n) recordPhase_ = false;
+        if (recordNumber_ == n)
+            recordPhase_ = false;
     } else {
         recordPhase_ = false;
     }
@@ -255,25 +358,37 @@ void LinkCore::handleUploadAnswer(const InstrumentFrame& frame) {
     if (frame.isEndMarker()) {
         uploadState_ = UploadState::Complete;
         uploadIndex_ = uploadMaximum();
-        if (withRecords) acknowledged_ = 0;
+        if (withRecords)
+            acknowledged_ = 0;
         debugTrace("Send Complete!");
         listener_.onUploadDone();
         return;
     }
     // A failed or finished upload sends nothing more, whatever else arrives.
-    if (uploadState_ != UploadState::Sending) return;
+    if (uploadState_ != UploadState::Sending)
+        return;
     const std::uint8_t code = frame.payload()[0];
     if (code == FRAME_ACK) {
+        // Once the end frame is out, an acknowledgement (a duplicate, line
+        // noise) has nothing left to acknowledge: the list is gone.
+        if (!source_)
+            return;
+        const std::uint64_t serial = uploadSerial_;
+        const auto stillRunning = [&] {
+            return serial == uploadSerial_ && uploadState_ == UploadState::Sending;
+        };
         if (!withRecords) {
             listener_.onUploadAck(std::int32_t(uploadIndex_));
-            if (uploadState_ != UploadState::Sending) return;  // ended from the notification
+            if (!stillRunning())
+                return;  // ended, restarted or the link closed from the notification
             if (uploadIndex_ < uploadMaximum()) {
                 ++uploadIndex_;
                 sendStandardFrame();
             }
         } else {
             listener_.onUploadAck(acknowledged_);
-            if (uploadState_ != UploadState::Sending) return;
+            if (!stillRunning())
+                return;
             if (uploadIndex_ < uploadMaximum()) {
                 if (recordPhase_) {
                     ++recordNumber_;

@@ -5,6 +5,11 @@
 // the deliverable's transport feeds it bytes and carries out its requests
 // through LinkTransport, and learns what happened through LinkListener.
 // Not thread-safe: callers serialise every call.
+//
+// A listener call may re-enter the engine (a host's handler ends the upload,
+// starts a read, closes or reopens the link). Whatever the engine does after a
+// notification happens only when the link and the exchange it belongs to are
+// still the ones that raised it.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -55,8 +60,8 @@ public:
 // Results of starting an exchange (0 = started or already running).
 enum LinkStartResult : int {
     LINK_STARTED = 0,
-    LINK_NO_GEOMETRY = -3,    // version string selects no memory layout
-    LINK_IMAGE_UNUSABLE = -4, // V8 capacity that cannot be laid out or held
+    LINK_NO_GEOMETRY = -3,     // version string selects no memory layout
+    LINK_IMAGE_UNUSABLE = -4,  // V8 capacity that cannot be laid out or held
 };
 
 enum class UploadKind { Standards, StandardsWithRecords };
@@ -68,15 +73,19 @@ public:
 
     const LinkPolicy& policy() const { return policy_; }
 
-    // Link lifecycle, driven by the transport.
-    void linkOpened(LinkState kind);   // port opened: state = kind, gathering restarts
-    void setLinkState(LinkState state) { linkState_ = state; }
-    void linkLost();                   // state 0, read abandoned, image cleared
+    // Link lifecycle, driven by the transport. Both start every link clean:
+    // no read, no upload (the host's list is forgotten), no answer awaited.
+    void linkOpened(LinkState kind);  // port opened: state = kind, gathering restarts
+    void linkLost();                  // state 0, exchanges abandoned, answer time-out stopped
     // Timer 888 fired. True when an answer was still awaited: the link counts as
     // lost and its state has been reset (the transport closes or keeps its port).
     bool answerTimeoutExpired();
+    // Back to the state of a new engine (no link, version "v6.0", no capacity,
+    // empty list); the image buffer keeps its memory for the next read.
+    void reset();
 
-    // Received bytes, in any pieces.
+    // Received bytes, in any pieces. Bytes that follow a frame after which the
+    // link ended (or was replaced) are dropped.
     void feed(std::span<const std::uint8_t> bytes);
     void handleFrame(const InstrumentFrame& frame);
 
@@ -94,9 +103,11 @@ public:
     void rerequestBlock();  // asks again for the awaited block while a read runs
     bool isReading() const { return reading_; }
     std::uint32_t nextBlock() const { return nextBlock_; }
-    std::span<const std::uint8_t> image() const { return image_; }
+    std::span<const std::uint8_t> image() const { return {image_.data(), imageBytes_}; }
 
-    // Uploads. The source must stay alive until the upload ends.
+    // Uploads. The engine reads the source until it sends the end frame (its
+    // own or the end call's), the link ends or a new link starts; from then on
+    // the source is never touched again.
     int startStandardsUpload(const PointerArray* source, std::uint32_t firstIndex = 0);
     int startRecordsUpload(const PointerArray* source);
     void endStandardsUpload();
@@ -108,6 +119,9 @@ public:
     // What the link knows.
     LinkState linkState() const { return linkState_; }
     bool isLinked() const { return linkState_ != LINK_NONE; }
+    // Changes whenever a link opens or ends: a frame of an older link is not
+    // interpreted once its link has gone.
+    std::uint64_t linkEpoch() const { return linkEpoch_; }
     const std::string& version() const { return version_; }
     const std::string& model() const { return model_; }
     bool singleAngle() const { return singleAngle_; }
@@ -116,11 +130,15 @@ public:
     std::optional<Geometry> geometry() const { return geometryFor(version_, capacity_); }
     std::uint8_t probePort() const { return probePort_; }
     bool answerAwaited() const { return answerAwaited_; }
+    bool holdsUploadSource() const { return source_ != nullptr; }
     const StandardList& standards() const { return standards_; }
     StandardList& standards() { return standards_; }
 
 private:
     void send(const InstrumentFrame& frame);
+    void abandonExchanges();
+    void forgetUploadSource();
+    void finishEmptyRead();
     void handleBlock(const InstrumentFrame& frame);
     void handleUploadAnswer(const InstrumentFrame& frame);
     void sendStandardFrame();
@@ -135,6 +153,8 @@ private:
     FrameGatherer gatherer_;
 
     LinkState linkState_ = LINK_NONE;
+    std::uint64_t linkEpoch_ = 0;     // changes whenever a link opens or ends
+    std::uint64_t uploadSerial_ = 0;  // changes whenever an upload starts, ends or is abandoned
     bool answerAwaited_ = false;
     std::string version_{kInitialVersion};
     std::string model_;
@@ -143,7 +163,8 @@ private:
     Capacity capacity_;
     std::uint8_t probePort_ = 0;
 
-    std::vector<std::uint8_t> image_;
+    std::vector<std::uint8_t> image_;  // grows to the largest image read; never cleared
+    std::size_t imageBytes_ = 0;       // the current read's image
     bool reading_ = false;
     std::uint32_t nextBlock_ = 0;
     StandardList standards_;

@@ -10,6 +10,7 @@ namespace gloss {
 
 struct LinkPolicy {
     MeasurementLimits measurementLimits;  // Lumetra zeroes odd 20°/85° values
+    TenthCut tenthCut;                    // Nivora keeps its hosts' double-precision cut
     bool zeroNanSideAngles;               // Lumetra lists missing 20°/85° as 0.0
     bool kindFollowsVk300;                // Nivora marks items of vk300 instruments
     bool versionPullsIdentification;      // Lumetra's connect sequence
@@ -17,7 +18,7 @@ struct LinkPolicy {
     bool identificationPullsVersion;      // Nivora asks for the version after each identification
     bool endCallClearsUploadFlag;         // Lumetra's early end also ends the upload-active flag
     int initialRetryBudget;               // before any upload starts (each upload sets 0)
-    std::size_t maxImageBytes;            // largest memory image the deliverable holds
+    std::uint64_t maxImageBytes;          // largest memory image the deliverable holds
     std::uint32_t answerTimeoutMs;        // timer 888
 
     static constexpr LinkPolicy lumetra();
@@ -26,6 +27,7 @@ struct LinkPolicy {
 
 constexpr LinkPolicy LinkPolicy::lumetra() {
     return LinkPolicy{MeasurementLimits::SideAngles,
+                      TenthCut::SinglePrecision,
                       true,
                       false,
                       true,
@@ -33,12 +35,13 @@ constexpr LinkPolicy LinkPolicy::lumetra() {
                       false,
                       true,
                       0,
-                      std::size_t(65536) * 32,  // block indexes are 16 bits
+                      std::uint64_t(65536) * 32,  // block indexes are 16 bits
                       5'000'000};
 }
 
 constexpr LinkPolicy LinkPolicy::nivora() {
     return LinkPolicy{MeasurementLimits::None,
+                      TenthCut::DoublePrecision,
                       false,
                       true,
                       false,
@@ -46,7 +49,7 @@ constexpr LinkPolicy LinkPolicy::nivora() {
                       true,
                       false,
                       10,
-                      std::size_t(314) * 4096,  // Nivora's fixed image buffer
+                      std::uint64_t(314) * 4096,  // Nivora's fixed image buffer
                       10'000};
 }
 

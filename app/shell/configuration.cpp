@@ -50,6 +50,9 @@ Configuration Configuration::read(const IniFile& ini, const QDate& today) {
     p.dateText = QString::asprintf("%04d-%02d-%02d", today.year(), today.month(), today.day());
     c.portNumber = ini.intValue(kScan, QStringLiteral("PortNumber"), 1);
     c.portName = ini.value(kScan, QStringLiteral("PortName"));
+    c.answerTimeoutMs = ini.intValue(kScan, QStringLiteral("AnswerTimeoutMs"), kDefaultAnswerTimeoutMs);
+    if (c.answerTimeoutMs <= 0)
+        c.answerTimeoutMs = kDefaultAnswerTimeoutMs;
     return c;
 }
 
@@ -73,6 +76,9 @@ void Configuration::write(IniFile& ini) const {
     // so that a file without it keeps following PortNumber.
     if (!portName.isEmpty() || ini.contains(kScan, QStringLiteral("PortName")))
         ini.setValue(kScan, QStringLiteral("PortName"), portName);
+    // Like PortName: a file that never set it keeps following the default.
+    if (answerTimeoutMs != kDefaultAnswerTimeoutMs || ini.contains(kScan, QStringLiteral("AnswerTimeoutMs")))
+        ini.setValue(kScan, QStringLiteral("AnswerTimeoutMs"), QString::number(answerTimeoutMs));
 }
 
 Configuration Configuration::load(const QString& path) {

@@ -10,6 +10,8 @@
 #include "ini_file.h"
 #include "page_settings.h"
 
+#include "protocol/link_policy.h"
+
 namespace lumetra {
 
 struct PrintSettings {
@@ -30,6 +32,10 @@ struct Configuration {
     PrintSettings print;
     int portNumber = 1;  // ScanComPort/PortNumber
     QString portName;    // ScanComPort/PortName: device path, wins when set
+    // ScanComPort/AnswerTimeoutMs: how long a request waits for its answer
+    // before the link counts as lost (values <= 0 mean the default).
+    int answerTimeoutMs = kDefaultAnswerTimeoutMs;
+    static constexpr int kDefaultAnswerTimeoutMs = int(gloss::LinkPolicy::lumetra().answerTimeoutMs);
 
     // Every key with its default where the file lacks it; PosX below 0 becomes
     // 0 and PosY of 700 or more becomes 700; DateString is today's date. The

@@ -369,6 +369,7 @@ void MainWindow::readConfigurationAndShow() {
     started_ = true;
     config_ = Configuration::load(paths_.configFile);
     link_.setPortSettings(LinkPortSettings{config_.portNumber, config_.portName});
+    link_.setAnswerTimeoutMs(config_.answerTimeoutMs);
     setWindowTitle(config_.caption);
     move(config_.window.topLeft());
     resize(config_.window.size().expandedTo(QSize(kMinWidth, kMinHeight)));

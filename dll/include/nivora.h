@@ -16,9 +16,13 @@
  * One Nivora delivery thread calls the window procedure, one message at a
  * time, in the order the messages were raised:
  *   - a SENT message blocks Nivora's sender (usually the serial reader
- *     thread) until the procedure has returned. Pointers carried in wParam or
- *     lParam point into Nivora's memory and are valid only during that call:
- *     copy what you keep.
+ *     thread) until the procedure has returned, and Nivora goes on with the
+ *     answer that raised it only afterwards: the next upload frame goes out
+ *     after the procedure handled NV_MSG_UPLOAD_ACK (so NV_EnderDow called
+ *     there stops it, and NV_Download still reads 1 during the last one), the
+ *     version request after NV_MSG_IDENTIFICATION. Pointers carried in wParam
+ *     or lParam point into Nivora's memory and are valid only during that
+ *     call: copy what you keep.
  *   - a POSTED message is queued and delivered later; it is never lost.
  * The procedure may call any NV_ function, including NV_Term. It must not
  * block waiting for another Nivora message (wait for the message instead).
@@ -26,6 +30,12 @@
  * re-request 202) run inside the library; the host receives no timer messages.
  * Device arrival and removal are watched through udev (and a port that hangs
  * up counts as removed) from NV_Init until NV_Term.
+ *
+ * Every link the host was told about (NV_MSG_LINK_OPENED) ends with exactly
+ * one posted NV_MSG_LINK_CLOSED: answer time-out, removal, the instrument
+ * leaving, or a later NV_Init / NV_Init_Bth that drops it (also when it then
+ * opens the port again). A new link starts with no read and no upload running.
+ * A console host may call exit() (or NV_Term, then exit()) from its procedure.
  *
  * Calling order: NV_Init (USB) or NV_Init_Bth (Bluetooth) once; wait for
  * NV_MSG_LINK_OPENED or poll NV_IsLinked; then one request at a time, each
@@ -90,9 +100,11 @@ extern "C" {
    selects no memory layout (no version answer yet, or an unknown one):
    nothing is sent. */
 #define NV_ERR_NO_GEOMETRY (-3)
-/* NV_ExportData when a V8 capacity names a layout that cannot exist (more than
-   127 records per standard, no standards) or an image larger than Nivora's
-   buffer of 314 blocks of 4,096 bytes: nothing is sent. */
+/* NV_ExportData when a V8 capacity names an image larger than Nivora's buffer
+   of 314 blocks of 4,096 bytes (sizes are checked in 64 bits on every build):
+   nothing is sent. A capacity of 0 standards (or none asked, as on a
+   Bluetooth link) reads as an empty memory; more than 127 records per
+   standard are read as the 127 record slots a block holds. */
 #define NV_ERR_IMAGE_UNUSABLE (-4)
 /* NV_NewStand or NV_Edition got a NULL pointer, or NV_StartRerequestTimer an
    interval <= 0: nothing is done. */
@@ -188,7 +200,9 @@ NV_API int NV_Init(const NV_HostWindow *window);
    answer and opens the port it names; reports through message boxes ("Not
    find bluetooth Device ", the time-out text, "Bluetooth is OK !",
    "Bluetooth open faild ") and NV_MSG_LINK_OPENED (lParam 2). Candidate k
-   (0-based, in name order) is probed with port number k+1. Returns 0. */
+   (0-based, in name order) is probed with port number k+1. The capacity is not
+   asked and no answer time-out ends a Bluetooth link (a port that hangs up or
+   vanishes does). Returns 0. */
 NV_API int NV_Init_Bth(const NV_HostWindow *window);
 /* The link state: 0 not linked, 1 USB, 2 Bluetooth. */
 NV_API int NV_IsLinked(void);
@@ -206,7 +220,10 @@ NV_API int NV_Term(void);
    answer is NV_MSG_IDENTIFICATION, followed by a fresh version request. */
 NV_API int NV_GetNumber(void);
 /* Sends the measure request: 1; -1 / -2. Answer: NV_MSG_MEASUREMENT with the
-   three values cut (not rounded) to one decimal, e.g. 12.38 -> 12.3, -0.57 -> -0.5. */
+   three values cut (not rounded) to one decimal, e.g. 12.38 -> 12.3, -0.57 -> -0.5.
+   The cut is computed in double precision from the single-precision value, as
+   Nivora always did: a value sent with one decimal may lose it (45.3 arrives as
+   45.2999... and becomes 45.2). Lumetra cuts in single precision instead. */
 NV_API int NV_Test(void);
 /* Sends the calibrate request: 0; -1 / -2. Answer: NV_MSG_CALIBRATION (the
    instrument answered; success is not reported). */
@@ -238,15 +255,23 @@ NV_API int NV_GetModel(int ignored, char *buffer, int length);
 NV_API int NV_NewStand(const void *entry);
 /* Starts reading the whole instrument memory unless a read runs (then 0 and
    nothing is sent). Progress: NV_MSG_READ_PROGRESS after each block; end:
-   NV_MSG_READ_DONE, the list of standards is then rebuilt. 0; -1 / -2;
-   NV_ERR_NO_GEOMETRY; NV_ERR_IMAGE_UNUSABLE. */
+   NV_MSG_READ_DONE, the list of standards is then rebuilt. A V8 memory of no
+   standards sends nothing and NV_MSG_READ_DONE (empty list) before this
+   returns. 0; -1 / -2; NV_ERR_NO_GEOMETRY; NV_ERR_IMAGE_UNUSABLE. */
 NV_API int NV_ExportData(void);
 /* Writes the list's standards (without records) from standard 0, at most the
    generation's maximum, then the end frame. Each acknowledged standard:
    NV_MSG_UPLOAD_ACK with its 0-based number; completion: NV_MSG_UPLOAD_DONE.
    One rejected frame per upload is sent again; a second rejection or a
-   hardware error ends the upload silently. The list must stay alive until the
-   upload ends. 0; -1 / -2; NV_ERR_NO_GEOMETRY. */
+   hardware error ends the upload silently.
+   The list must stay alive and unchanged until Nivora lets go of it; from then
+   on Nivora never reads it again and the host may free it: once NV_Download()
+   (NV_Download1() for NV_ImportData1) reads 0 outside the handler of an
+   NV_MSG_UPLOAD_ACK (the end frame has gone out), once NV_EnderDow
+   (NV_EnderDow1) has returned, once NV_MSG_LINK_CLOSED has been delivered,
+   once a new NV_Init / NV_Init_Bth / upload call has returned, or once
+   NV_Term has returned. An acknowledgement arriving after that is ignored.
+   0; -1 / -2; NV_ERR_NO_GEOMETRY. */
 NV_API int NV_ImportData(const NV_PointerArray *list);
 /* As NV_ImportData, starting at standard 1 (the list's first item is not sent). */
 NV_API int NV_ImRortData(const NV_PointerArray *list);
@@ -254,7 +279,8 @@ NV_API int NV_ImRortData(const NV_PointerArray *list);
    followed by its record frames numbered 1..n. NV_MSG_UPLOAD_ACK counts every
    acknowledged frame from 0. 0; -1 / -2; NV_ERR_NO_GEOMETRY. */
 NV_API int NV_ImportData1(const NV_PointerArray *list);
-/* Sends the end-of-standards frame (04 FF FF). 0; -1 / -2. */
+/* Sends the end-of-standards frame (04 FF FF); no standard frame follows it.
+   NV_Download keeps its value (as it always did). 0; -1 / -2. */
 NV_API int NV_EnderDow(void);
 /* Sends the end-of-standards-with-records frame (07 FF FF). 0; -1 / -2. */
 NV_API int NV_EnderDow1(void);
@@ -307,8 +333,9 @@ NV_API int NV_StartRerequestTimer(int intervalMs);
 /* Stops the re-request timer. Returns 0. */
 NV_API int NV_StopRerequestTimer(void);
 /* Sets the answer time-out (default 10,000 ms; <= 0 restores it). A request
-   left unanswered that long ends the link: state 0, NV_MSG_LINK_CLOSED; the
-   port stays open and further requests are still sent. Returns 0. */
+   left unanswered that long ends a USB link: state 0, NV_MSG_LINK_CLOSED
+   (only when the link was still up); the port stays open and further requests
+   are still sent. Bluetooth links have no answer time-out. Returns 0. */
 NV_API int NV_SetAnswerTimeout(int milliseconds);
 
 #ifdef __cplusplus

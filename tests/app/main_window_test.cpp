@@ -135,6 +135,34 @@ TEST(MainWindowStartup, ReadsClampsAndWritesTheConfiguration) {
     }
 }
 
+// ScanComPort/AnswerTimeoutMs reaches the link: a silent instrument ends the
+// link after that time; the value is kept at exit.
+TEST(MainWindowStartup, AnswerTimeoutComesFromTheConfiguration) {
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    gloss::sim::SimOptions options;
+    std::string error;
+    options.faults.push_back(*gloss::sim::parseFault("drop", error));  // the version request
+    apptest::SimRun sim(std::move(options));
+    apptest::ProgramDir dir;
+    dir.writeFile(QStringLiteral("lumetra.ini"),
+                  QStringLiteral("[ScanComPort]\nPortName=%1\nAnswerTimeoutMs=300\n").arg(sim.path()));
+    InstrumentLink link;
+    link.setDeviceFinder([] { return QString(); });
+    int closed = 0;
+    QObject::connect(&link, &InstrumentLink::linkClosed, [&] { ++closed; });
+    auto window = std::make_unique<MainWindow>(AppPaths::forProgram(dir.program()), link);
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return window->started(); }));
+    EXPECT_EQ(link.answerTimeoutMs(), 300);
+    EXPECT_EQ(window->configuration().answerTimeoutMs, 300);
+    ASSERT_TRUE(waitFor([&] { return closed == 1; }, 5000)) << "the link waited longer than 300 ms";
+    EXPECT_FALSE(link.isLinked());
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(
+        IniFile::load(dir.path() + QStringLiteral("lumetra.ini")).value("ScanComPort", "AnswerTimeoutMs"),
+        QStringLiteral("300"));
+}
+
 TEST(MainWindowStartup, WithoutConfigurationUsesDefaultsAndCreatesTheFile) {
     apptest::useLanguage(LANG_SIMPLIFIED);
     apptest::ProgramDir dir;

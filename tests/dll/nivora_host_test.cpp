@@ -1,4 +1,6 @@
 // Nivora driven through its exported interface, against the simulator.
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "host_fixture.h"
@@ -108,13 +110,22 @@ TEST_F(NivoraHost, IdentificationSetsTheVk300FlagAfterTheHostHandledIt) {
     syncWithMeasurement();
     EXPECT_EQ(nv.NV_Model(), 0);
 
-    // Each identification answer pulls a fresh version request.
+    // Each identification answer pulls a fresh version request, sent once the
+    // host has handled the message (so the host's own next request may go first).
     const auto frames = line.frames();
     int followed = 0;
-    for (std::size_t i = 0; i + 1 < frames.size(); ++i)
-        if (frames[i].is(gloss::CMD_QUERY, 0, gloss::QUERY_IDENTIFY) &&
-            frames[i + 1].is(gloss::CMD_QUERY, 0, gloss::QUERY_VERSION))
-            ++followed;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (!frames[i].is(gloss::CMD_QUERY, 0, gloss::QUERY_IDENTIFY))
+            continue;
+        for (std::size_t j = i + 1; j < frames.size(); ++j) {
+            if (frames[j].is(gloss::CMD_QUERY, 0, gloss::QUERY_IDENTIFY))
+                break;
+            if (frames[j].is(gloss::CMD_QUERY, 0, gloss::QUERY_VERSION)) {
+                ++followed;
+                break;
+            }
+        }
+    }
     EXPECT_EQ(followed, 2);
 }
 
@@ -127,7 +138,8 @@ TEST_F(NivoraHost, CalibrationAnswerIsReportedWhateverItSays) {
     EXPECT_EQ(nv.NV_GetMaxvSTD_RCD(0), 0);
     EXPECT_EQ(nv.nv_getmaxv8(), 0);
     syncWithMeasurement();
-    EXPECT_EQ(framesOf(gloss::CMD_QUERY).size(), 2u + 1u + 2u + 1u);  // start, calibrate, 2 x capacity, measure
+    EXPECT_EQ(framesOf(gloss::CMD_QUERY).size(),
+              2u + 1u + 2u + 1u);  // start, calibrate, 2 x capacity, measure
 }
 
 // ---- link loss ----
@@ -140,6 +152,7 @@ TEST_F(NivoraHost, UnansweredRequestEndsTheLinkButKeepsThePort) {
     control("fault drop");
     ASSERT_EQ(nv.NV_Test(), 1);
     ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_CLOSED, 1));
+    nv.NV_SetAnswerTimeout(0);  // short only for the step that needs it
     EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
     EXPECT_EQ(nv.NV_Button_False(), NV_LINK_NONE);
     // The port stays open: requests still go out and are answered.
@@ -157,6 +170,7 @@ TEST_F(NivoraHost, TimeoutAbandonsAReadThatCanThenStartAgain) {
     control("fault drop at block 5");
     ASSERT_EQ(nv.NV_ExportData(), 0);
     ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_CLOSED, 1));
+    nv.NV_SetAnswerTimeout(0);  // the 928-block read below keeps the default
     EXPECT_EQ(host.count(NV_MSG_READ_DONE), 0u);
     // The read no longer runs: a new one starts from block 0 and completes.
     const std::size_t before = framesOf(gloss::CMD_READ_BLOCK).size();
@@ -228,7 +242,8 @@ TEST_F(NivoraHost, HostProcedureMayCallBackAndTerminateWhileTheReaderWaits) {
     ASSERT_TRUE(startSim());
     int seen = 0;
     host.inside = [&](const Delivered& d) {
-        if (d.message != NV_MSG_MEASUREMENT) return;
+        if (d.message != NV_MSG_MEASUREMENT)
+            return;
         // Sent messages block the reader thread; the procedure still may
         // start the next request and even shut the library down.
         if (++seen == 1) {
@@ -243,6 +258,143 @@ TEST_F(NivoraHost, HostProcedureMayCallBackAndTerminateWhileTheReaderWaits) {
     ASSERT_TRUE(host.waitForCount(NV_MSG_MEASUREMENT, 2));
     EXPECT_EQ(nv.NV_Test(), NV_ERR_NO_CONNECTION);
     EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
+}
+
+// A new link starts with no read running: after NV_Term + NV_Init, or a second
+// NV_Init, a read whose answer was lost with the old port starts again from
+// block 0 and ends with NV_MSG_READ_DONE.
+TEST_F(NivoraHost, NewLinkStartsWithoutTheOldRead) {
+    for (bool term : {true, false}) {
+        SCOPED_TRACE(term ? "NV_Term, then NV_Init" : "NV_Init again");
+        gloss::sim::SimOptions options;
+        options.instrument.version = "V6.0";
+        ASSERT_TRUE(startSim(options));
+        link();
+        syncWithMeasurement();
+        control("fault drop at block 3");
+        const std::size_t earlier = framesOf(gloss::CMD_READ_BLOCK).size();
+        ASSERT_EQ(nv.NV_ExportData(), 0);
+        ASSERT_TRUE(eventually([&] { return framesOf(gloss::CMD_READ_BLOCK).size() == earlier + 4; }));
+        if (term)
+            nv.NV_Term();
+        link();
+        syncWithMeasurement();
+        const std::size_t before = framesOf(gloss::CMD_READ_BLOCK).size();
+        const std::size_t done = host.count(NV_MSG_READ_DONE);
+        ASSERT_EQ(nv.NV_ExportData(), 0);
+        ASSERT_TRUE(host.waitFor(
+            [&](const std::vector<Delivered>& m) {
+                std::size_t n = 0;
+                for (auto& d : m) n += d.message == NV_MSG_READ_DONE;
+                return n > done;
+            },
+            std::chrono::seconds(20)));
+        const auto blocks = framesOf(gloss::CMD_READ_BLOCK);
+        ASSERT_GT(blocks.size(), before);
+        EXPECT_EQ(blocks[before].argument(), 0);
+        EXPECT_EQ(blocks.size(), before + 928);
+        nv.NV_Term();
+    }
+}
+
+// Every link the host was told about ends with exactly one NV_MSG_LINK_CLOSED,
+// however it ends.
+TEST_F(NivoraHost, OneLinkClosedMessagePerLink) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        int linkAfter;
+    };
+    const Case cases[] = {
+        {"NV_Init finds no port",
+         [this] {
+             nv.NV_SetPortName("/nonexistent/ttyACM9");
+             ASSERT_EQ(nv.NV_Init(&window), 0);
+         },
+         NV_LINK_NONE},
+        {"NV_Init_Bth finds no device",
+         [this] {
+             nv.NV_SetBluetoothPorts("/nonexistent/rfcomm9");
+             ASSERT_EQ(nv.NV_Init_Bth(&window), 0);
+         },
+         NV_LINK_NONE},
+        {"NV_Init again on a live link", [this] { link(); }, NV_LINK_USB},
+        {"removal while a request waits",
+         [this] {
+             nv.NV_SetAnswerTimeout(2500);  // runs out after the removal check
+             const std::size_t closed = host.count(NV_MSG_LINK_CLOSED);
+             control("fault drop");
+             ASSERT_EQ(nv.NV_Test(), 1);
+             control("unplug");
+             ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_CLOSED, closed + 1));
+             std::this_thread::sleep_for(3s);
+             nv.NV_SetAnswerTimeout(0);
+         },
+         NV_LINK_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startSim());
+        link();
+        syncWithMeasurement();
+        const std::size_t before = host.count(NV_MSG_LINK_CLOSED);
+        c.end();
+        if (HasFatalFailure())
+            return;
+        std::this_thread::sleep_for(100ms);  // posted messages are delivered by then
+        EXPECT_EQ(host.count(NV_MSG_LINK_CLOSED), before + 1);
+        EXPECT_EQ(nv.NV_IsLinked(), c.linkAfter);
+        nv.NV_Term();
+    }
+}
+
+// A console host may end the whole process from its procedure.
+TEST_F(NivoraHost, ProcessMayExitFromTheWindowProcedure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool term : {false, true}) {
+        EXPECT_EXIT(
+            {
+                ASSERT_TRUE(startSim());
+                host.inside = [&](const Delivered& d) {
+                    if (d.message != NV_MSG_LINK_CLOSED)
+                        return;
+                    if (term)
+                        nv.NV_Term();
+                    std::exit(7);
+                };
+                link();
+                control("notice exit");
+                host.waitForCount(NV_MSG_LINK_CLOSED, 1);
+                std::this_thread::sleep_for(5s);
+                std::exit(1);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << (term ? "NV_Term, then exit()" : "exit()");
+    }
+}
+
+// NV_Term from the host's handler of the NV_MSG_LINK_OPENED that NV_Init
+// sends: nothing keeps running after it (no device monitor thread).
+TEST_F(NivoraHost, TermInsideTheLinkOpenedHandlerLeavesNoThread) {
+    const auto threads = [] {
+        std::size_t n = 0;
+        for (auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
+        return n;
+    };
+    ASSERT_TRUE(startSim());
+    host.inside = [&](const Delivered& d) {
+        if (d.message == NV_MSG_LINK_OPENED) {
+            EXPECT_EQ(nv.NV_Term(), 0);
+        }
+    };
+    nv.NV_SetPortName(sim->slavePath().c_str());
+    window = host.window();
+    const std::size_t before = threads();
+    ASSERT_EQ(nv.NV_Init(&window), 0);
+    ASSERT_EQ(host.count(NV_MSG_LINK_OPENED), 1u);
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
+    EXPECT_TRUE(eventually([&] { return threads() <= before; }))
+        << threads() << " threads, " << before << " before";
 }
 
 // ---- memory read and the list ----
@@ -270,8 +422,10 @@ TEST_F(NivoraHost, V6ReadReportsEveryBlockAndBuildsTheList) {
     std::vector<std::pair<NV_WPARAM, NV_LPARAM>> progress;
     bool doneAfterProgress = true;
     for (const auto& d : messages) {
-        if (d.message == NV_MSG_READ_PROGRESS) progress.emplace_back(d.wParam, d.lParam);
-        if (d.message == NV_MSG_READ_DONE) doneAfterProgress = progress.size() == 928;
+        if (d.message == NV_MSG_READ_PROGRESS)
+            progress.emplace_back(d.wParam, d.lParam);
+        if (d.message == NV_MSG_READ_DONE)
+            doneAfterProgress = progress.size() == 928;
     }
     ASSERT_EQ(progress.size(), 928u);
     for (std::size_t k = 0; k < progress.size(); ++k) {
@@ -304,7 +458,9 @@ TEST_F(NivoraHost, V6ReadReportsEveryBlockAndBuildsTheList) {
             NV_RecordEntry* record = nullptr;
             ASSERT_EQ(nv.NV_GetRecord(0, i, j, &record), 0);
             EXPECT_EQ(static_cast<void*>(record), item->records->elements[j]);
-            EXPECT_EQ(std::memcmp(record, image.data() + g.recordOffset(std::uint32_t(i), std::uint32_t(j)), 28), 0);
+            EXPECT_EQ(
+                std::memcmp(record, image.data() + g.recordOffset(std::uint32_t(i), std::uint32_t(j)), 28),
+                0);
         }
     }
 
@@ -456,6 +612,50 @@ TEST_F(NivoraHost, ImRortDataStartsAtTheSecondStandard) {
     EXPECT_TRUE(after[3].isEndMarker());
 }
 
+// The host handles each acknowledgement before the next frame goes out: during
+// the last one NV_Download() still reads 1, and NV_EnderDow from the handler of
+// the first one stops the second standard.
+TEST_F(NivoraHost, UploadAcknowledgementIsHandledBeforeTheNextFrame) {
+    for (bool endEarly : {false, true}) {
+        SCOPED_TRACE(endEarly ? "NV_EnderDow in the first acknowledgement" : "full upload");
+        ASSERT_TRUE(startSim());
+        link();
+        syncWithMeasurement();
+        HostList hosts;
+        hosts.add("S0", 10.0f, 0);
+        hosts.add("S1", 20.0f, 0);
+        std::vector<int> downloadDuring;
+        host.inside = [&](const Delivered& d) {
+            if (d.message != NV_MSG_UPLOAD_ACK)
+                return;
+            downloadDuring.push_back(nv.NV_Download());
+            if (endEarly) {
+                EXPECT_EQ(nv.NV_EnderDow(), 0);
+            }
+        };
+        const std::size_t earlier = framesOf(gloss::CMD_WRITE_STANDARD).size();
+        const std::size_t done = host.count(NV_MSG_UPLOAD_DONE);
+        ASSERT_EQ(nv.NV_ImportData(&hosts.list), 0);
+        ASSERT_TRUE(host.waitForCount(NV_MSG_UPLOAD_DONE, done + 1));
+        host.inside = nullptr;
+        auto frames = framesOf(gloss::CMD_WRITE_STANDARD);
+        frames.erase(frames.begin(), frames.begin() + std::ptrdiff_t(earlier));
+        if (endEarly) {
+            EXPECT_EQ(downloadDuring, std::vector<int>{1});
+            ASSERT_EQ(frames.size(), 2u) << "no standard after the end frame";
+            EXPECT_TRUE(frames[1].isEndMarker());
+            EXPECT_NE(sim->image()[4096], 1) << "the instrument stored no second standard";
+        } else {
+            EXPECT_EQ(nv.NV_Download(), 0);
+            EXPECT_EQ(downloadDuring, (std::vector<int>{1, 1}));
+            ASSERT_EQ(frames.size(), 3u);
+            EXPECT_TRUE(frames[2].isEndMarker());
+        }
+        nv.NV_Term();
+        sim.reset();
+    }
+}
+
 TEST_F(NivoraHost, UploadWithRecordsResendsOneRejectedFrame) {
     ASSERT_TRUE(startSim());
     link();
@@ -595,6 +795,37 @@ TEST_F(NivoraHost, BluetoothReportsMissingAndSilentDevices) {
     EXPECT_TRUE(boxes[1].ends_with("ms"));
     EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
     EXPECT_EQ(host.count(NV_MSG_LINK_OPENED), 0u);
+}
+
+// A Bluetooth link has no answer time-out; a V8 instrument linked over
+// Bluetooth was never asked its capacity and reads as an empty memory.
+TEST_F(NivoraHost, BluetoothLinkHasNoAnswerTimeoutAndReadsV8WithoutCapacity) {
+    gloss::sim::SimOptions options;
+    options.instrument.version = "V8.1";
+    options.capacityGiven = true;
+    options.instrument.capacity = {3, 10};
+    ASSERT_TRUE(startSim(options));
+    nv.NV_SetBluetoothPorts(sim->slavePath().c_str());
+    window = host.window();
+    ASSERT_EQ(nv.NV_Init_Bth(&window), 0);
+    ASSERT_EQ(nv.NV_IsLinked(), NV_LINK_BLUETOOTH);
+    syncWithMeasurement();
+
+    nv.NV_SetAnswerTimeout(100);
+    control("fault drop");
+    ASSERT_EQ(nv.NV_Test(), 1);
+    std::this_thread::sleep_for(500ms);  // five answer time-outs
+    nv.NV_SetAnswerTimeout(0);
+    EXPECT_EQ(host.count(NV_MSG_LINK_CLOSED), 0u);
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_BLUETOOTH);
+
+    const std::size_t blocks = framesOf(gloss::CMD_READ_BLOCK).size();
+    ASSERT_EQ(nv.NV_ExportData(), 0);
+    ASSERT_TRUE(host.waitForCount(NV_MSG_READ_DONE, 1));
+    int count = -1;
+    EXPECT_EQ(nv.NV_GetStandCount(0, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(framesOf(gloss::CMD_READ_BLOCK).size(), blocks);
 }
 
 // ---- placeholders ----

@@ -1,6 +1,7 @@
 // Feeds arbitrary byte streams, cut into arbitrary pieces, through the frame
 // gatherer and the answer dispatcher of both policies, with a memory read and
 // an upload running so block and upload answers reach their handlers.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,22 +25,33 @@ gloss::InstrumentFrame versionAnswer(const char* text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     const std::uint8_t control = data[0];
     const std::uint8_t pieceSeed = data[1];
     std::span<const std::uint8_t> stream(data + 2, size - 2);
 
-    NullTransport transport;
-    gloss::LinkListener listener;
-    gloss::LinkCore core(control & 1 ? gloss::LinkPolicy::nivora() : gloss::LinkPolicy::lumetra(), transport,
-                         listener);
+    // One engine per policy for the whole run, reset for each input: a new
+    // engine per input would allocate (and clear) its image every time.
+    static NullTransport transport;
+    static gloss::LinkListener listener;
+    static gloss::LinkCore lumetra(gloss::LinkPolicy::lumetra(), transport, listener);
+    static gloss::LinkCore nivora(gloss::LinkPolicy::nivora(), transport, listener);
+    gloss::LinkCore& core = control & 1 ? nivora : lumetra;
+    core.reset();
     core.linkOpened(control & 2 ? gloss::LINK_BLUETOOTH : gloss::LINK_USB);
     static const char* versions[] = {"V6", "V7", "V8", "v6.0"};
     core.feed(versionAnswer(versions[(control >> 2) & 3]).bytes);
     if ((control >> 2 & 3) == 2) {
+        // A capacity answer from the input itself (any standards and records
+        // counts, 2^20 + 1 and beyond included), before the read starts.
         gloss::Payload cap{};
         cap[3] = 3;  // 3 standards
         cap[7] = std::uint8_t(control >> 4 | 1);
+        if (control & 0x80 && stream.size() >= 8) {
+            std::copy_n(stream.begin(), 8, cap.begin());
+            stream = stream.subspan(8);
+        }
         core.feed(gloss::buildFrame(gloss::CMD_QUERY, gloss::QUERY_CAPACITY, cap).bytes);
     }
 
@@ -63,9 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         core.feed(stream.subspan(at, n));
         at += n;
         piece = piece * 1103515245u + 12345u;
-        if ((piece >> 16) % 97 == 0) core.answerTimeoutExpired();
+        if ((piece >> 16) % 97 == 0)
+            core.answerTimeoutExpired();
     }
     // Touch what a host reads afterwards.
     for (int i = 0; i < core.standards().count(); ++i) (void)core.standards().recordCount(i);
+    core.reset();  // the upload list dies with this input: the engine must not keep it
     return 0;
 }

@@ -1,5 +1,7 @@
 // Linking to the simulator and the query answers: connect sequence, readings,
 // calibration, delivery in pieces, dropped frames, notices and lost links.
+#include <QEventLoop>
+
 #include <cmath>
 
 #include "sim_link_fixture.h"
@@ -141,8 +143,8 @@ TEST_F(SimLinkTest, WrongHeadOrTailIsDroppedAndTheTimeOutEndsTheLink) {
     for (const char* fault : {"tail", "head", "drop"}) {
         SCOPED_TRACE(fault);
         startSim(simOptions("V7.10"));
-        link->setAnswerTimeoutMs(300);
         connectUsb();
+        link->setAnswerTimeoutMs(300);  // only for the request that gets no answer
         control(std::string("fault ") + fault);
         ASSERT_EQ(link->requestMeasurement(), lumetra::LINK_OK);
         ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
@@ -308,6 +310,42 @@ TEST_F(SimLinkTest, NewStandardResults) {
         ASSERT_TRUE(waitUntil([&] { return rec.newStandard.size() == before + 1; }));
         EXPECT_EQ(rec.newStandard.back(), int(c.expected));
     }
+}
+
+// The new-standard result is posted: a receiver that shows a message box (a
+// nested event loop) runs outside the port's handler, so input still flows
+// while the box is open.
+TEST_F(SimLinkTest, PostedResultLeavesTheInputFlowing) {
+    startSim(simOptions("V7.10"));
+    connectUsb();
+    control("new-standard success");
+    control("reading 45.3 88.1 97.2");
+    bool measuredDuringBox = false;
+    QObject::connect(link.get(), &lumetra::InstrumentLink::newStandardResult, [&](int) {
+        // As a message box would: a nested loop until the user closes it.
+        const std::size_t before = rec.readings.size();
+        if (link->requestMeasurement() != lumetra::LINK_OK)
+            return;
+        QEventLoop box;
+        QTimer::singleShot(5000, &box, &QEventLoop::quit);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (rec.readings.size() > before)
+                box.quit();
+        });
+        poll.start(5);
+        box.exec();
+        measuredDuringBox = rec.readings.size() > before;
+    });
+    gloss::StandardEntry e;
+    e.name = "BOX";
+    const auto bytes = e.encode();
+    ASSERT_EQ(link->sendNewStandard(std::span<const std::uint8_t, 28>(bytes.data(), 28)), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return !rec.newStandard.empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return measuredDuringBox || rec.readings.size() > 1; }));
+    EXPECT_TRUE(measuredDuringBox) << "no input was handled while the box was open";
+    // The meter's tenth comes through: 45.3, not 45.2.
+    EXPECT_EQ(rec.readings.back(), (gloss::Reading{45.3f, 88.1f, 97.2f}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "protocol/bytes.h"
 #include "protocol/frame.h"
+#include "protocol/link_policy.h"
 
 using namespace gloss;
 
@@ -72,9 +73,9 @@ TEST(FrameTest, NewStandardAnswersMapToResults) {
         std::uint8_t hi, lo;
         NewStandardResult result;
     } cases[] = {
-        {0xFF, 0xFF, NewStandardResult::MemoryFull},   {0x00, 0x02, NewStandardResult::NameConflict},
+        {0xFF, 0xFF, NewStandardResult::MemoryFull},       {0x00, 0x02, NewStandardResult::NameConflict},
         {0x00, 0x03, NewStandardResult::FlashWriteFailed}, {0x00, 0x01, NewStandardResult::Success},
-        {0x01, 0x02, NewStandardResult::Success},      {0xFF, 0x00, NewStandardResult::Success},
+        {0x01, 0x02, NewStandardResult::Success},          {0xFF, 0x00, NewStandardResult::Success},
     };
     for (const auto& c : cases) {
         InstrumentFrame answer = buildFrame(CMD_NEW_STANDARD, std::uint16_t(c.hi << 8 | c.lo));
@@ -109,19 +110,91 @@ TEST(FrameTest, MeasurementConversionPerDeliverable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto frame = measurementAnswer(c.sent.gloss20, c.sent.gloss60, c.sent.gloss85);
-        EXPECT_EQ(convertMeasurement(frame, MeasurementLimits::SideAngles), c.lumetra);
-        EXPECT_EQ(convertMeasurement(frame, MeasurementLimits::None), c.nivora);
+        EXPECT_EQ(convertMeasurement(frame, MeasurementLimits::SideAngles, TenthCut::SinglePrecision),
+                  c.lumetra);
+        EXPECT_EQ(convertMeasurement(frame, MeasurementLimits::None, TenthCut::DoublePrecision), c.nivora);
     }
 
     // Single-angle instruments send NaN for 20° and 85°: Lumetra shows 0.0,
     // Nivora hands the NaN on; a NaN 60° stays NaN in both.
     const auto nanFrame = measurementAnswer(nan, nan, nan);
-    const Reading l = convertMeasurement(nanFrame, MeasurementLimits::SideAngles);
+    const Reading l = convertMeasurement(nanFrame, MeasurementLimits::SideAngles, TenthCut::SinglePrecision);
     EXPECT_EQ(l.gloss20, 0.0f);
     EXPECT_EQ(l.gloss85, 0.0f);
     EXPECT_TRUE(std::isnan(l.gloss60));
-    const Reading n = convertMeasurement(nanFrame, MeasurementLimits::None);
+    const Reading n = convertMeasurement(nanFrame, MeasurementLimits::None, TenthCut::DoublePrecision);
     EXPECT_TRUE(std::isnan(n.gloss20) && std::isnan(n.gloss60) && std::isnan(n.gloss85));
+}
+
+// The cut to one decimal never rounds up (12.38 -> 12.3, -0.57 -> -0.5). In
+// single precision a value the meter sent with one decimal comes through
+// unchanged; Nivora's double-precision cut keeps its hosts' results, where
+// 45.3f (45.29999...) becomes 45.2.
+TEST(FrameTest, TenthCutKeepsTheTenthTheMeterSent) {
+    const struct {
+        float sent;
+        float single;
+        float dbl;
+    } cases[] = {
+        {45.3f, 45.3f, 45.2f},    {88.1f, 88.1f, 88.0f},       {97.2f, 97.2f, 97.1f},    {0.1f, 0.1f, 0.1f},
+        {-0.57f, -0.5f, -0.5f},   {12.38f, 12.3f, 12.3f},      {199.9f, 199.9f, 199.8f}, {0.0f, 0.0f, 0.0f},
+        {-45.3f, -45.3f, -45.2f}, {1234.5f, 1234.5f, 1234.5f}, {0.05f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        EXPECT_EQ(truncateToTenth(c.sent, TenthCut::SinglePrecision), c.single);
+        EXPECT_EQ(truncateToTenth(c.sent, TenthCut::DoublePrecision), c.dbl);
+    }
+    // Each deliverable's policy picks its cut.
+    const auto frame = measurementAnswer(45.3f, 88.1f, 97.2f);
+    const Reading lumetra =
+        convertMeasurement(frame, LinkPolicy::lumetra().measurementLimits, LinkPolicy::lumetra().tenthCut);
+    EXPECT_EQ(lumetra, (Reading{45.3f, 88.1f, 97.2f}));
+    const Reading nivora =
+        convertMeasurement(frame, LinkPolicy::nivora().measurementLimits, LinkPolicy::nivora().tenthCut);
+    EXPECT_EQ(nivora, (Reading{45.2f, 88.0f, 97.1f}));
+}
+
+// The values on the line, pinned as bytes: a swap of two names would pass every
+// test that compares names, and fail every real exchange.
+TEST(FrameTest, CommandAndAnswerBytesOnTheLine) {
+    EXPECT_EQ(FRAME_ACK, 0xAA);
+    EXPECT_EQ(FRAME_NAK, 0x55);
+    EXPECT_EQ(READ_MARK, 0x55);
+    const struct {
+        const char* name;
+        InstrumentFrame frame;
+        std::array<std::uint8_t, 5> head;  // bytes 0-4
+    } cases[] = {
+        {"exit link", buildFrame(CMD_EXIT_LINK, 0), {0xAA, 0x03, 0x00, 0x00, 0x00}},
+        {"standard 2", buildFrame(CMD_WRITE_STANDARD, 2), {0xAA, 0x04, 0x00, 0x02, 0x00}},
+        {"probe port 7", probeFrame(7), {0xAA, 0x05, 0x00, 0x07, 0x00}},
+        {"new standard",
+         newStandardFrame(std::array<std::uint8_t, 28>{0x01}),
+         {0xAA, 0x06, 0x00, 0x01, 0x01}},
+        {"record frame", buildFrame(CMD_WRITE_STANDARD_RECORDS, 1), {0xAA, 0x07, 0x00, 0x01, 0x00}},
+        {"block read", blockReadFrame(0x0203), {0xAA, 0x02, 0x02, 0x03, 0x55}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), c.frame.bytes.begin()));
+        EXPECT_EQ(c.frame.bytes[36], 0xFF);
+    }
+    // Answers as the meter sends them, from raw bytes: 0xAA in payload byte 0
+    // acknowledges, 0x55 rejects.
+    std::array<std::uint8_t, kFrameSize> raw{};
+    raw[0] = 0xAA;
+    raw[1] = 0x04;
+    raw[36] = 0xFF;
+    raw[4] = 0xAA;
+    EXPECT_EQ(InstrumentFrame::fromBytes(raw).payload()[0], FRAME_ACK);
+    raw[4] = 0x55;
+    EXPECT_EQ(InstrumentFrame::fromBytes(raw).payload()[0], FRAME_NAK);
+    EXPECT_EQ(InstrumentFrame::fromBytes(raw).command(), CMD_WRITE_STANDARD);
+    raw[1] = 0x06;
+    raw[2] = 0x00;
+    raw[3] = 0x02;
+    EXPECT_EQ(newStandardResultOf(InstrumentFrame::fromBytes(raw)), NewStandardResult::NameConflict);
 }
 
 TEST(FrameTest, PayloadTextStopsAtNulOrField) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "link_fixture.h"
 
@@ -115,9 +117,10 @@ TEST(LinkCoreTest, DroppedFrameLeavesTheRequestToTheTimeOut) {
         // A good answer ends the wait: the time-out then finds nothing to do.
         fx.core.linkOpened(LINK_USB);
         fx.core.requestMeasurement();
+        const int stoppedBefore = fx.transport.stopped;
         fx.deliver(answerFrame(CMD_QUERY, QUERY_MEASURE));
         EXPECT_FALSE(fx.core.answerAwaited());
-        EXPECT_EQ(fx.transport.stopped, 1);
+        EXPECT_EQ(fx.transport.stopped, stoppedBefore + 1);
         EXPECT_FALSE(fx.core.answerTimeoutExpired());
         EXPECT_TRUE(fx.core.isLinked());
     }
@@ -170,12 +173,14 @@ TEST(LinkCoreTest, CalibrationNewStandardAndProbeAnswers) {
 }
 
 // Plays the instrument for a memory read: answers each block request from an image.
-void answerBlocks(LinkFixture& fx, const std::vector<std::uint8_t>& image, std::size_t maxAnswers = SIZE_MAX) {
+void answerBlocks(LinkFixture& fx, const std::vector<std::uint8_t>& image,
+                  std::size_t maxAnswers = SIZE_MAX) {
     std::size_t answered = 0;
     while (!fx.transport.sent.empty() && answered < maxAnswers) {
         const InstrumentFrame request = fx.transport.sent.back();
         fx.transport.sent.clear();
-        if (request.command() != CMD_READ_BLOCK) break;
+        if (request.command() != CMD_READ_BLOCK)
+            break;
         Payload p{};
         std::memcpy(p.data(), image.data() + std::size_t(request.argument()) * 32, 32);
         fx.deliver(answerFrame(CMD_READ_BLOCK, request.argument(), p));
@@ -208,10 +213,6 @@ TEST(LinkCoreTest, MemoryReadGuards) {
     EXPECT_EQ(fx.core.startMemoryRead(), LINK_NO_GEOMETRY);  // "v6.0" selects nothing
     EXPECT_TRUE(fx.transport.sent.empty());
 
-    fx.useVersion("V8", {10, 128});
-    EXPECT_EQ(fx.core.startMemoryRead(), LINK_IMAGE_UNUSABLE);
-    EXPECT_TRUE(fx.transport.sent.empty());
-
     LinkFixture nivora(LinkPolicy::nivora());
     nivora.useVersion("V8", {315, 100});  // beyond Nivora's 314 blocks of 4,096 bytes
     EXPECT_EQ(nivora.core.startMemoryRead(), LINK_IMAGE_UNUSABLE);
@@ -236,6 +237,137 @@ TEST(LinkCoreTest, MemoryReadGuards) {
     fx.transport.sent.clear();
     ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
     EXPECT_EQ(fx.transport.sent.at(0).argument(), 0);
+}
+
+// V8 capacities the engine reads or refuses. Sizes are checked in 64 bits, so a
+// capacity whose image wraps a 32-bit size (2^20 + 1 standards) is refused on
+// every build instead of indexing past a short buffer.
+TEST(LinkCoreTest, V8CapacitiesThatAreReadOrRefused) {
+    struct Case {
+        const char* name;
+        bool lumetra;
+        Capacity capacity;
+        int result;
+        std::uint32_t blocks;  // block requests a full read makes
+    };
+    const Case cases[] = {
+        {"no standards: an empty read", false, {0, 10}, LINK_STARTED, 0},
+        {"no standards, lumetra", true, {0, 0}, LINK_STARTED, 0},
+        {"128 records still read with 127 slots", true, {3, 128}, LINK_STARTED, 3 * 128},
+        {"beyond lumetra's 65,536 blocks", true, {513, 10}, LINK_IMAGE_UNUSABLE, 0},
+        {"wraps a 32-bit size", true, {(1u << 20) + 1, 10}, LINK_IMAGE_UNUSABLE, 0},
+        {"wraps a 32-bit size, nivora", false, {(1u << 20) + 1, 10}, LINK_IMAGE_UNUSABLE, 0},
+        {"largest capacity", false, {0xFFFFFFFFu, 0xFFFFFFFFu}, LINK_IMAGE_UNUSABLE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFixture fx(c.lumetra ? LinkPolicy::lumetra() : LinkPolicy::nivora());
+        fx.core.linkOpened(LINK_BLUETOOTH);
+        // A list from an earlier read, which a completed read replaces.
+        fx.core.standards().append(StandardEntry{}.encode());
+        fx.useVersion("V8.0", c.capacity);
+        if (c.capacity.standards == 0) {
+            // The capacity answer named no standards (or none was asked).
+            fx.deliver(capacityAnswer(0, c.capacity.recordsPerStandard));
+            fx.transport.sent.clear();
+        }
+        ASSERT_EQ(fx.core.startMemoryRead(), c.result);
+        if (c.result != LINK_STARTED) {
+            EXPECT_TRUE(fx.transport.sent.empty());
+            EXPECT_TRUE(fx.listener.events.empty());
+            continue;
+        }
+        std::vector<std::uint8_t> image(std::size_t(c.blocks) * 32, 0);
+        const auto g = *fx.core.geometry();
+        for (std::uint32_t s = 0; s < g.standardSlots; ++s) {
+            image[std::size_t(g.standardOffset(s))] = 1;
+            image[std::size_t(g.recordOffset(s, 126))] = 1;  // the last slot a block holds
+        }
+        answerBlocks(fx, image);
+        EXPECT_EQ(fx.listener.progress.size(), c.blocks);
+        EXPECT_EQ(fx.listener.events, std::vector<std::string>{"read-done"});
+        EXPECT_FALSE(fx.core.isReading());
+        ASSERT_EQ(fx.core.standards().count(), int(g.standardSlots));
+        for (int s = 0; s < fx.core.standards().count(); ++s)
+            EXPECT_EQ(fx.core.standards().recordCount(s), 1);
+    }
+}
+
+// The frame that ends the link ends the delivery: what follows it in the same
+// chunk of input belongs to no link.
+TEST(LinkCoreTest, NothingIsInterpretedAfterTheFrameThatEndsTheLink) {
+    struct Case {
+        const char* name;
+        LinkState kind;
+        InstrumentFrame ending;
+    };
+    const Case cases[] = {
+        {"exit link", LINK_USB, answerFrame(CMD_EXIT_LINK, 0)},
+        {"bluetooth disconnect notice", LINK_BLUETOOTH, answerFrame(CMD_QUERY, ARG_END)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool lumetra : {true, false}) {
+            LinkFixture fx(lumetra ? LinkPolicy::lumetra() : LinkPolicy::nivora());
+            fx.core.linkOpened(c.kind);
+            std::vector<std::uint8_t> chunk(c.ending.bytes.begin(), c.ending.bytes.end());
+            const auto measurement = answerFrame(CMD_QUERY, QUERY_MEASURE);
+            chunk.insert(chunk.end(), measurement.bytes.begin(), measurement.bytes.end());
+            chunk.insert(chunk.end(), measurement.bytes.begin(), measurement.bytes.begin() + 10);
+            fx.core.feed(chunk);
+            EXPECT_EQ(fx.listener.events.size(), 1u);
+            EXPECT_TRUE(fx.listener.readings.empty()) << "a measurement arrived after the link closed";
+            // The next link starts with an empty gatherer.
+            fx.core.linkOpened(LINK_USB);
+            fx.core.feed(measurement.bytes);
+            EXPECT_EQ(fx.listener.readings.size(), 1u);
+        }
+    }
+}
+
+// A single-angle instrument (vk300) sends NaN for 20° and 85°: Lumetra lists
+// them as 0.0 and kind 3; Nivora keeps the NaN and marks the items kind 1.
+TEST(LinkCoreTest, SingleAngleImageThroughBothPolicies) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        LinkPolicy policy;
+        bool nanKept;
+        std::int32_t kind;
+    };
+    const Case cases[] = {
+        {"lumetra", LinkPolicy::lumetra(), false, kKindDefault},
+        {"nivora", LinkPolicy::nivora(), true, kKindVk300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFixture fx(c.policy);
+        fx.core.linkOpened(LINK_USB);
+        fx.deliver(textAnswer(QUERY_IDENTIFY, "vk300"));
+        fx.useVersion("V6.2");
+        std::vector<std::uint8_t> image(29696, 0);
+        StandardEntry e;
+        e.name = "ONE";
+        e.gloss20 = nan;
+        e.gloss60 = 45.3f;
+        e.gloss85 = nan;
+        const auto bytes = e.encode();
+        std::copy_n(bytes.begin(), 28, image.begin() + 2 * 1024);
+        ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
+        answerBlocks(fx, image);
+        ASSERT_EQ(fx.core.standards().count(), 1);
+        const StandardItem* item = fx.core.standards().item(0);
+        EXPECT_EQ(item->kind, c.kind);
+        const StandardEntry read = StandardEntry::decode(std::span(item->entry, 32));
+        EXPECT_EQ(read.name, "ONE");
+        EXPECT_EQ(read.gloss60, 45.3f);
+        for (float side : {read.gloss20, read.gloss85}) {
+            if (c.nanKept)
+                EXPECT_TRUE(std::isnan(side));
+            else
+                EXPECT_EQ(side, 0.0f);
+        }
+    }
 }
 
 TEST(LinkCoreTest, BlockAnswersWithoutARunningReadAreIgnored) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "link_fixture.h"
 
@@ -62,11 +63,20 @@ void play(LinkFixture& fx, std::uint8_t cmd, const std::vector<Step>& steps, con
             EXPECT_EQ(std::memcmp(f.payload(), list.record(s.lo, s.recordNumber - 1), 28), 0);
         }
         switch (s.answer) {
-            case Answer::Ack: fx.deliver(uploadAnswer(cmd, FRAME_ACK)); break;
-            case Answer::Nak: fx.deliver(uploadAnswer(cmd, FRAME_NAK)); break;
-            case Answer::Hardware: fx.deliver(uploadAnswer(cmd, 0x00)); break;
-            case Answer::Echo: fx.deliver(answerFrame(cmd, ARG_END)); break;
-            case Answer::None: break;
+            case Answer::Ack:
+                fx.deliver(uploadAnswer(cmd, FRAME_ACK));
+                break;
+            case Answer::Nak:
+                fx.deliver(uploadAnswer(cmd, FRAME_NAK));
+                break;
+            case Answer::Hardware:
+                fx.deliver(uploadAnswer(cmd, 0x00));
+                break;
+            case Answer::Echo:
+                fx.deliver(answerFrame(cmd, ARG_END));
+                break;
+            case Answer::None:
+                break;
         }
     }
     EXPECT_TRUE(fx.transport.sent.empty()) << "nothing may follow the last step";
@@ -100,10 +110,14 @@ TEST(UploadTest, StandardsUploadSequences) {
         {"empty list", "V6", 0, 0, {{0xFF, 0xFF, -1, Answer::Echo}}, {}, UploadState::Complete},
         {"40 standards on V6", "V6", 40, 0, standardsThenEnd(0, 28), range(0, 28), UploadState::Complete},
         {"from standard 1", "V7", 3, 1, standardsThenEnd(1, 2), range(1, 2), UploadState::Complete},
-        {"one NAK then ACK", "V7", 2, 0,
-         {nak0, ack0, {0, 1, -1, Answer::Ack}, {0xFF, 0xFF, -1, Answer::Echo}}, {0, 1}, UploadState::Complete},
-        {"second NAK fails", "V7", 3, 0,
-         {nak0, ack0, {0, 1, -1, Answer::Nak}}, {0}, UploadState::Failed},
+        {"one NAK then ACK",
+         "V7",
+         2,
+         0,
+         {nak0, ack0, {0, 1, -1, Answer::Ack}, {0xFF, 0xFF, -1, Answer::Echo}},
+         {0, 1},
+         UploadState::Complete},
+        {"second NAK fails", "V7", 3, 0, {nak0, ack0, {0, 1, -1, Answer::Nak}}, {0}, UploadState::Failed},
         {"hardware error fails", "V7", 3, 0, {{0, 0, -1, Answer::Hardware}}, {}, UploadState::Failed},
     };
     for (auto& c : cases) {
@@ -145,10 +159,7 @@ TEST(UploadTest, StandardsWithRecordsSequences) {
          UploadState::Complete},
         {"NAK on a record frame resends exactly it",
          {2},
-         {{0, 0, -1, Answer::Ack},
-          {0, 0, 1, Answer::Nak},
-          {0, 0, 1, Answer::Ack},
-          {0, 0, 2, Answer::Nak}},
+         {{0, 0, -1, Answer::Ack}, {0, 0, 1, Answer::Nak}, {0, 0, 1, Answer::Ack}, {0, 0, 2, Answer::Nak}},
          {0, 1},
          UploadState::Failed},
         {"empty list", {}, {{0xFF, 0xFF, -1, Answer::Echo}}, {}, UploadState::Complete},
@@ -173,7 +184,10 @@ TEST(UploadTest, V8MaximumCapsTheStandardsSent) {
     fillList(list, {1, 0, 0, 0});
     ASSERT_EQ(fx.core.startRecordsUpload(list.asPointerArray()), LINK_STARTED);
     play(fx, CMD_WRITE_STANDARD_RECORDS,
-         {{0, 0, -1, Answer::Ack}, {0, 0, 1, Answer::Ack}, {0, 1, -1, Answer::Ack}, {0xFF, 0xFF, -1, Answer::Echo}},
+         {{0, 0, -1, Answer::Ack},
+          {0, 0, 1, Answer::Ack},
+          {0, 1, -1, Answer::Ack},
+          {0xFF, 0xFF, -1, Answer::Echo}},
          list);
     EXPECT_EQ(fx.core.uploadState(), UploadState::Complete);
 }
@@ -254,6 +268,113 @@ TEST(UploadTest, NoDataFrameAfterAnEarlyEndFrame) {
             EXPECT_EQ(transport.sent.size(), 1u);
             EXPECT_EQ(core.uploadState(), UploadState::Complete);
         }
+    }
+}
+
+// The host may free its list as soon as the end frame has gone out (or the link
+// ended, or a new one started). An acknowledgement arriving after that (a
+// duplicate answer, line noise, a hostile device) must not read the list: under
+// AddressSanitizer a read is a heap-use-after-free, and any frame built from it
+// would carry freed memory to the port.
+TEST(UploadTest, NoAcknowledgementReadsAListTheUploadLetGo) {
+    struct Case {
+        const char* name;
+        std::uint8_t cmd;
+        void (*letGo)(LinkCore&, std::uint8_t cmd);
+    };
+    const auto ackUntilEnd = [](LinkCore&, std::uint8_t) {};
+    const Case cases[] = {
+        {"after its own end frame", CMD_WRITE_STANDARD, ackUntilEnd},
+        {"after its own end frame, records", CMD_WRITE_STANDARD_RECORDS, ackUntilEnd},
+        {"after the end call", CMD_WRITE_STANDARD,
+         [](LinkCore& core, std::uint8_t) { core.endStandardsUpload(); }},
+        {"after the end call, records", CMD_WRITE_STANDARD_RECORDS,
+         [](LinkCore& core, std::uint8_t) { core.endRecordsUpload(); }},
+        {"after the link was lost", CMD_WRITE_STANDARD,
+         [](LinkCore& core, std::uint8_t) { core.linkLost(); }},
+        {"after a new link", CMD_WRITE_STANDARD_RECORDS,
+         [](LinkCore& core, std::uint8_t) { core.linkOpened(LINK_USB); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool lumetra : {true, false}) {
+            LinkFixture fx(lumetra ? LinkPolicy::lumetra() : LinkPolicy::nivora());
+            fx.core.linkOpened(LINK_USB);
+            fx.useVersion("V7");
+            auto list = std::make_unique<StandardList>();
+            fillList(*list, {0});
+            const bool records = c.cmd == CMD_WRITE_STANDARD_RECORDS;
+            ASSERT_EQ(records ? fx.core.startRecordsUpload(list->asPointerArray())
+                              : fx.core.startStandardsUpload(list->asPointerArray()),
+                      LINK_STARTED);
+            if (c.letGo == +ackUntilEnd) {
+                fx.deliver(uploadAnswer(c.cmd, FRAME_ACK));  // the one standard is stored
+                ASSERT_FALSE(fx.transport.sent.empty());
+                ASSERT_TRUE(fx.transport.sent.back().isEndMarker());
+            } else {
+                c.letGo(fx.core, c.cmd);
+            }
+            EXPECT_FALSE(fx.core.holdsUploadSource());
+            list.reset();  // the host frees it
+            fx.transport.sent.clear();
+            fx.deliver(uploadAnswer(c.cmd, FRAME_ACK));
+            fx.deliver(uploadAnswer(c.cmd, FRAME_ACK));
+            for (const auto& f : fx.transport.sent)
+                EXPECT_TRUE(f.isEndMarker()) << "a data frame went out after the list was let go";
+            fx.deliver(answerFrame(c.cmd, ARG_END));
+            fx.deliver(uploadAnswer(c.cmd, FRAME_ACK));
+            for (const auto& f : fx.transport.sent) EXPECT_TRUE(f.isEndMarker());
+        }
+    }
+}
+
+// The host's handler of an acknowledgement runs before the engine goes on with
+// that answer: while it runs the upload is still active, and an end call or a
+// lost link from inside it stops the next data frame.
+TEST(UploadTest, AcknowledgementHandlerRunsBeforeTheNextFrame) {
+    struct Case {
+        const char* name;
+        void (*inside)(LinkCore&);
+        bool nextFrameSent;
+    };
+    const Case cases[] = {
+        {"nothing", [](LinkCore&) {}, true},
+        {"end call", [](LinkCore& core) { core.endStandardsUpload(); }, false},
+        {"link lost", [](LinkCore& core) { core.linkLost(); }, false},
+        {"new upload", [](LinkCore& core) { core.startStandardsUpload(nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct InsideListener : RecordingListener {
+            LinkCore* core = nullptr;
+            void (*inside)(LinkCore&) = nullptr;
+            std::vector<bool> activeDuring;
+            std::size_t sentDuring = 0;
+            RecordingTransport* transport = nullptr;
+            void onUploadAck(std::int32_t n) override {
+                RecordingListener::onUploadAck(n);
+                activeDuring.push_back(core->standardsUploadActive());
+                sentDuring = transport->sent.size();
+                inside(*core);
+            }
+        } listener;
+        RecordingTransport transport;
+        LinkCore core(LinkPolicy::nivora(), transport, listener);
+        listener.core = &core;
+        listener.inside = c.inside;
+        listener.transport = &transport;
+        core.linkOpened(LINK_USB);
+        core.feed(textAnswer(QUERY_VERSION, "V7").bytes);
+        StandardList list;
+        fillList(list, {0, 0});
+        core.startStandardsUpload(list.asPointerArray());
+        transport.sent.clear();
+        core.feed(uploadAnswer(CMD_WRITE_STANDARD, FRAME_ACK).bytes);
+        EXPECT_EQ(listener.activeDuring, std::vector<bool>{true});
+        EXPECT_EQ(listener.sentDuring, 0u) << "the next frame went out before the handler ran";
+        bool dataFrame = false;
+        for (const auto& f : transport.sent) dataFrame |= f.is(CMD_WRITE_STANDARD, 0, 1);
+        EXPECT_EQ(dataFrame, c.nextFrameSent);
     }
 }
 

@@ -30,6 +30,9 @@ TEST(CommandLine, BadOptionsAreNamedInTheError) {
         {{"--version-string", "v9"}, "names no generation"},
         {{"--version-string", "V8", "--capacity", "10,128"}, "at most 127"},
         {{"--version-string", "V8", "--capacity", "513,10"}, "65,536 block reads"},
+        // 2^25 standards make 2^32 block reads: a 32-bit count would read 0.
+        {{"--version-string", "V8", "--capacity", "33554432,10"}, "65,536 block reads"},
+        {{"--version-string", "V8", "--capacity", "4294967295,10"}, "65,536 block reads"},
         {{"--version-string", "V6", "--generate", "30,1"}, "more than the memory holds"},
         {{"--generate", "3,1", "--empty"}, "choose one of"},
         {{"--reading", "1,2"}, "three numbers"},
@@ -55,10 +58,33 @@ TEST(CommandLine, BadOptionsAreNamedInTheError) {
 TEST(CommandLine, OptionsReachTheRun) {
     SimOptions options;
     std::string error;
-    ASSERT_EQ(parse({"--link=/tmp/x-tty", "--version-string", "TR V8.0", "--model", "TR-300", "--capacity", "20,50",
-                     "--generate", "4,5", "--seed", "99", "--reading", "1.5,2.5,3.5", "--reading", "4,5,6",
-                     "--calibration", "fail", "--new-standard", "flash", "--probe-port", "12", "--fault", "drop at 3",
-                     "--pace", "--control-socket", "/tmp/x.sock", "--no-stdin"},
+    ASSERT_EQ(parse({"--link=/tmp/x-tty",
+                     "--version-string",
+                     "TR V8.0",
+                     "--model",
+                     "TR-300",
+                     "--capacity",
+                     "20,50",
+                     "--generate",
+                     "4,5",
+                     "--seed",
+                     "99",
+                     "--reading",
+                     "1.5,2.5,3.5",
+                     "--reading",
+                     "4,5,6",
+                     "--calibration",
+                     "fail",
+                     "--new-standard",
+                     "flash",
+                     "--probe-port",
+                     "12",
+                     "--fault",
+                     "drop at 3",
+                     "--pace",
+                     "--control-socket",
+                     "/tmp/x.sock",
+                     "--no-stdin"},
                     options, error),
               ParseOutcome::Run)
         << error;
@@ -92,8 +118,9 @@ TEST(CommandLine, OptionsReachTheRun) {
 
     // The spellings scripts use: --version for the instrument's version, S:R, random:LO:HI.
     SimOptions script;
-    ASSERT_EQ(parse({"--version", "GM V7.02", "--generate", "6:8", "--readings", "random:20:95"}, script, error),
-              ParseOutcome::Run)
+    ASSERT_EQ(
+        parse({"--version", "GM V7.02", "--generate", "6:8", "--readings", "random:20:95"}, script, error),
+        ParseOutcome::Run)
         << error;
     EXPECT_EQ(script.instrument.version, "GM V7.02");
     EXPECT_EQ(script.generate.standards, 6u);
@@ -109,7 +136,8 @@ TEST(GeneratedMemory, DeterministicPlausibleAndInLayout) {
     a.generate({12, 7, 5, false});
     b.generate({12, 7, 5, false});
     c.generate({12, 7, 6, false});
-    EXPECT_TRUE(std::equal(a.bytes().begin(), a.bytes().end(), b.bytes().begin())) << "same seed, same memory";
+    EXPECT_TRUE(std::equal(a.bytes().begin(), a.bytes().end(), b.bytes().begin()))
+        << "same seed, same memory";
     EXPECT_FALSE(std::equal(a.bytes().begin(), a.bytes().end(), c.bytes().begin()));
     EXPECT_EQ(a.standardCount(), 12u);
 
