@@ -16,6 +16,7 @@
 
 class QWidget;
 
+#include "print_settings.h"
 namespace lumetra {
 
 class DetailState;
@@ -48,6 +49,7 @@ public:
     virtual bool saveFile() = 0;
     virtual bool saveFileAs() = 0;
     virtual void print() = 0;
+    virtual void exportPdf() {}  // the report as a PDF file (command 34601)
     virtual void setStandardFromLibrary(const std::array<std::uint8_t, 36>& /*record*/) {}
     virtual void addCurrentStandardToLibrary() {}
     virtual void showTestTool(bool /*show*/) {}
@@ -91,6 +93,8 @@ struct PageContext {
     // Sends one standard to the instrument through the new-standard dialog,
     // with the five texts (name, 20°, 60°, 85°, tolerance) shown in its edits.
     std::function<void(const QStringList& texts)> sendStandardToInstrument;
+    // The print settings' header entries as they are at the moment of printing.
+    std::function<PrintEntries()> printEntries;
 };
 
 // Creates the pages; an empty function leaves that tab empty.

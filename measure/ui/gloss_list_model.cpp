@@ -6,6 +6,7 @@
 
 #include "measure/reflectance.h"
 #include "measure_texts.h"
+#include "name_text.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -239,7 +240,7 @@ void GlossListModel::emitRowChanged(int index) {
 void GlossListModel::insertStandard(const gloss::StandardRecord& s) {
     Row row;
     row.sample = s;
-    row.text[Number] = QString::fromStdString(s.name());
+    row.text[Number] = nameText(s.name());
     row.text[Time] = QString::fromStdString(gloss::formatLocalSeconds(s.time()));
     renderStandardValues(row, "%.1f");
     for (int angle = 0; angle < 3; ++angle) {
@@ -293,7 +294,7 @@ void GlossListModel::renderStandardRow() {
         return;
     }
     Row& row = rows_.front();
-    row.text[Number] = QString::fromStdString(std::get<gloss::StandardRecord>(row.sample).name());
+    row.text[Number] = nameText(std::get<gloss::StandardRecord>(row.sample).name());
     renderStandardValues(row, "%.1f");
     emitRowChanged(0);
 }
