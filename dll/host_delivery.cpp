@@ -6,7 +6,9 @@ namespace nivora {
 
 HostDelivery::HostDelivery(TimerAction onTimer) : onTimer_(std::move(onTimer)) {}
 
-HostDelivery::~HostDelivery() { abandon(); }
+HostDelivery::~HostDelivery() {
+    abandon();
+}
 
 void HostDelivery::start(const NV_HostWindow& window) {
     std::unique_lock lock(mutex_);
@@ -29,7 +31,8 @@ void HostDelivery::start(const NV_HostWindow& window) {
 // A thread that ended itself (stop() from its own procedure) is joined here,
 // from another thread, before a new one starts.
 void HostDelivery::joinFinished(std::unique_lock<std::mutex>& lock) {
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     std::thread old = std::move(thread_);
     lock.unlock();
     old.join();
@@ -40,10 +43,12 @@ void HostDelivery::joinFinished(std::unique_lock<std::mutex>& lock) {
 void HostDelivery::stop() {
     std::unique_lock lock(mutex_);
     timers_.clear();
-    if (!thread_.joinable()) return;
+    if (!thread_.joinable())
+        return;
     stopping_ = true;
     wake_.notify_all();
-    if (onDeliveryThread()) return;  // run() drains and ends after the current call
+    if (onDeliveryThread())
+        return;  // run() drains and ends after the current call
     std::thread old = std::move(thread_);
     lock.unlock();
     old.join();
@@ -63,12 +68,14 @@ void HostDelivery::abandon() {
 
 void HostDelivery::post(const HostMessage& message) {
     std::lock_guard lock(mutex_);
-    if (!hasWindow_ || !running_) return;
+    if (!hasWindow_ || !running_)
+        return;
     auto entry = std::make_shared<Entry>();
     entry->message = message;
     entry->message.sent = false;
     queue_.push_back(std::move(entry));
-    if (queue_.size() == 1) wake_.notify_all();  // otherwise the thread is still draining
+    if (queue_.size() == 1)
+        wake_.notify_all();  // otherwise the thread is still draining
 }
 
 void HostDelivery::send(const HostMessage& message, const std::atomic<bool>* giveUp) {
@@ -79,25 +86,27 @@ void HostDelivery::send(const HostMessage& message, const std::atomic<bool>* giv
         NV_HostWindow window;
         {
             std::lock_guard lock(mutex_);
-            if (!hasWindow_) return;
+            if (!hasWindow_)
+                return;
             window = window_;
         }
         copy.sent = true;
-        if (copy.carry == HostMessage::Carry::WParamData) copy.wParam = NV_WPARAM(copy.data.data());
-        if (copy.carry == HostMessage::Carry::LParamData) copy.lParam = NV_LPARAM(copy.data.data());
+        if (copy.carry == HostMessage::Carry::WParamData)
+            copy.wParam = NV_WPARAM(copy.data.data());
+        if (copy.carry == HostMessage::Carry::LParamData)
+            copy.lParam = NV_LPARAM(copy.data.data());
         window.window_proc(window.context, copy.message, copy.wParam, copy.lParam);
         return;
     }
     std::unique_lock lock(mutex_);
-    if (!hasWindow_ || !running_ || stopping_) return;
+    if (!hasWindow_ || !running_ || stopping_)
+        return;
     auto entry = std::make_shared<Entry>();
     entry->message = message;
     entry->message.sent = true;
     queue_.push_back(entry);
     wake_.notify_all();
-    handled_.wait(lock, [&] {
-        return entry->done || !running_ || (giveUp && giveUp->load());
-    });
+    handled_.wait(lock, [&] { return entry->done || !running_ || (giveUp && giveUp->load()); });
 }
 
 void HostDelivery::wakeWaiters() {
@@ -112,7 +121,8 @@ void HostDelivery::startTimer(int id, std::chrono::milliseconds interval, bool p
     // The delivery thread needs waking only when this timer is due before the
     // deadline it sleeps to. Re-arming the answer time-out on every frame only
     // moves that deadline later: the thread wakes once, early, and sleeps again.
-    if (due < sleepsUntil_) wake_.notify_all();
+    if (due < sleepsUntil_)
+        wake_.notify_all();
 }
 
 void HostDelivery::stopTimer(int id) {
@@ -134,8 +144,10 @@ void HostDelivery::messageBox(const char* text) const {
 }
 
 void HostDelivery::call(HostMessage& message) {
-    if (message.carry == HostMessage::Carry::WParamData) message.wParam = NV_WPARAM(message.data.data());
-    if (message.carry == HostMessage::Carry::LParamData) message.lParam = NV_LPARAM(message.data.data());
+    if (message.carry == HostMessage::Carry::WParamData)
+        message.wParam = NV_WPARAM(message.data.data());
+    if (message.carry == HostMessage::Carry::LParamData)
+        message.lParam = NV_LPARAM(message.data.data());
     NV_HostWindow window;
     {
         std::lock_guard lock(mutex_);
@@ -158,11 +170,13 @@ void HostDelivery::run() {
             handled_.notify_all();
             continue;
         }
-        if (stopping_) break;
+        if (stopping_)
+            break;
         const auto now = std::chrono::steady_clock::now();
         auto next = timers_.end();
         for (auto it = timers_.begin(); it != timers_.end(); ++it)
-            if (next == timers_.end() || it->second.due < next->second.due) next = it;
+            if (next == timers_.end() || it->second.due < next->second.due)
+                next = it;
         if (next != timers_.end() && next->second.due <= now) {
             const int id = next->first;
             if (next->second.periodic)

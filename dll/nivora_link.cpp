@@ -14,10 +14,12 @@ namespace {
 
 int environmentNumber(const char* name, int fallback, int minimum) {
     const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
+    if (!text || !*text)
+        return fallback;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < minimum || value > 100'000'000) return fallback;
+    if (*end != '\0' || value < minimum || value > 100'000'000)
+        return fallback;
     return int(value);
 }
 
@@ -39,7 +41,8 @@ Nivora& Nivora::instance() {
 
 Nivora::Nivora()
     : core_(gloss::LinkPolicy::nivora(), *this, *this),
-      answerTimeoutMs_(environmentNumber("NIVORA_ANSWER_TIMEOUT_MS", int(gloss::LinkPolicy::nivora().answerTimeoutMs), 1)),
+      answerTimeoutMs_(
+          environmentNumber("NIVORA_ANSWER_TIMEOUT_MS", int(gloss::LinkPolicy::nivora().answerTimeoutMs), 1)),
       pausePercent_(environmentNumber("NIVORA_PAUSE_PERCENT", 100, 0)),
       delivery_([this](int id) { onTimer(id); }) {}
 
@@ -50,7 +53,8 @@ Nivora::~Nivora() {
     std::vector<std::unique_ptr<SerialConnection>> all;
     {
         std::lock_guard lock(engine_);
-        if (conn_) all.push_back(std::move(conn_));
+        if (conn_)
+            all.push_back(std::move(conn_));
         for (auto& c : probes_) all.push_back(std::move(c));
         for (auto& c : retired_) all.push_back(std::move(c));
         probes_.clear();
@@ -70,21 +74,25 @@ std::unique_ptr<SerialConnection> Nivora::makeConnection() {
             // A hang-up is this platform's most direct word that the device was
             // removed; it runs the same removal check as a device event.
             std::lock_guard lock(engine_);
-            if (conn_.get() == &c) delivery_.startTimer(kTimerRemoval, std::chrono::milliseconds(1000));
+            if (conn_.get() == &c)
+                delivery_.startTimer(kTimerRemoval, std::chrono::milliseconds(1000));
         });
 }
 
 // ---- connections ----
 
 bool Nivora::isLive(const SerialConnection& connection) const {
-    if (conn_.get() == &connection) return true;
+    if (conn_.get() == &connection)
+        return true;
     for (const auto& p : probes_)
-        if (p.get() == &connection) return true;
+        if (p.get() == &connection)
+            return true;
     return false;
 }
 
 void Nivora::closeConnection(std::unique_ptr<SerialConnection> connection) {
-    if (!connection) return;
+    if (!connection)
+        return;
     // Release a reader that waits for the host before joining it.
     connection->requestStop();
     delivery_.wakeWaiters();
@@ -94,12 +102,14 @@ void Nivora::closeConnection(std::unique_ptr<SerialConnection> connection) {
 
 void Nivora::retire(SerialConnection* connection) {
     auto take = [&](std::unique_ptr<SerialConnection>& slot) {
-        if (slot.get() != connection) return false;
+        if (slot.get() != connection)
+            return false;
         connection->close();  // on its own reader thread: closes the port now
         retired_.push_back(std::move(slot));
         return true;
     };
-    if (take(conn_)) return;
+    if (take(conn_))
+        return;
     for (auto it = probes_.begin(); it != probes_.end(); ++it) {
         if (take(*it)) {
             probes_.erase(it);
@@ -132,7 +142,8 @@ bool Nivora::openMain(const std::string& port, gloss::LinkState kind) {
         std::lock_guard lock(engine_);
         c = std::move(conn_);
     }
-    if (!c) c = makeConnection();
+    if (!c)
+        c = makeConnection();
     if (c->isOpen()) {
         c->requestStop();
         delivery_.wakeWaiters();
@@ -154,7 +165,8 @@ bool Nivora::openMain(const std::string& port, gloss::LinkState kind) {
 }
 
 std::string Nivora::usbPortName() {
-    if (!portName_.empty()) return portPresent(portName_) ? portName_ : std::string();
+    if (!portName_.empty())
+        return portPresent(portName_) ? portName_ : std::string();
     return findUsbPort().value_or(std::string());
 }
 
@@ -164,13 +176,15 @@ void Nivora::onBytes(SerialConnection& connection, std::span<const std::uint8_t>
     std::vector<gloss::InstrumentFrame> frames;
     connection.gatherer().feed(bytes, [&](const gloss::InstrumentFrame& f) { frames.push_back(f); });
     for (const auto& frame : frames) {
-        if (connection.stopping()) return;
+        if (connection.stopping())
+            return;
         std::vector<HostMessage> out;
         bool identification = false;
         bool vk300 = false;
         {
             std::lock_guard lock(engine_);
-            if (!isLive(connection)) return;  // forgotten while the bytes were on their way
+            if (!isLive(connection))
+                return;  // forgotten while the bytes were on their way
             source_ = &connection;
             core_.handleFrame(frame);
             source_ = nullptr;
@@ -181,7 +195,8 @@ void Nivora::onBytes(SerialConnection& connection, std::span<const std::uint8_t>
         deliver(out, &connection.stopping());
         // The host sees the new vk300 flag only once it has handled the
         // identification message.
-        if (identification) vk300Visible_ = vk300;
+        if (identification)
+            vk300Visible_ = vk300;
     }
 }
 
@@ -198,14 +213,17 @@ void Nivora::deliver(std::vector<HostMessage>& messages, const std::atomic<bool>
 // ---- LinkTransport ----
 
 void Nivora::writeFrame(const gloss::InstrumentFrame& frame) {
-    if (conn_ && conn_->isOpen()) conn_->write(frame);
+    if (conn_ && conn_->isOpen())
+        conn_->write(frame);
 }
 
 void Nivora::armAnswerTimeout() {
     delivery_.startTimer(kTimerAnswer, std::chrono::milliseconds(answerTimeoutMs_.load()));
 }
 
-void Nivora::stopAnswerTimeout() { delivery_.stopTimer(kTimerAnswer); }
+void Nivora::stopAnswerTimeout() {
+    delivery_.stopTimer(kTimerAnswer);
+}
 
 // ---- LinkListener ----
 
@@ -213,7 +231,9 @@ void Nivora::onReadProgress(std::uint32_t received, std::uint32_t total) {
     outbox_.push_back(message(NV_MSG_READ_PROGRESS, received, NV_LPARAM(total)));
 }
 
-void Nivora::onReadDone() { outbox_.push_back(message(NV_MSG_READ_DONE, 0, 0, true)); }
+void Nivora::onReadDone() {
+    outbox_.push_back(message(NV_MSG_READ_DONE, 0, 0, true));
+}
 
 void Nivora::onMeasurement(const gloss::Reading& reading) {
     HostMessage m = message(NV_MSG_MEASUREMENT, 0, 0, true);
@@ -231,7 +251,9 @@ void Nivora::onIdentification(const std::string&, const gloss::Payload& payload)
     identificationRaised_ = true;
 }
 
-void Nivora::onCalibration(bool) { outbox_.push_back(message(NV_MSG_CALIBRATION, 0, 0, true)); }
+void Nivora::onCalibration(bool) {
+    outbox_.push_back(message(NV_MSG_CALIBRATION, 0, 0, true));
+}
 
 void Nivora::onUploadAck(std::int32_t acknowledged) {
     HostMessage m = message(NV_MSG_UPLOAD_ACK, 0, 0, true);
@@ -241,7 +263,9 @@ void Nivora::onUploadAck(std::int32_t acknowledged) {
     outbox_.push_back(m);
 }
 
-void Nivora::onUploadDone() { outbox_.push_back(message(NV_MSG_UPLOAD_DONE, 0, 0, true)); }
+void Nivora::onUploadDone() {
+    outbox_.push_back(message(NV_MSG_UPLOAD_DONE, 0, 0, true));
+}
 
 void Nivora::onNewStandardResult(gloss::NewStandardResult result) {
     outbox_.push_back(message(NV_MSG_NEW_STANDARD_RESULT, 0, NV_LPARAM(result)));
@@ -256,7 +280,8 @@ void Nivora::onInstrumentClosedLink(gloss::LinkCloseReason) {
     // The engine already set the link state to 0. The connection that carried
     // the frame is closed now and freed later from another thread: this is its
     // own reader thread, which cannot wait for itself.
-    if (source_) retire(source_);
+    if (source_)
+        retire(source_);
     outbox_.push_back(message(NV_MSG_LINK_CLOSED));
 }
 
@@ -274,11 +299,13 @@ int Nivora::init(const NV_HostWindow* window) {
     std::unique_ptr<SerialConnection> dropped;
     {
         std::lock_guard lock(engine_);
-        if (!conn_) conn_ = makeConnection();
+        if (!conn_)
+            conn_ = makeConnection();
         port = usbPortName();
         if (port.empty()) {
             dropped = std::move(conn_);
-            if (dropped->isOpen()) core_.linkLost();  // a closed port is no link
+            if (dropped->isOpen())
+                core_.linkLost();  // a closed port is no link
         }
     }
     closeConnection(std::move(dropped));
@@ -312,7 +339,8 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
     {
         std::lock_guard lock(engine_);
         earlier = std::move(conn_);
-        if (earlier && earlier->isOpen()) core_.linkLost();  // closed below: no link any more
+        if (earlier && earlier->isOpen())
+            core_.linkLost();  // closed below: no link any more
         conn_ = makeConnection();
         candidates = bluetoothPorts_.empty() ? bluetoothCandidates() : bluetoothPorts_;
         probeAnswer_ = 0;
@@ -323,7 +351,8 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
     bool found = false;
     for (std::size_t k = 0; k < candidates.size() && k < 255; ++k) {
         auto probe = makeConnection();
-        if (!probe->open(candidates[k])) continue;
+        if (!probe->open(candidates[k]))
+            continue;
         found = true;
         std::lock_guard lock(engine_);
         const gloss::InstrumentFrame frame = gloss::probeFrame(std::uint8_t(k + 1));
@@ -341,7 +370,8 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
     std::vector<std::unique_ptr<SerialConnection>> probes;
     {
         std::unique_lock lock(engine_);
-        probeAnswered_.wait_until(lock, began + std::chrono::milliseconds(5000), [&] { return probeAnswer_ != 0; });
+        probeAnswered_.wait_until(lock, began + std::chrono::milliseconds(5000),
+                                  [&] { return probeAnswer_ != 0; });
         answer = probeAnswer_;
         probes = std::move(probes_);
         probes_.clear();
@@ -377,7 +407,8 @@ int Nivora::term() {
     std::vector<std::unique_ptr<SerialConnection>> all;
     {
         std::lock_guard lock(engine_);
-        if (conn_) all.push_back(std::move(conn_));
+        if (conn_)
+            all.push_back(std::move(conn_));
         for (auto& c : probes_) all.push_back(std::move(c));
         probes_.clear();
         core_.standards().clear();
@@ -433,7 +464,8 @@ void Nivora::answerTimeout() {
         std::lock_guard lock(engine_);
         lost = core_.answerTimeoutExpired();
     }
-    if (lost) delivery_.post(message(NV_MSG_LINK_CLOSED));
+    if (lost)
+        delivery_.post(message(NV_MSG_LINK_CLOSED));
 }
 
 void Nivora::arrivalCheck() {
@@ -443,12 +475,15 @@ void Nivora::arrivalCheck() {
     {
         std::lock_guard lock(engine_);
         // A connection that failed to open is tried again, not kept for ever.
-        if (conn_ && conn_->isOpen()) return;
+        if (conn_ && conn_->isOpen())
+            return;
         port = usbPortName();
-        if (port.empty()) dropped = std::move(conn_);
+        if (port.empty())
+            dropped = std::move(conn_);
     }
     closeConnection(std::move(dropped));
-    if (port.empty() || !openMain(port, gloss::LINK_USB)) return;
+    if (port.empty() || !openMain(port, gloss::LINK_USB))
+        return;
     pause(500);
     request([](gloss::LinkCore& core) {
         core.requestCapacity();
@@ -464,7 +499,8 @@ void Nivora::removalCheck() {
     std::unique_ptr<SerialConnection> gone;
     {
         std::lock_guard lock(engine_);
-        if (!conn_ || !conn_->isOpen() || portPresent(conn_->name())) return;
+        if (!conn_ || !conn_->isOpen() || portPresent(conn_->name()))
+            return;
         core_.linkLost();
         gone = std::move(conn_);
     }

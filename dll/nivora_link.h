@@ -59,8 +59,10 @@ public:
     template <typename Request>
     int request(Request&& run) {
         std::lock_guard lock(engine_);
-        if (!conn_) return -2;
-        if (!conn_->isOpen()) return -1;
+        if (!conn_)
+            return -2;
+        if (!conn_->isOpen())
+            return -1;
         return run(core_);
     }
     // Runs f on the engine under the lock (accessors and list calls).
@@ -74,7 +76,9 @@ public:
     void setPortName(std::string name);
     void setBluetoothPorts(std::string names);
     void setAnswerTimeout(int milliseconds);
-    void startRerequest(int intervalMs) { delivery_.startTimer(kTimerRerequest, std::chrono::milliseconds(intervalMs), true); }
+    void startRerequest(int intervalMs) {
+        delivery_.startTimer(kTimerRerequest, std::chrono::milliseconds(intervalMs), true);
+    }
     void stopRerequest() { delivery_.stopTimer(kTimerRerequest); }
     void messageBox(const char* text) const { delivery_.messageBox(text); }
 
@@ -116,7 +120,7 @@ private:
     std::unique_ptr<SerialConnection> conn_;
     std::vector<std::unique_ptr<SerialConnection>> probes_;
     std::vector<std::unique_ptr<SerialConnection>> retired_;  // closed; joined and freed outside engine_
-    SerialConnection* source_ = nullptr;  // connection whose frame the engine is handling
+    SerialConnection* source_ = nullptr;                      // connection whose frame the engine is handling
     std::vector<HostMessage> outbox_;
     bool identificationRaised_ = false;
     std::uint8_t probeAnswer_ = 0;

@@ -43,7 +43,8 @@ static void emit(std::string_view line) {
 }
 
 void debugTrace(const char* format, ...) {
-    if (!debugEnabled()) return;
+    if (!debugEnabled())
+        return;
     char line[512];
     va_list args;
     va_start(args, format);
@@ -53,7 +54,8 @@ void debugTrace(const char* format, ...) {
 }
 
 void debugFrame(const char* direction, std::span<const unsigned char> bytes) {
-    if (!debugEnabled()) return;
+    if (!debugEnabled())
+        return;
     emit(std::string(direction) + " " + hexDump(bytes));
 }
 

@@ -31,7 +31,8 @@ bool commandAwaitsAnswer(std::uint8_t command) {
     return command != CMD_PROBE_PORT && command != CMD_NEW_STANDARD;
 }
 
-InstrumentFrame buildFrame(std::uint8_t command, std::uint16_t argument, std::span<const std::uint8_t> payload) {
+InstrumentFrame buildFrame(std::uint8_t command, std::uint16_t argument,
+                           std::span<const std::uint8_t> payload) {
     InstrumentFrame f;
     f.bytes[0] = kFrameHead;
     f.bytes[1] = command;
@@ -39,11 +40,14 @@ InstrumentFrame buildFrame(std::uint8_t command, std::uint16_t argument, std::sp
     f.bytes[3] = std::uint8_t(argument);
     std::copy_n(payload.begin(), std::min(payload.size(), kPayloadSize), f.payload());
     f.bytes[36] = kFrameTail;
-    if (commandAwaitsAnswer(command)) f.bytes[37] = frameChecksum(f.bytes);
+    if (commandAwaitsAnswer(command))
+        f.bytes[37] = frameChecksum(f.bytes);
     return f;
 }
 
-InstrumentFrame queryFrame(Query code) { return buildFrame(CMD_QUERY, code); }
+InstrumentFrame queryFrame(Query code) {
+    return buildFrame(CMD_QUERY, code);
+}
 
 InstrumentFrame blockReadFrame(std::uint16_t blockIndex) {
     const std::uint8_t mark[1] = {READ_MARK};
@@ -54,14 +58,21 @@ InstrumentFrame newStandardFrame(std::span<const std::uint8_t, 28> entry) {
     return buildFrame(CMD_NEW_STANDARD, 0x0001, entry);
 }
 
-InstrumentFrame probeFrame(std::uint8_t portLowByte) { return buildFrame(CMD_PROBE_PORT, portLowByte); }
+InstrumentFrame probeFrame(std::uint8_t portLowByte) {
+    return buildFrame(CMD_PROBE_PORT, portLowByte);
+}
 
-InstrumentFrame uploadEndFrame(std::uint8_t command) { return buildFrame(command, ARG_END); }
+InstrumentFrame uploadEndFrame(std::uint8_t command) {
+    return buildFrame(command, ARG_END);
+}
 
 NewStandardResult newStandardResultOf(const InstrumentFrame& answer) {
-    if (answer.argHigh() == 0xFF && answer.argLow() == 0xFF) return NewStandardResult::MemoryFull;
-    if (answer.argHigh() == 0x00 && answer.argLow() == 0x02) return NewStandardResult::NameConflict;
-    if (answer.argHigh() == 0x00 && answer.argLow() == 0x03) return NewStandardResult::FlashWriteFailed;
+    if (answer.argHigh() == 0xFF && answer.argLow() == 0xFF)
+        return NewStandardResult::MemoryFull;
+    if (answer.argHigh() == 0x00 && answer.argLow() == 0x02)
+        return NewStandardResult::NameConflict;
+    if (answer.argHigh() == 0x00 && answer.argLow() == 0x03)
+        return NewStandardResult::FlashWriteFailed;
     return NewStandardResult::Success;
 }
 
@@ -76,7 +87,8 @@ float truncateToTenth(float value) {
     // values where that conversion would be undefined (NaN, |10x| beyond
     // int32) we keep the value: NaN stays NaN, huge values stay as they are.
     const double tenfold = double(value) * 10.0;
-    if (std::isnan(tenfold)) return value;
+    if (std::isnan(tenfold))
+        return value;
     if (tenfold >= double(std::numeric_limits<std::int32_t>::max()) + 1.0 ||
         tenfold <= double(std::numeric_limits<std::int32_t>::min()) - 1.0)
         return value;
@@ -84,13 +96,15 @@ float truncateToTenth(float value) {
 }
 
 static float limitSideAngle(float v) {
-    if (std::isnan(v) || v >= 200.0f || v < -1.0f) return 0.0f;
+    if (std::isnan(v) || v >= 200.0f || v < -1.0f)
+        return 0.0f;
     return v;
 }
 
 Reading convertMeasurement(const InstrumentFrame& answer, MeasurementLimits limits) {
     const std::uint8_t* p = answer.payload();
-    Reading r{truncateToTenth(readF32le(p)), truncateToTenth(readF32le(p + 4)), truncateToTenth(readF32le(p + 8))};
+    Reading r{truncateToTenth(readF32le(p)), truncateToTenth(readF32le(p + 4)),
+              truncateToTenth(readF32le(p + 8))};
     if (limits == MeasurementLimits::SideAngles) {
         r.gloss20 = limitSideAngle(r.gloss20);
         r.gloss85 = limitSideAngle(r.gloss85);

@@ -74,7 +74,8 @@ struct InstrumentFrame {
 std::uint8_t frameChecksum(std::span<const std::uint8_t, kFrameSize> frame);
 
 // Builds a host frame. Probe and new-standard frames go out with byte 37 = 0.
-InstrumentFrame buildFrame(std::uint8_t command, std::uint16_t argument, std::span<const std::uint8_t> payload = {});
+InstrumentFrame buildFrame(std::uint8_t command, std::uint16_t argument,
+                           std::span<const std::uint8_t> payload = {});
 // Whether the host arms the answer time-out after sending a frame of this command.
 bool commandAwaitsAnswer(std::uint8_t command);
 

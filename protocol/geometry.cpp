@@ -5,9 +5,12 @@
 namespace gloss {
 
 std::optional<Generation> generationOf(std::string_view version) {
-    if (version.find("V6") != std::string_view::npos) return Generation::V6;
-    if (version.find("V7") != std::string_view::npos) return Generation::V7;
-    if (version.find("V8") != std::string_view::npos) return Generation::V8;
+    if (version.find("V6") != std::string_view::npos)
+        return Generation::V6;
+    if (version.find("V7") != std::string_view::npos)
+        return Generation::V7;
+    if (version.find("V8") != std::string_view::npos)
+        return Generation::V8;
     return std::nullopt;
 }
 
@@ -31,7 +34,8 @@ std::optional<Geometry> geometryFor(Generation generation, Capacity capacity) {
 
 std::optional<Geometry> geometryFor(std::string_view version, Capacity capacity) {
     auto g = generationOf(version);
-    if (!g) return std::nullopt;
+    if (!g)
+        return std::nullopt;
     return geometryFor(*g, capacity);
 }
 

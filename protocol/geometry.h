@@ -17,8 +17,8 @@ struct Capacity {
 };
 
 inline constexpr std::string_view kInitialVersion = "v6.0";
-inline constexpr std::size_t kBlockBytes = 32;           // one block read
-inline constexpr std::uint32_t kMaxV8RecordSlots = 127;  // what fits after the standard in 4,096 bytes
+inline constexpr std::size_t kBlockBytes = 32;             // one block read
+inline constexpr std::uint32_t kMaxV8RecordSlots = 127;    // what fits after the standard in 4,096 bytes
 inline constexpr std::uint32_t kMaxUploadStandards = 256;  // standard numbers travel in one byte
 
 struct Geometry {

@@ -33,7 +33,8 @@ void LinkCore::linkLost() {
 }
 
 bool LinkCore::answerTimeoutExpired() {
-    if (!answerAwaited_) return false;
+    if (!answerAwaited_)
+        return false;
     answerAwaited_ = false;
     linkLost();
     return true;
@@ -48,7 +49,8 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
     // A frame with a wrong head or tail answers nothing: the request it should
     // have answered stays to the answer time-out, which ends a link that only
     // garbles (otherwise it would wait for ever).
-    if (!frame.isAccepted()) return;
+    if (!frame.isAccepted())
+        return;
     answerAwaited_ = false;
     transport_.stopAnswerTimeout();
 
@@ -61,12 +63,14 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
                 }
                 return;
             }
-            if (frame.argHigh() != 0) return;
+            if (frame.argHigh() != 0)
+                return;
             const std::uint8_t* p = frame.payload();
             switch (frame.argLow()) {
                 case QUERY_VERSION:
                     version_ = payloadText(p, kPayloadSize);
-                    if (policy_.versionPullsIdentification) requestIdentification();
+                    if (policy_.versionPullsIdentification)
+                        requestIdentification();
                     break;
                 case QUERY_IDENTIFY:
                     model_ = payloadText(p, kPayloadSize);
@@ -74,8 +78,10 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
                     listener_.onIdentification(model_, frame.payloadCopy());
                     // Set after the notification: hosts still see the previous flag while handling it.
                     vk300_ = std::memcmp(p, "vk300", 5) == 0;
-                    if (policy_.identificationPullsCapacity) requestCapacity();
-                    if (policy_.identificationPullsVersion) requestVersion();
+                    if (policy_.identificationPullsCapacity)
+                        requestCapacity();
+                    if (policy_.identificationPullsVersion)
+                        requestVersion();
                     break;
                 case QUERY_CAPACITY:
                     capacity_ = Capacity{readU32be(p), readU32be(p + 4)};
@@ -118,10 +124,13 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
 // ---- memory read ----
 
 int LinkCore::startMemoryRead() {
-    if (reading_) return LINK_STARTED;
+    if (reading_)
+        return LINK_STARTED;
     const auto g = geometry();
-    if (!g) return LINK_NO_GEOMETRY;
-    if (!g->isLayable() || g->imageSize > policy_.maxImageBytes) return LINK_IMAGE_UNUSABLE;
+    if (!g)
+        return LINK_NO_GEOMETRY;
+    if (!g->isLayable() || g->imageSize > policy_.maxImageBytes)
+        return LINK_IMAGE_UNUSABLE;
     image_.assign(g->imageSize, 0);
     nextBlock_ = 0;
     reading_ = true;
@@ -130,13 +139,15 @@ int LinkCore::startMemoryRead() {
 }
 
 void LinkCore::rerequestBlock() {
-    if (reading_) send(blockReadFrame(std::uint16_t(nextBlock_)));
+    if (reading_)
+        send(blockReadFrame(std::uint16_t(nextBlock_)));
 }
 
 void LinkCore::handleBlock(const InstrumentFrame& frame) {
     // An answer for another block (or none awaited) is ignored; the read then
     // waits for the answer time-out.
-    if (!reading_ || frame.argument() != nextBlock_) return;
+    if (!reading_ || frame.argument() != nextBlock_)
+        return;
     std::memcpy(image_.data() + std::size_t(nextBlock_) * kBlockBytes, frame.payload(), kBlockBytes);
     ++nextBlock_;
     const auto total = std::uint32_t(image_.size() / kBlockBytes);
@@ -162,15 +173,19 @@ std::uint32_t LinkCore::uploadMaximum() const {
     return g ? g->uploadMaximum : 0;
 }
 
-int LinkCore::sourceCount() const { return source_ && source_->elements ? std::max(source_->count, 0) : 0; }
+int LinkCore::sourceCount() const {
+    return source_ && source_->elements ? std::max(source_->count, 0) : 0;
+}
 
 const StandardItem* LinkCore::sourceItem(std::uint32_t i) const {
-    if (i >= std::uint32_t(sourceCount())) return nullptr;
+    if (i >= std::uint32_t(sourceCount()))
+        return nullptr;
     return static_cast<const StandardItem*>(source_->elements[i]);
 }
 
 int LinkCore::startStandardsUpload(const PointerArray* source, std::uint32_t firstIndex) {
-    if (!geometry()) return LINK_NO_GEOMETRY;
+    if (!geometry())
+        return LINK_NO_GEOMETRY;
     source_ = source;
     uploadKind_ = UploadKind::Standards;
     uploadIndex_ = firstIndex;
@@ -182,7 +197,8 @@ int LinkCore::startStandardsUpload(const PointerArray* source, std::uint32_t fir
 }
 
 int LinkCore::startRecordsUpload(const PointerArray* source) {
-    if (!geometry()) return LINK_NO_GEOMETRY;
+    if (!geometry())
+        return LINK_NO_GEOMETRY;
     source_ = source;
     uploadKind_ = UploadKind::StandardsWithRecords;
     uploadIndex_ = 0;
@@ -201,14 +217,16 @@ void LinkCore::endStandardsUpload() {
     if (uploadKind_ == UploadKind::Standards && uploadState_ == UploadState::Sending)
         uploadState_ = UploadState::Idle;
     send(uploadEndFrame(CMD_WRITE_STANDARD));
-    if (policy_.endCallClearsUploadFlag) standardsBusy_ = false;
+    if (policy_.endCallClearsUploadFlag)
+        standardsBusy_ = false;
 }
 
 void LinkCore::endRecordsUpload() {
     if (uploadKind_ == UploadKind::StandardsWithRecords && uploadState_ == UploadState::Sending)
         uploadState_ = UploadState::Idle;
     send(uploadEndFrame(CMD_WRITE_STANDARD_RECORDS));
-    if (policy_.endCallClearsUploadFlag) recordsBusy_ = false;
+    if (policy_.endCallClearsUploadFlag)
+        recordsBusy_ = false;
 }
 
 void LinkCore::sendStandardFrame() {
@@ -238,11 +256,14 @@ void LinkCore::sendRecordsFrame() {
     Payload p{};
     if (!recordPhase_) {
         std::memcpy(p.data(), item->entry, 28);
-        if (n != 0) recordPhase_ = true;
+        if (n != 0)
+            recordPhase_ = true;
     } else if (recordNumber_ >= 1 && recordNumber_ <= n) {
-        if (const std::uint8_t* rec = recordOf(*item, int(recordNumber_ - 1))) std::memcpy(p.data(), rec, 28);
+        if (const std::uint8_t* rec = recordOf(*item, int(recordNumber_ - 1)))
+            std::memcpy(p.data(), rec, 28);
         writeU32be(p.data() + 28, recordNumber_);
-        if (recordNumber_ == n) recordPhase_ = false;
+        if (recordNumber_ == n)
+            recordPhase_ = false;
     } else {
         recordPhase_ = false;
     }
@@ -255,25 +276,29 @@ void LinkCore::handleUploadAnswer(const InstrumentFrame& frame) {
     if (frame.isEndMarker()) {
         uploadState_ = UploadState::Complete;
         uploadIndex_ = uploadMaximum();
-        if (withRecords) acknowledged_ = 0;
+        if (withRecords)
+            acknowledged_ = 0;
         debugTrace("Send Complete!");
         listener_.onUploadDone();
         return;
     }
     // A failed or finished upload sends nothing more, whatever else arrives.
-    if (uploadState_ != UploadState::Sending) return;
+    if (uploadState_ != UploadState::Sending)
+        return;
     const std::uint8_t code = frame.payload()[0];
     if (code == FRAME_ACK) {
         if (!withRecords) {
             listener_.onUploadAck(std::int32_t(uploadIndex_));
-            if (uploadState_ != UploadState::Sending) return;  // ended from the notification
+            if (uploadState_ != UploadState::Sending)
+                return;  // ended from the notification
             if (uploadIndex_ < uploadMaximum()) {
                 ++uploadIndex_;
                 sendStandardFrame();
             }
         } else {
             listener_.onUploadAck(acknowledged_);
-            if (uploadState_ != UploadState::Sending) return;
+            if (uploadState_ != UploadState::Sending)
+                return;
             if (uploadIndex_ < uploadMaximum()) {
                 if (recordPhase_) {
                     ++recordNumber_;

@@ -55,8 +55,8 @@ public:
 // Results of starting an exchange (0 = started or already running).
 enum LinkStartResult : int {
     LINK_STARTED = 0,
-    LINK_NO_GEOMETRY = -3,    // version string selects no memory layout
-    LINK_IMAGE_UNUSABLE = -4, // V8 capacity that cannot be laid out or held
+    LINK_NO_GEOMETRY = -3,     // version string selects no memory layout
+    LINK_IMAGE_UNUSABLE = -4,  // V8 capacity that cannot be laid out or held
 };
 
 enum class UploadKind { Standards, StandardsWithRecords };
@@ -69,9 +69,9 @@ public:
     const LinkPolicy& policy() const { return policy_; }
 
     // Link lifecycle, driven by the transport.
-    void linkOpened(LinkState kind);   // port opened: state = kind, gathering restarts
+    void linkOpened(LinkState kind);  // port opened: state = kind, gathering restarts
     void setLinkState(LinkState state) { linkState_ = state; }
-    void linkLost();                   // state 0, read abandoned, image cleared
+    void linkLost();  // state 0, read abandoned, image cleared
     // Timer 888 fired. True when an answer was still awaited: the link counts as
     // lost and its state has been reset (the transport closes or keeps its port).
     bool answerTimeoutExpired();

@@ -28,7 +28,8 @@ StandardEntry StandardEntry::decode(std::span<const std::uint8_t> b) {
     e.gloss85 = readF32le(b.data() + 16);
     e.tolerance = readF32le(b.data() + 20);
     e.time = readU32le(b.data() + 24);
-    if (b.size() >= 32) std::copy_n(b.begin() + 28, 4, e.tail.begin());
+    if (b.size() >= 32)
+        std::copy_n(b.begin() + 28, 4, e.tail.begin());
     return e;
 }
 

@@ -20,7 +20,7 @@ struct StandardEntry {
     float gloss60 = 0.0f;
     float gloss85 = 0.0f;
     float tolerance = 0.0f;
-    std::uint32_t time = 0;  // LocalSeconds
+    std::uint32_t time = 0;              // LocalSeconds
     std::array<std::uint8_t, 4> tail{};  // V8 bytes 28-31, carried unchanged
 
     bool isValid() const { return flag == kValidFlag; }
@@ -34,7 +34,7 @@ struct RecordEntry {
     float gloss20 = 0.0f;
     float gloss60 = 0.0f;
     float gloss85 = 0.0f;
-    std::uint32_t time = 0;  // LocalSeconds
+    std::uint32_t time = 0;              // LocalSeconds
     std::array<std::uint8_t, 8> tail{};  // bytes 24-31, carried unchanged (4 meaningful in V6/V7)
 
     bool isValid() const { return flag == kValidFlag; }

@@ -24,12 +24,14 @@ struct StandardList::Node {
 };
 
 int recordCountOf(const StandardItem& item) {
-    if (!item.records || !item.records->elements || item.records->count < 0) return 0;
+    if (!item.records || !item.records->elements || item.records->count < 0)
+        return 0;
     return item.records->count;
 }
 
 const std::uint8_t* recordOf(const StandardItem& item, int j) {
-    if (j < 0 || j >= recordCountOf(item)) return nullptr;
+    if (j < 0 || j >= recordCountOf(item))
+        return nullptr;
     return static_cast<const std::uint8_t*>(item.records->elements[j]);
 }
 
@@ -39,14 +41,17 @@ StandardList::~StandardList() = default;
 const StandardItem* StandardList::item(int i) const {
     return i >= 0 && i < count() ? &nodes_[std::size_t(i)]->item : nullptr;
 }
-StandardItem* StandardList::item(int i) { return i >= 0 && i < count() ? &nodes_[std::size_t(i)]->item : nullptr; }
+StandardItem* StandardList::item(int i) {
+    return i >= 0 && i < count() ? &nodes_[std::size_t(i)]->item : nullptr;
+}
 
 int StandardList::recordCount(int i) const {
     return i >= 0 && i < count() ? int(nodes_[std::size_t(i)]->records.size()) : 0;
 }
 
 const std::uint8_t* StandardList::record(int i, int j) const {
-    if (i < 0 || i >= count()) return nullptr;
+    if (i < 0 || i >= count())
+        return nullptr;
     const auto& recs = nodes_[std::size_t(i)]->records;
     return j >= 0 && j < int(recs.size()) ? recs[std::size_t(j)].data() : nullptr;
 }
@@ -78,7 +83,8 @@ StandardItem& StandardList::append(const EntryBytes& entry, std::int32_t kind) {
 }
 
 void StandardList::appendRecord(int i, const EntryBytes& record) {
-    if (i < 0 || i >= count()) return;
+    if (i < 0 || i >= count())
+        return;
     Node& node = *nodes_[std::size_t(i)];
     const EntryBytes* before = node.records.data();
     node.records.push_back(record);
@@ -92,19 +98,23 @@ void StandardList::appendRecord(int i, const EntryBytes& record) {
 }
 
 void StandardList::appendRecords(int i, std::span<const EntryBytes> records) {
-    if (i < 0 || i >= count() || records.empty()) return;
+    if (i < 0 || i >= count() || records.empty())
+        return;
     Node& node = *nodes_[std::size_t(i)];
     node.records.insert(node.records.end(), records.begin(), records.end());
     node.relink();
 }
 
-void StandardList::buildFromImage(std::span<std::uint8_t> image, const Geometry& g, const ListBuildOptions& options) {
+void StandardList::buildFromImage(std::span<std::uint8_t> image, const Geometry& g,
+                                  const ListBuildOptions& options) {
     clear();
-    if (!g.isLayable() || image.size() < g.imageSize) return;
+    if (!g.isLayable() || image.size() < g.imageSize)
+        return;
     std::vector<std::unique_ptr<Node>> built;
     for (std::uint32_t s = 0; s < g.standardSlots; ++s) {
         const std::size_t at = g.standardOffset(s);
-        if (image[at] != kValidFlag) continue;
+        if (image[at] != kValidFlag)
+            continue;
         auto node = std::make_unique<Node>();
         // A V6/V7 entry is 28 bytes; the copy takes 32 as the instrument's host
         // software does, so bytes 28-31 hold whatever followed it.
@@ -112,7 +122,8 @@ void StandardList::buildFromImage(std::span<std::uint8_t> image, const Geometry&
         node->item.kind = options.kind;
         if (options.zeroNanSideAngles) {
             for (std::size_t field : {std::size_t(8), std::size_t(16)})
-                if (std::isnan(readF32le(node->item.entry + field))) writeF32le(node->item.entry + field, 0.0f);
+                if (std::isnan(readF32le(node->item.entry + field)))
+                    writeF32le(node->item.entry + field, 0.0f);
         }
         for (std::uint32_t m = 0; m < g.recordSlots; ++m) {
             const std::size_t r = g.recordOffset(s, m);
@@ -133,38 +144,49 @@ void StandardList::buildFromImage(std::span<std::uint8_t> image, const Geometry&
 
 int StandardList::getStand(int i, const StandardItem** out) const {
     const StandardItem* it = item(i);
-    if (!it) return -1;
-    if (out) *out = it;
+    if (!it)
+        return -1;
+    if (out)
+        *out = it;
     return 0;
 }
 
 int StandardList::getRecordCount(int i, int* out) const {
     const bool ok = i >= 0 && i < count();
-    if (out) *out = ok ? recordCount(i) : 0;
+    if (out)
+        *out = ok ? recordCount(i) : 0;
     return ok ? 0 : -1;
 }
 
 int StandardList::getRecord(int i, int j, const std::uint8_t** out) const {
     const std::uint8_t* r = record(i, j);
-    if (!r) return -1;
-    if (out) *out = r;
+    if (!r)
+        return -1;
+    if (out)
+        *out = r;
     return 0;
 }
 
 int StandardList::deleteStandard(int i) {
-    if (i < 0) return -1;
-    if (i >= count()) return -2;
+    if (i < 0)
+        return -1;
+    if (i >= count())
+        return -2;
     nodes_.erase(nodes_.begin() + i);
     relinkItems();
     return 0;
 }
 
 int StandardList::deleteRecord(int i, int j) {
-    if (i < 0) return -1;
-    if (i >= count()) return -2;
+    if (i < 0)
+        return -1;
+    if (i >= count())
+        return -2;
     Node& node = *nodes_[std::size_t(i)];
-    if (j < 0) return -3;
-    if (j >= int(node.records.size())) return -4;
+    if (j < 0)
+        return -3;
+    if (j >= int(node.records.size()))
+        return -4;
     node.records.erase(node.records.begin() + j);
     node.relink();
     return 0;

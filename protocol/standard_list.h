@@ -64,14 +64,15 @@ public:
 
     // Rebuilds from a complete image. Empty record slots get flag 0 written
     // into the image, as the instrument's own software does.
-    void buildFromImage(std::span<std::uint8_t> image, const Geometry& geometry, const ListBuildOptions& options);
+    void buildFromImage(std::span<std::uint8_t> image, const Geometry& geometry,
+                        const ListBuildOptions& options);
 
     // Operations with the result codes both deliverables report.
-    int getStand(int i, const StandardItem** out) const;        // 0; -1 empty or out of range
-    int getRecordCount(int i, int* out) const;                   // 0; -1 (count 0) out of range
-    int getRecord(int i, int j, const std::uint8_t** out) const; // 0; -1 out of range
-    int deleteStandard(int i);                                   // 0; -1 i<0; -2 i>=count
-    int deleteRecord(int i, int j);                              // 0; -1 i<0; -2 i>=count; -3 j<0; -4 j>=records
+    int getStand(int i, const StandardItem** out) const;          // 0; -1 empty or out of range
+    int getRecordCount(int i, int* out) const;                    // 0; -1 (count 0) out of range
+    int getRecord(int i, int j, const std::uint8_t** out) const;  // 0; -1 out of range
+    int deleteStandard(int i);                                    // 0; -1 i<0; -2 i>=count
+    int deleteRecord(int i, int j);  // 0; -1 i<0; -2 i>=count; -3 j<0; -4 j>=records
 
 private:
     struct Node;

@@ -11,7 +11,9 @@ namespace gloss::sim {
 
 namespace {
 
-float tenth(double value) { return float(std::round(value * 10.0) / 10.0); }
+float tenth(double value) {
+    return float(std::round(value * 10.0) / 10.0);
+}
 
 // 2024-01-01 00:00:00 on the wall clock, as LocalSeconds.
 constexpr std::uint32_t kGeneratedEpoch = 1704067200u;
@@ -33,7 +35,8 @@ MemoryImage::MemoryImage(const Geometry& geometry) : geometry_(geometry), bytes_
 
 bool MemoryImage::block(std::uint32_t index, std::uint8_t out[32]) const {
     const std::size_t offset = std::size_t(index) * kBlockBytes;
-    if (offset + kBlockBytes > bytes_.size()) return false;
+    if (offset + kBlockBytes > bytes_.size())
+        return false;
     std::copy_n(bytes_.begin() + offset, kBlockBytes, out);
     return true;
 }
@@ -43,19 +46,22 @@ bool MemoryImage::isStandardValid(std::uint32_t slot) const {
 }
 
 std::string MemoryImage::standardName(std::uint32_t slot) const {
-    if (slot >= geometry_.standardSlots) return {};
+    if (slot >= geometry_.standardSlots)
+        return {};
     return decodeName(bytes_.data() + geometry_.standardOffset(slot) + 1);
 }
 
 std::optional<std::uint32_t> MemoryImage::firstFreeSlot() const {
     for (std::uint32_t s = 0; s < geometry_.standardSlots; ++s)
-        if (!isStandardValid(s)) return s;
+        if (!isStandardValid(s))
+            return s;
     return std::nullopt;
 }
 
 std::optional<std::uint32_t> MemoryImage::slotNamed(const std::string& name) const {
     for (std::uint32_t s = 0; s < geometry_.standardSlots; ++s)
-        if (isStandardValid(s) && standardName(s) == name) return s;
+        if (isStandardValid(s) && standardName(s) == name)
+            return s;
     return std::nullopt;
 }
 
@@ -66,7 +72,8 @@ std::uint32_t MemoryImage::standardCount() const {
 }
 
 bool MemoryImage::storeStandard(std::uint32_t slot, std::span<const std::uint8_t> entry) {
-    if (slot >= geometry_.standardSlots) return false;
+    if (slot >= geometry_.standardSlots)
+        return false;
     const std::size_t start = geometry_.standardOffset(slot);
     std::fill_n(bytes_.begin() + start, geometry_.blockSize, 0);
     std::copy_n(entry.begin(), std::min(entry.size(), geometry_.entrySize), bytes_.begin() + start);
@@ -74,14 +81,17 @@ bool MemoryImage::storeStandard(std::uint32_t slot, std::span<const std::uint8_t
 }
 
 bool MemoryImage::storeRecord(std::uint32_t slot, std::uint32_t m, std::span<const std::uint8_t> entry) {
-    if (slot >= geometry_.standardSlots || m >= geometry_.recordSlots) return false;
+    if (slot >= geometry_.standardSlots || m >= geometry_.recordSlots)
+        return false;
     const std::size_t start = geometry_.recordOffset(slot, m);
     std::fill_n(bytes_.begin() + start, geometry_.entrySize, 0);
     std::copy_n(entry.begin(), std::min(entry.size(), geometry_.entrySize), bytes_.begin() + start);
     return true;
 }
 
-void MemoryImage::clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+void MemoryImage::clear() {
+    std::fill(bytes_.begin(), bytes_.end(), 0);
+}
 
 void MemoryImage::generate(const GeneratedContents& contents) {
     clear();
@@ -105,7 +115,9 @@ void MemoryImage::generate(const GeneratedContents& contents) {
             char name[8];
             std::snprintf(name, sizeof name, "T%03u", (m + 1) % 1000);
             record.name = name;
-            auto near = [&](float value) { return std::isnan(value) ? value : tenth(value + random.uniform(-2.5, 2.5)); };
+            auto near = [&](float value) {
+                return std::isnan(value) ? value : tenth(value + random.uniform(-2.5, 2.5));
+            };
             record.gloss20 = near(standard.gloss20);
             record.gloss60 = near(standard.gloss60);
             record.gloss85 = near(standard.gloss85);

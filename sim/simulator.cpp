@@ -23,25 +23,33 @@ namespace {
 
 constexpr std::size_t kMaxCommandLine = 4096;
 
-std::string ok(const std::string& detail = {}) { return detail.empty() ? "ok" : "ok " + detail; }
-std::string fail(const std::string& why) { return "error: " + why; }
+std::string ok(const std::string& detail = {}) {
+    return detail.empty() ? "ok" : "ok " + detail;
+}
+std::string fail(const std::string& why) {
+    return "error: " + why;
+}
 
 std::optional<float> parseReadingValue(std::string_view text) {
-    if (text == "nan" || text == "NaN") return std::nanf("");
+    if (text == "nan" || text == "NaN")
+        return std::nanf("");
     std::string copy(text);
     char* end = nullptr;
     errno = 0;
     const float value = std::strtof(copy.c_str(), &end);
-    if (copy.empty() || end != copy.c_str() + copy.size() || errno != 0 || !std::isfinite(value)) return std::nullopt;
+    if (copy.empty() || end != copy.c_str() + copy.size() || errno != 0 || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
 std::optional<Reading> parseReadingTriple(const std::vector<std::string_view>& words, std::size_t from) {
-    if (words.size() != from + 3) return std::nullopt;
+    if (words.size() != from + 3)
+        return std::nullopt;
     auto a = parseReadingValue(words[from]);
     auto b = parseReadingValue(words[from + 1]);
     auto c = parseReadingValue(words[from + 2]);
-    if (!a || !b || !c) return std::nullopt;
+    if (!a || !b || !c)
+        return std::nullopt;
     return Reading{*a, *b, *c};
 }
 
@@ -49,21 +57,24 @@ std::string restOf(std::string_view command, std::string_view word) {
     const std::size_t at = command.find(word);
     std::string_view rest = command.substr(at + word.size());
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r' || rest.back() == '\n'))
+    while (!rest.empty() &&
+           (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r' || rest.back() == '\n'))
         rest.remove_suffix(1);
     return std::string(rest);
 }
 
 std::optional<MemoryImage> buildMemory(const SimOptions& options, std::string& error) {
     auto geometry = simGeometry(options, error);
-    if (!geometry) return std::nullopt;
+    if (!geometry)
+        return std::nullopt;
     MemoryImage memory(*geometry);
     switch (options.memory) {
         case MemorySource::Empty:
             break;
         case MemorySource::Generated: {
             GeneratedContents contents = options.generate;
-            if (contents.standards > geometry->standardSlots || contents.recordsPerStandard > geometry->recordSlots) {
+            if (contents.standards > geometry->standardSlots ||
+                contents.recordsPerStandard > geometry->recordSlots) {
                 error = "the generated memory does not fit the layout";
                 return std::nullopt;
             }
@@ -71,7 +82,8 @@ std::optional<MemoryImage> buildMemory(const SimOptions& options, std::string& e
             break;
         }
         case MemorySource::File:
-            if (!loadTestDataFile(options.loadFile, memory, error)) return std::nullopt;
+            if (!loadTestDataFile(options.loadFile, memory, error))
+                return std::nullopt;
             break;
     }
     return memory;
@@ -82,7 +94,9 @@ std::optional<MemoryImage> buildMemory(const SimOptions& options, std::string& e
 Simulator::Simulator(SimOptions options)
     : options_(std::move(options)), sleeper_([this](std::chrono::microseconds d) { return sleepFor(d); }) {}
 
-Simulator::~Simulator() { stop(); }
+Simulator::~Simulator() {
+    stop();
+}
 
 bool Simulator::start(std::string& error) {
     if (isRunning()) {
@@ -92,13 +106,15 @@ bool Simulator::start(std::string& error) {
     InstrumentConfig config = options_.instrument;
     config.capacity = effectiveCapacity(options_);
     auto memory = buildMemory(options_, error);
-    if (!memory) return false;
+    if (!memory)
+        return false;
     instrument_ = std::make_unique<Instrument>(config, std::move(*memory));
     for (const FaultSetting& fault : options_.faults) instrument_->addFault(fault);
 
     {
         std::lock_guard lock(stateMutex_);
-        if (!plugLocked(error)) return false;
+        if (!plugLocked(error))
+            return false;
     }
     stopping_ = false;
     auto fail = [&](const std::string& why) {
@@ -109,17 +125,20 @@ bool Simulator::start(std::string& error) {
     stdinOpen_ = options_.controlOnStdin;
     if (stdinOpen_ || !options_.controlSocket.empty()) {
         wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (wakeFd_ < 0) return fail(std::string("cannot create an event descriptor: ") + std::strerror(errno));
+        if (wakeFd_ < 0)
+            return fail(std::string("cannot create an event descriptor: ") + std::strerror(errno));
     }
     if (!options_.controlSocket.empty()) {
         const std::string& path = options_.controlSocket;
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path) return fail("control socket path too long: " + path);
+        if (path.size() >= sizeof address.sun_path)
+            return fail("control socket path too long: " + path);
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
-            if (!S_ISSOCK(st.st_mode)) return fail(path + " exists and is not a socket; not replacing it");
+            if (!S_ISSOCK(st.st_mode))
+                return fail(path + " exists and is not a socket; not replacing it");
             ::unlink(path.c_str());  // left behind by an earlier run
         }
         listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -128,7 +147,8 @@ bool Simulator::start(std::string& error) {
             return fail("cannot listen on " + path + ": " + std::strerror(errno));
     }
     reader_ = std::thread([this] { readTerminal(); });
-    if (wakeFd_ >= 0) control_ = std::thread([this] { serveControl(); });
+    if (wakeFd_ >= 0)
+        control_ = std::thread([this] { serveControl(); });
     return true;
 }
 
@@ -143,7 +163,8 @@ void Simulator::stop() {
         port_.wakeReader();
         terminalCv_.notify_all();
     }
-    if (reader_.joinable()) reader_.join();
+    if (reader_.joinable())
+        reader_.join();
     if (control_.joinable()) {
         const std::uint64_t one = 1;
         [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
@@ -156,7 +177,8 @@ void Simulator::stop() {
         ::unlink(options_.controlSocket.c_str());
         listenFd_ = -1;
     }
-    if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
     wakeFd_ = -1;
     std::lock_guard lock(stateMutex_);
     std::lock_guard writing(writeMutex_);
@@ -176,7 +198,8 @@ std::string Simulator::control(std::string_view command) {
         return ok();
     }
     if (words.size() == 1 && words[0] == "quit") {
-        if (quitHandler_) quitHandler_();
+        if (quitHandler_)
+            quitHandler_();
         return ok();
     }
     std::lock_guard lock(stateMutex_);
@@ -185,7 +208,8 @@ std::string Simulator::control(std::string_view command) {
 
 std::vector<std::uint8_t> Simulator::image() {
     std::lock_guard lock(stateMutex_);
-    if (!instrument_) return {};
+    if (!instrument_)
+        return {};
     auto bytes = instrument_->memory().bytes();
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
@@ -201,8 +225,10 @@ std::vector<std::size_t> Simulator::lastWrites() {
 }
 
 bool Simulator::plugLocked(std::string& error) {
-    if (port_.isOpen()) return true;
-    if (!port_.open(error)) return false;
+    if (port_.isOpen())
+        return true;
+    if (!port_.open(error))
+        return false;
     if (!options_.linkPath.empty() && !link_.create(options_.linkPath, port_.slavePath(), error)) {
         port_.close();
         return false;
@@ -222,7 +248,8 @@ void Simulator::closeTerminalLocked() {
 
 void Simulator::requestUnplug() {
     std::unique_lock lock(stateMutex_);
-    if (!port_.isOpen()) return;
+    if (!port_.isOpen())
+        return;
     if (std::this_thread::get_id() == reader_.get_id() || !reader_.joinable()) {
         std::lock_guard writing(writeMutex_);
         closeTerminalLocked();
@@ -242,9 +269,11 @@ bool Simulator::sleepFor(std::chrono::microseconds duration) {
 }
 
 void Simulator::write(std::span<const std::uint8_t> bytes, const DeliveryShape& shape) {
-    if (bytes.empty() || !port_.isOpen()) return;
+    if (bytes.empty() || !port_.isOpen())
+        return;
     debugFrame("sim>", bytes);
-    if (!port_.deliver(bytes, shape, sleeper_)) debugTrace("sim: writing to the terminal failed");
+    if (!port_.deliver(bytes, shape, sleeper_))
+        debugTrace("sim: writing to the terminal failed");
 }
 
 void Simulator::readTerminal() {
@@ -254,12 +283,14 @@ void Simulator::readTerminal() {
         {
             std::unique_lock lock(stateMutex_);
             terminalCv_.wait(lock, [this] { return stopping_ || port_.isOpen(); });
-            if (stopping_) return;
+            if (stopping_)
+                return;
             fd = port_.masterFd();
         }
         // Only this thread closes the terminal, so fd stays valid while it reads.
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (stopping_) return;
+        if (stopping_)
+            return;
         if (unplugRequested_ || (n < 0 && errno != EINTR) || n == 0) {
             std::lock_guard lock(stateMutex_);
             std::lock_guard writing(writeMutex_);
@@ -267,7 +298,8 @@ void Simulator::readTerminal() {
             closeTerminalLocked();
             continue;
         }
-        if (n < 0) continue;
+        if (n < 0)
+            continue;
         debugFrame("sim<", std::span<const std::uint8_t>(buffer, std::size_t(n)));
         received_.clear();
         gatherer_.feed(std::span<const std::uint8_t>(buffer, std::size_t(n)),
@@ -301,37 +333,46 @@ void Simulator::serveControl() {
         fds.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
         const std::size_t stdinIndex = fds.size();
-        if (stdinOpen_) fds.push_back({STDIN_FILENO, POLLIN, 0});
+        if (stdinOpen_)
+            fds.push_back({STDIN_FILENO, POLLIN, 0});
         const std::size_t listenIndex = fds.size();
-        if (listenFd_ >= 0) fds.push_back({listenFd_, POLLIN, 0});
+        if (listenFd_ >= 0)
+            fds.push_back({listenFd_, POLLIN, 0});
         const std::size_t clientsIndex = fds.size();
         for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
 
         if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             debugTrace("sim: poll failed: %s", std::strerror(errno));
             return;
         }
-        if (fds[0].revents) return;
+        if (fds[0].revents)
+            return;
         if (stdinOpen_ && fds[stdinIndex].revents) {
             stdinOpen_ = readCommands(STDIN_FILENO, stdinPending_, [](const std::string& reply) {
                 std::fputs((reply + "\n").c_str(), stdout);
                 std::fflush(stdout);
             });
         }
-        if (listenFd_ >= 0 && fds[listenIndex].revents) acceptClient();
+        if (listenFd_ >= 0 && fds[listenIndex].revents)
+            acceptClient();
         // Clients were polled by position; ones accepted just now come after them.
         std::vector<int> closed;
         for (std::size_t i = clientsIndex; i < fds.size(); ++i) {
-            if (!fds[i].revents) continue;
-            auto it = std::find_if(clients_.begin(), clients_.end(), [&](const Client& c) { return c.fd == fds[i].fd; });
-            if (it == clients_.end()) continue;
+            if (!fds[i].revents)
+                continue;
+            auto it = std::find_if(clients_.begin(), clients_.end(),
+                                   [&](const Client& c) { return c.fd == fds[i].fd; });
+            if (it == clients_.end())
+                continue;
             const int fd = it->fd;
             const bool open = readCommands(fd, it->pending, [fd](const std::string& reply) {
                 const std::string line = reply + "\n";
                 [[maybe_unused]] auto n = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
             });
-            if (!open) closed.push_back(fd);
+            if (!open)
+                closed.push_back(fd);
         }
         for (int fd : closed) {
             ::close(fd);
@@ -343,22 +384,27 @@ void Simulator::serveControl() {
 void Simulator::acceptClient() {
     while (true) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0)
+            return;
         clients_.push_back({fd, {}});
     }
 }
 
-bool Simulator::readCommands(int fd, std::string& pending, const std::function<void(const std::string&)>& reply) {
+bool Simulator::readCommands(int fd, std::string& pending,
+                             const std::function<void(const std::string&)>& reply) {
     char buffer[1024];
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-    if (n <= 0) return false;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return true;
+    if (n <= 0)
+        return false;
     pending.append(buffer, std::size_t(n));
     std::size_t newline;
     while ((newline = pending.find('\n')) != std::string::npos) {
         const std::string line = pending.substr(0, newline);
         pending.erase(0, newline + 1);
-        if (!splitWords(line).empty()) reply(control(line));
+        if (!splitWords(line).empty())
+            reply(control(line));
     }
     if (pending.size() > kMaxCommandLine) {
         pending.clear();
@@ -369,13 +415,17 @@ bool Simulator::readCommands(int fd, std::string& pending, const std::function<v
 
 std::string Simulator::execute(std::string_view command) {
     const auto words = splitWords(command);
-    if (words.empty()) return fail("empty command");
-    if (!instrument_) return fail("the simulator has not been started");
+    if (words.empty())
+        return fail("empty command");
+    if (!instrument_)
+        return fail("the simulator has not been started");
     const std::string_view verb = words[0];
     Instrument& instrument = *instrument_;
 
-    if (verb == "help") return ok("commands: reading, readings, calibration, new-standard, model, notice, garbage, "
-                                  "fault, clear faults, unplug, plug, dump image, dump file, status, quit");
+    if (verb == "help")
+        return ok(
+            "commands: reading, readings, calibration, new-standard, model, notice, garbage, "
+            "fault, clear faults, unplug, plug, dump image, dump file, status, quit");
     if (verb == "status") {
         const InstrumentStats& s = instrument.stats();
         std::ostringstream out;
@@ -387,7 +437,8 @@ std::string Simulator::execute(std::string_view command) {
     }
     if (verb == "reading") {
         auto reading = parseReadingTriple(words, 1);
-        if (!reading) return fail("usage: reading G20 G60 G85");
+        if (!reading)
+            return fail("usage: reading G20 G60 G85");
         instrument.queueReading(*reading);
         return ok();
     }
@@ -396,36 +447,43 @@ std::string Simulator::execute(std::string_view command) {
         for (std::size_t i = 1; i < words.size(); ++i) {
             std::string triple(words[i]);
             for (char& c : triple)
-                if (c == ',') c = ' ';
+                if (c == ',')
+                    c = ' ';
             auto reading = parseReadingTriple(splitWords(triple), 0);
-            if (!reading) return fail("usage: readings A,B,C [A,B,C ...]");
+            if (!reading)
+                return fail("usage: readings A,B,C [A,B,C ...]");
             readings.push_back(*reading);
         }
-        if (readings.empty()) return fail("usage: readings A,B,C [A,B,C ...]");
+        if (readings.empty())
+            return fail("usage: readings A,B,C [A,B,C ...]");
         instrument.setReadings(std::move(readings));
         return ok();
     }
     if (verb == "calibration") {
-        if (words.size() != 2 || (words[1] != "ok" && words[1] != "fail")) return fail("usage: calibration ok|fail");
+        if (words.size() != 2 || (words[1] != "ok" && words[1] != "fail"))
+            return fail("usage: calibration ok|fail");
         instrument.setCalibration(words[1] == "ok");
         return ok();
     }
     if (verb == "new-standard" || verb == "newstandard") {
         auto mode = words.size() == 2 ? parseNewStandardMode(words[1]) : std::nullopt;
-        if (!mode) return fail("usage: new-standard auto|full|conflict|flash|success");
+        if (!mode)
+            return fail("usage: new-standard auto|full|conflict|flash|success");
         instrument.setNewStandardMode(*mode);
         return ok();
     }
     if (verb == "model") {
         const std::string model = restOf(command, "model");
-        if (model.empty() || model.size() > kPayloadSize) return fail("usage: model TEXT (1-32 characters)");
+        if (model.empty() || model.size() > kPayloadSize)
+            return fail("usage: model TEXT (1-32 characters)");
         instrument.setModel(model);
         return ok();
     }
     if (verb == "notice") {
         if (words.size() != 2 || (words[1] != "disconnect" && words[1] != "exit"))
             return fail("usage: notice disconnect|exit");
-        if (!port_.isOpen()) return fail("unplugged");
+        if (!port_.isOpen())
+            return fail("unplugged");
         DeliveryShape shape = instrument.shape();
         shape.latencyMs = 0;  // latency is the time to answer; notices go at once
         std::lock_guard writing(writeMutex_);
@@ -434,8 +492,10 @@ std::string Simulator::execute(std::string_view command) {
     }
     if (verb == "garbage") {
         auto n = words.size() == 2 ? parseUnsigned(words[1], 4096) : std::nullopt;
-        if (!n || *n == 0) return fail("usage: garbage N (1-4096)");
-        if (!port_.isOpen()) return fail("unplugged");
+        if (!n || *n == 0)
+            return fail("usage: garbage N (1-4096)");
+        if (!port_.isOpen())
+            return fail("unplugged");
         DeliveryShape shape = instrument.shape();
         shape.latencyMs = 0;
         std::lock_guard writing(writeMutex_);
@@ -445,22 +505,26 @@ std::string Simulator::execute(std::string_view command) {
     if (verb == "fault") {
         std::string why;
         auto setting = parseFault(restOf(command, "fault"), why);
-        if (!setting) return fail(why);
+        if (!setting)
+            return fail(why);
         instrument.addFault(*setting);
         return ok();
     }
     if (verb == "clear") {
-        if (words.size() != 2 || words[1] != "faults") return fail("usage: clear faults");
+        if (words.size() != 2 || words[1] != "faults")
+            return fail("usage: clear faults");
         instrument.clearFaults();
         return ok();
     }
     if (verb == "plug") {
         std::string why;
-        if (!plugLocked(why)) return fail(why);
+        if (!plugLocked(why))
+            return fail(why);
         return ok(port_.slavePath());
     }
     if (verb == "dump") {
-        if (words.size() < 3 || (words[1] != "image" && words[1] != "file")) return fail("usage: dump image|file PATH");
+        if (words.size() < 3 || (words[1] != "image" && words[1] != "file"))
+            return fail("usage: dump image|file PATH");
         const std::string path = restOf(command, words[1]);
         return words[1] == "image" ? dumpImage(path) : dumpFile(path);
     }
@@ -468,13 +532,15 @@ std::string Simulator::execute(std::string_view command) {
 }
 
 std::string Simulator::dumpImage(const std::string& path) {
-    if (!replaceFileAtomically(path, instrument_->memory().bytes())) return fail("cannot write " + path);
+    if (!replaceFileAtomically(path, instrument_->memory().bytes()))
+        return fail("cannot write " + path);
     return ok(std::to_string(instrument_->memory().size()) + " bytes");
 }
 
 std::string Simulator::dumpFile(const std::string& path) {
     std::string why;
-    if (!saveTestDataFile(path, *instrument_, why)) return fail(why);
+    if (!saveTestDataFile(path, *instrument_, why))
+        return fail(why);
     return ok();
 }
 

@@ -127,7 +127,8 @@ TEST_F(NivoraHost, CalibrationAnswerIsReportedWhateverItSays) {
     EXPECT_EQ(nv.NV_GetMaxvSTD_RCD(0), 0);
     EXPECT_EQ(nv.nv_getmaxv8(), 0);
     syncWithMeasurement();
-    EXPECT_EQ(framesOf(gloss::CMD_QUERY).size(), 2u + 1u + 2u + 1u);  // start, calibrate, 2 x capacity, measure
+    EXPECT_EQ(framesOf(gloss::CMD_QUERY).size(),
+              2u + 1u + 2u + 1u);  // start, calibrate, 2 x capacity, measure
 }
 
 // ---- link loss ----
@@ -228,7 +229,8 @@ TEST_F(NivoraHost, HostProcedureMayCallBackAndTerminateWhileTheReaderWaits) {
     ASSERT_TRUE(startSim());
     int seen = 0;
     host.inside = [&](const Delivered& d) {
-        if (d.message != NV_MSG_MEASUREMENT) return;
+        if (d.message != NV_MSG_MEASUREMENT)
+            return;
         // Sent messages block the reader thread; the procedure still may
         // start the next request and even shut the library down.
         if (++seen == 1) {
@@ -270,8 +272,10 @@ TEST_F(NivoraHost, V6ReadReportsEveryBlockAndBuildsTheList) {
     std::vector<std::pair<NV_WPARAM, NV_LPARAM>> progress;
     bool doneAfterProgress = true;
     for (const auto& d : messages) {
-        if (d.message == NV_MSG_READ_PROGRESS) progress.emplace_back(d.wParam, d.lParam);
-        if (d.message == NV_MSG_READ_DONE) doneAfterProgress = progress.size() == 928;
+        if (d.message == NV_MSG_READ_PROGRESS)
+            progress.emplace_back(d.wParam, d.lParam);
+        if (d.message == NV_MSG_READ_DONE)
+            doneAfterProgress = progress.size() == 928;
     }
     ASSERT_EQ(progress.size(), 928u);
     for (std::size_t k = 0; k < progress.size(); ++k) {
@@ -304,7 +308,9 @@ TEST_F(NivoraHost, V6ReadReportsEveryBlockAndBuildsTheList) {
             NV_RecordEntry* record = nullptr;
             ASSERT_EQ(nv.NV_GetRecord(0, i, j, &record), 0);
             EXPECT_EQ(static_cast<void*>(record), item->records->elements[j]);
-            EXPECT_EQ(std::memcmp(record, image.data() + g.recordOffset(std::uint32_t(i), std::uint32_t(j)), 28), 0);
+            EXPECT_EQ(
+                std::memcmp(record, image.data() + g.recordOffset(std::uint32_t(i), std::uint32_t(j)), 28),
+                0);
         }
     }
 

@@ -24,7 +24,8 @@ gloss::InstrumentFrame versionAnswer(const char* text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     const std::uint8_t control = data[0];
     const std::uint8_t pieceSeed = data[1];
     std::span<const std::uint8_t> stream(data + 2, size - 2);
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         core.feed(stream.subspan(at, n));
         at += n;
         piece = piece * 1103515245u + 12345u;
-        if ((piece >> 16) % 97 == 0) core.answerTimeoutExpired();
+        if ((piece >> 16) % 97 == 0)
+            core.answerTimeoutExpired();
     }
     // Touch what a host reads afterwards.
     for (int i = 0; i < core.standards().count(); ++i) (void)core.standards().recordCount(i);

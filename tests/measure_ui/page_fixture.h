@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data_dlg.h"
-#include "page_gloss.h"
 #include "detail_state.h"
+#include "page_gloss.h"
 #include "page_link.h"
 #include "page_settings.h"
 #include "prompts.h"
@@ -40,7 +40,7 @@ struct ScriptedPrompts : lumetra::Prompts {
     QString savePath;
     QString saveFilter = QStringLiteral("光泽度仪测试文件(*.vkg)");
     QString openPath;
-    QString openFolder;  // the folder the last open dialog started in
+    QString openFolder;                      // the folder the last open dialog started in
     std::function<bool(QDialog&)> onDialog;  // default: OK
     int dialogs = 0;
 

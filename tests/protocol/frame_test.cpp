@@ -72,9 +72,9 @@ TEST(FrameTest, NewStandardAnswersMapToResults) {
         std::uint8_t hi, lo;
         NewStandardResult result;
     } cases[] = {
-        {0xFF, 0xFF, NewStandardResult::MemoryFull},   {0x00, 0x02, NewStandardResult::NameConflict},
+        {0xFF, 0xFF, NewStandardResult::MemoryFull},       {0x00, 0x02, NewStandardResult::NameConflict},
         {0x00, 0x03, NewStandardResult::FlashWriteFailed}, {0x00, 0x01, NewStandardResult::Success},
-        {0x01, 0x02, NewStandardResult::Success},      {0xFF, 0x00, NewStandardResult::Success},
+        {0x01, 0x02, NewStandardResult::Success},          {0xFF, 0x00, NewStandardResult::Success},
     };
     for (const auto& c : cases) {
         InstrumentFrame answer = buildFrame(CMD_NEW_STANDARD, std::uint16_t(c.hi << 8 | c.lo));

@@ -170,12 +170,14 @@ TEST(LinkCoreTest, CalibrationNewStandardAndProbeAnswers) {
 }
 
 // Plays the instrument for a memory read: answers each block request from an image.
-void answerBlocks(LinkFixture& fx, const std::vector<std::uint8_t>& image, std::size_t maxAnswers = SIZE_MAX) {
+void answerBlocks(LinkFixture& fx, const std::vector<std::uint8_t>& image,
+                  std::size_t maxAnswers = SIZE_MAX) {
     std::size_t answered = 0;
     while (!fx.transport.sent.empty() && answered < maxAnswers) {
         const InstrumentFrame request = fx.transport.sent.back();
         fx.transport.sent.clear();
-        if (request.command() != CMD_READ_BLOCK) break;
+        if (request.command() != CMD_READ_BLOCK)
+            break;
         Payload p{};
         std::memcpy(p.data(), image.data() + std::size_t(request.argument()) * 32, 32);
         fx.deliver(answerFrame(CMD_READ_BLOCK, request.argument(), p));

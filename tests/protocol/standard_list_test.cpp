@@ -18,9 +18,9 @@ TEST(GeometryTest, VersionStringSelectsTheGeneration) {
         const char* version;
         std::optional<Generation> generation;
     } cases[] = {
-        {"v6.0", std::nullopt}, {"", std::nullopt},          {"V6.2", Generation::V6},
+        {"v6.0", std::nullopt},    {"", std::nullopt},        {"V6.2", Generation::V6},
         {"TR V7", Generation::V7}, {"V8.01", Generation::V8}, {"V8 V6", Generation::V6},
-        {"v7", std::nullopt},    {"V7V8", Generation::V7},
+        {"v7", std::nullopt},      {"V7V8", Generation::V7},
     };
     for (const auto& c : cases) EXPECT_EQ(generationOf(c.version), c.generation) << c.version;
 }
@@ -53,7 +53,8 @@ struct ImageBuilder {
         // but flag 1 counts.
         for (std::uint32_t s = 0; s < g.standardSlots; ++s) image[g.standardOffset(s)] = 0xFF;
     }
-    void standard(std::uint32_t slot, const char* name, float g20, float g60, float g85, std::uint8_t flag = 1) {
+    void standard(std::uint32_t slot, const char* name, float g20, float g60, float g85,
+                  std::uint8_t flag = 1) {
         StandardEntry e;
         e.flag = flag;
         e.name = name;
@@ -74,7 +75,9 @@ struct ImageBuilder {
     }
 };
 
-std::string itemName(const StandardItem& item) { return StandardEntry::decode(item.entry).name; }
+std::string itemName(const StandardItem& item) {
+    return StandardEntry::decode(item.entry).name;
+}
 
 TEST(StandardListTest, BuildsStandardsAndRecordsInSlotOrderFromEachGeneration) {
     const std::optional<Geometry> geometries[] = {geometryFor("V6", {}), geometryFor("V7", {}),
@@ -99,7 +102,8 @@ TEST(StandardListTest, BuildsStandardsAndRecordsInSlotOrderFromEachGeneration) {
         EXPECT_EQ(list.item(1)->kind, kKindDefault);
         ASSERT_EQ(list.recordCount(1), 4);
         const float expected[] = {10, 11, 15, 99};
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(RecordEntry::decode({list.record(1, j), 32}).gloss60, expected[j]);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(RecordEntry::decode({list.record(1, j), 32}).gloss60, expected[j]);
         // The item's own record array matches what the list reports (hosts read it directly).
         EXPECT_EQ(recordCountOf(*list.item(1)), 4);
         EXPECT_EQ(recordOf(*list.item(1), 2), list.record(1, 2));

@@ -62,11 +62,20 @@ void play(LinkFixture& fx, std::uint8_t cmd, const std::vector<Step>& steps, con
             EXPECT_EQ(std::memcmp(f.payload(), list.record(s.lo, s.recordNumber - 1), 28), 0);
         }
         switch (s.answer) {
-            case Answer::Ack: fx.deliver(uploadAnswer(cmd, FRAME_ACK)); break;
-            case Answer::Nak: fx.deliver(uploadAnswer(cmd, FRAME_NAK)); break;
-            case Answer::Hardware: fx.deliver(uploadAnswer(cmd, 0x00)); break;
-            case Answer::Echo: fx.deliver(answerFrame(cmd, ARG_END)); break;
-            case Answer::None: break;
+            case Answer::Ack:
+                fx.deliver(uploadAnswer(cmd, FRAME_ACK));
+                break;
+            case Answer::Nak:
+                fx.deliver(uploadAnswer(cmd, FRAME_NAK));
+                break;
+            case Answer::Hardware:
+                fx.deliver(uploadAnswer(cmd, 0x00));
+                break;
+            case Answer::Echo:
+                fx.deliver(answerFrame(cmd, ARG_END));
+                break;
+            case Answer::None:
+                break;
         }
     }
     EXPECT_TRUE(fx.transport.sent.empty()) << "nothing may follow the last step";
@@ -100,10 +109,14 @@ TEST(UploadTest, StandardsUploadSequences) {
         {"empty list", "V6", 0, 0, {{0xFF, 0xFF, -1, Answer::Echo}}, {}, UploadState::Complete},
         {"40 standards on V6", "V6", 40, 0, standardsThenEnd(0, 28), range(0, 28), UploadState::Complete},
         {"from standard 1", "V7", 3, 1, standardsThenEnd(1, 2), range(1, 2), UploadState::Complete},
-        {"one NAK then ACK", "V7", 2, 0,
-         {nak0, ack0, {0, 1, -1, Answer::Ack}, {0xFF, 0xFF, -1, Answer::Echo}}, {0, 1}, UploadState::Complete},
-        {"second NAK fails", "V7", 3, 0,
-         {nak0, ack0, {0, 1, -1, Answer::Nak}}, {0}, UploadState::Failed},
+        {"one NAK then ACK",
+         "V7",
+         2,
+         0,
+         {nak0, ack0, {0, 1, -1, Answer::Ack}, {0xFF, 0xFF, -1, Answer::Echo}},
+         {0, 1},
+         UploadState::Complete},
+        {"second NAK fails", "V7", 3, 0, {nak0, ack0, {0, 1, -1, Answer::Nak}}, {0}, UploadState::Failed},
         {"hardware error fails", "V7", 3, 0, {{0, 0, -1, Answer::Hardware}}, {}, UploadState::Failed},
     };
     for (auto& c : cases) {
@@ -145,10 +158,7 @@ TEST(UploadTest, StandardsWithRecordsSequences) {
          UploadState::Complete},
         {"NAK on a record frame resends exactly it",
          {2},
-         {{0, 0, -1, Answer::Ack},
-          {0, 0, 1, Answer::Nak},
-          {0, 0, 1, Answer::Ack},
-          {0, 0, 2, Answer::Nak}},
+         {{0, 0, -1, Answer::Ack}, {0, 0, 1, Answer::Nak}, {0, 0, 1, Answer::Ack}, {0, 0, 2, Answer::Nak}},
          {0, 1},
          UploadState::Failed},
         {"empty list", {}, {{0xFF, 0xFF, -1, Answer::Echo}}, {}, UploadState::Complete},
@@ -173,7 +183,10 @@ TEST(UploadTest, V8MaximumCapsTheStandardsSent) {
     fillList(list, {1, 0, 0, 0});
     ASSERT_EQ(fx.core.startRecordsUpload(list.asPointerArray()), LINK_STARTED);
     play(fx, CMD_WRITE_STANDARD_RECORDS,
-         {{0, 0, -1, Answer::Ack}, {0, 0, 1, Answer::Ack}, {0, 1, -1, Answer::Ack}, {0xFF, 0xFF, -1, Answer::Echo}},
+         {{0, 0, -1, Answer::Ack},
+          {0, 0, 1, Answer::Ack},
+          {0, 1, -1, Answer::Ack},
+          {0xFF, 0xFF, -1, Answer::Echo}},
          list);
     EXPECT_EQ(fx.core.uploadState(), UploadState::Complete);
 }

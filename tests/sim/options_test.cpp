@@ -55,10 +55,33 @@ TEST(CommandLine, BadOptionsAreNamedInTheError) {
 TEST(CommandLine, OptionsReachTheRun) {
     SimOptions options;
     std::string error;
-    ASSERT_EQ(parse({"--link=/tmp/x-tty", "--version-string", "TR V8.0", "--model", "TR-300", "--capacity", "20,50",
-                     "--generate", "4,5", "--seed", "99", "--reading", "1.5,2.5,3.5", "--reading", "4,5,6",
-                     "--calibration", "fail", "--new-standard", "flash", "--probe-port", "12", "--fault", "drop at 3",
-                     "--pace", "--control-socket", "/tmp/x.sock", "--no-stdin"},
+    ASSERT_EQ(parse({"--link=/tmp/x-tty",
+                     "--version-string",
+                     "TR V8.0",
+                     "--model",
+                     "TR-300",
+                     "--capacity",
+                     "20,50",
+                     "--generate",
+                     "4,5",
+                     "--seed",
+                     "99",
+                     "--reading",
+                     "1.5,2.5,3.5",
+                     "--reading",
+                     "4,5,6",
+                     "--calibration",
+                     "fail",
+                     "--new-standard",
+                     "flash",
+                     "--probe-port",
+                     "12",
+                     "--fault",
+                     "drop at 3",
+                     "--pace",
+                     "--control-socket",
+                     "/tmp/x.sock",
+                     "--no-stdin"},
                     options, error),
               ParseOutcome::Run)
         << error;
@@ -92,8 +115,9 @@ TEST(CommandLine, OptionsReachTheRun) {
 
     // The spellings scripts use: --version for the instrument's version, S:R, random:LO:HI.
     SimOptions script;
-    ASSERT_EQ(parse({"--version", "GM V7.02", "--generate", "6:8", "--readings", "random:20:95"}, script, error),
-              ParseOutcome::Run)
+    ASSERT_EQ(
+        parse({"--version", "GM V7.02", "--generate", "6:8", "--readings", "random:20:95"}, script, error),
+        ParseOutcome::Run)
         << error;
     EXPECT_EQ(script.instrument.version, "GM V7.02");
     EXPECT_EQ(script.generate.standards, 6u);
@@ -109,7 +133,8 @@ TEST(GeneratedMemory, DeterministicPlausibleAndInLayout) {
     a.generate({12, 7, 5, false});
     b.generate({12, 7, 5, false});
     c.generate({12, 7, 6, false});
-    EXPECT_TRUE(std::equal(a.bytes().begin(), a.bytes().end(), b.bytes().begin())) << "same seed, same memory";
+    EXPECT_TRUE(std::equal(a.bytes().begin(), a.bytes().end(), b.bytes().begin()))
+        << "same seed, same memory";
     EXPECT_FALSE(std::equal(a.bytes().begin(), a.bytes().end(), c.bytes().begin()));
     EXPECT_EQ(a.standardCount(), 12u);
 
