@@ -13,14 +13,17 @@ namespace nivora {
 
 bool DeviceMonitor::start(Handler handler) {
     std::lock_guard lock(mutex_);
-    if (thread_.joinable()) return true;
+    if (thread_.joinable())
+        return true;
     udev* context = udev_new();
-    if (!context) return false;
+    if (!context)
+        return false;
     udev_monitor* monitor = udev_monitor_new_from_netlink(context, "udev");
     if (!monitor || udev_monitor_filter_add_match_subsystem_devtype(monitor, "tty", nullptr) < 0 ||
         udev_monitor_filter_add_match_subsystem_devtype(monitor, "usb", nullptr) < 0 ||
         udev_monitor_enable_receiving(monitor) < 0) {
-        if (monitor) udev_monitor_unref(monitor);
+        if (monitor)
+            udev_monitor_unref(monitor);
         udev_unref(context);
         return false;
     }
@@ -35,7 +38,8 @@ void DeviceMonitor::stop() {
     std::thread old;
     {
         std::lock_guard lock(mutex_);
-        if (!thread_.joinable()) return;
+        if (!thread_.joinable())
+            return;
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
         old = std::move(thread_);
@@ -58,16 +62,22 @@ void DeviceMonitor::run(void* opaque) {
     for (;;) {
         pollfd fds[2] = {{udev_monitor_get_fd(monitor), POLLIN, 0}, {wake, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
-        if (fds[1].revents & POLLIN) break;
-        if (!(fds[0].revents & POLLIN)) continue;
+        if (fds[1].revents & POLLIN)
+            break;
+        if (!(fds[0].revents & POLLIN))
+            continue;
         udev_device* device = udev_monitor_receive_device(monitor);
-        if (!device) continue;
+        if (!device)
+            continue;
         const char* action = udev_device_get_action(device);
-        if (action && std::strcmp(action, "add") == 0) handler(Event::Arrival);
-        if (action && std::strcmp(action, "remove") == 0) handler(Event::Removal);
+        if (action && std::strcmp(action, "add") == 0)
+            handler(Event::Arrival);
+        if (action && std::strcmp(action, "remove") == 0)
+            handler(Event::Removal);
         udev_device_unref(device);
     }
     udev_monitor_unref(monitor);

@@ -38,11 +38,13 @@ static_assert(offsetof(NV_StandardItem, records) == 140 && sizeof(NV_StandardIte
 #endif
 static_assert(NV_MSG_READ_DONE == gloss::MSG_READ_DONE && NV_MSG_READ_PROGRESS == gloss::MSG_READ_PROGRESS &&
               NV_MSG_LINK_OPENED == gloss::MSG_LINK_OPENED && NV_MSG_LINK_CLOSED == gloss::MSG_LINK_CLOSED &&
-              NV_MSG_MEASUREMENT == gloss::MSG_MEASUREMENT && NV_MSG_IDENTIFICATION == gloss::MSG_IDENTIFICATION &&
+              NV_MSG_MEASUREMENT == gloss::MSG_MEASUREMENT &&
+              NV_MSG_IDENTIFICATION == gloss::MSG_IDENTIFICATION &&
               NV_MSG_UPLOAD_DONE == gloss::MSG_UPLOAD_DONE && NV_MSG_UPLOAD_ACK == gloss::MSG_UPLOAD_ACK &&
               NV_MSG_CALIBRATION == gloss::MSG_CALIBRATION &&
               NV_MSG_NEW_STANDARD_RESULT == gloss::MSG_NEW_STANDARD_RESULT);
-static_assert(NV_ERR_NO_GEOMETRY == gloss::LINK_NO_GEOMETRY && NV_ERR_IMAGE_UNUSABLE == gloss::LINK_IMAGE_UNUSABLE);
+static_assert(NV_ERR_NO_GEOMETRY == gloss::LINK_NO_GEOMETRY &&
+              NV_ERR_IMAGE_UNUSABLE == gloss::LINK_IMAGE_UNUSABLE);
 
 using gloss::LinkCore;
 using nivora::Nivora;
@@ -59,11 +61,21 @@ extern "C" {
 
 // ---- link lifecycle ----
 
-NV_API int NV_Init(const NV_HostWindow* window) { return Nivora::instance().init(window); }
-NV_API int NV_Init_Bth(const NV_HostWindow* window) { return Nivora::instance().initBluetooth(window); }
-NV_API int NV_IsLinked(void) { return Nivora::instance().linkState(); }
-NV_API int NV_Button_False(void) { return Nivora::instance().linkState(); }
-NV_API int NV_Term(void) { return Nivora::instance().term(); }
+NV_API int NV_Init(const NV_HostWindow* window) {
+    return Nivora::instance().init(window);
+}
+NV_API int NV_Init_Bth(const NV_HostWindow* window) {
+    return Nivora::instance().initBluetooth(window);
+}
+NV_API int NV_IsLinked(void) {
+    return Nivora::instance().linkState();
+}
+NV_API int NV_Button_False(void) {
+    return Nivora::instance().linkState();
+}
+NV_API int NV_Term(void) {
+    return Nivora::instance().term();
+}
 
 // ---- measurement and instrument calls ----
 
@@ -96,17 +108,22 @@ NV_API int NV_GetMaxvSTD_RCD(int) {
     });
 }
 
-NV_API int nv_getmaxv8(void) { return NV_GetMaxvSTD_RCD(0); }
+NV_API int nv_getmaxv8(void) {
+    return NV_GetMaxvSTD_RCD(0);
+}
 
 NV_API int NV_Max_Stand_Record(int, int* maxStandards, int* maxRecords) {
     const gloss::Capacity c = Nivora::instance().withEngine([](LinkCore& core) { return core.capacity(); });
-    if (maxStandards) *maxStandards = int(c.standards);
-    if (maxRecords) *maxRecords = int(c.recordsPerStandard);
+    if (maxStandards)
+        *maxStandards = int(c.standards);
+    if (maxRecords)
+        *maxRecords = int(c.recordsPerStandard);
     return 0;
 }
 
 NV_API int NV_Edition(int, char* buffer) {
-    if (!buffer) return NV_ERR_ARGUMENT;
+    if (!buffer)
+        return NV_ERR_ARGUMENT;
     Nivora::instance().withEngine([&](LinkCore& core) {
         const std::string& v = core.version();
         const std::size_t n = std::min<std::size_t>(v.size(), 32);
@@ -117,10 +134,13 @@ NV_API int NV_Edition(int, char* buffer) {
     return 0;
 }
 
-NV_API int NV_Model(void) { return Nivora::instance().vk300Visible() ? 1 : 0; }
+NV_API int NV_Model(void) {
+    return Nivora::instance().vk300Visible() ? 1 : 0;
+}
 
 NV_API int NV_GetModel(int, char* buffer, int length) {
-    if (!buffer) return -1;
+    if (!buffer)
+        return -1;
     static const char kModel[] = "VKG-300";
     const std::size_t n = std::size_t(std::max(length, 0));
     std::memset(buffer, 0, n);
@@ -131,7 +151,8 @@ NV_API int NV_GetModel(int, char* buffer, int length) {
 // ---- data transfer calls ----
 
 NV_API int NV_NewStand(const void* entry) {
-    if (!entry) return NV_ERR_ARGUMENT;
+    if (!entry)
+        return NV_ERR_ARGUMENT;
     return Nivora::instance().request([&](LinkCore& core) {
         core.sendNewStandard(std::span<const std::uint8_t, 28>(static_cast<const std::uint8_t*>(entry), 28));
         return 0;
@@ -143,15 +164,18 @@ NV_API int NV_ExportData(void) {
 }
 
 NV_API int NV_ImportData(const NV_PointerArray* list) {
-    return Nivora::instance().request([&](LinkCore& core) { return core.startStandardsUpload(engineList(list), 0); });
+    return Nivora::instance().request(
+        [&](LinkCore& core) { return core.startStandardsUpload(engineList(list), 0); });
 }
 
 NV_API int NV_ImRortData(const NV_PointerArray* list) {
-    return Nivora::instance().request([&](LinkCore& core) { return core.startStandardsUpload(engineList(list), 1); });
+    return Nivora::instance().request(
+        [&](LinkCore& core) { return core.startStandardsUpload(engineList(list), 1); });
 }
 
 NV_API int NV_ImportData1(const NV_PointerArray* list) {
-    return Nivora::instance().request([&](LinkCore& core) { return core.startRecordsUpload(engineList(list)); });
+    return Nivora::instance().request(
+        [&](LinkCore& core) { return core.startRecordsUpload(engineList(list)); });
 }
 
 NV_API int NV_EnderDow(void) {
@@ -180,7 +204,8 @@ NV_API int NV_Download1(void) {
 
 NV_API int NV_GetStandCount(int, int* count) {
     const int n = Nivora::instance().withEngine([](LinkCore& core) { return core.standards().count(); });
-    if (count) *count = n;
+    if (count)
+        *count = n;
     return 0;
 }
 
@@ -188,7 +213,8 @@ NV_API int NV_GetStand(int, int index, NV_StandardItem** item) {
     return Nivora::instance().withEngine([&](LinkCore& core) {
         const gloss::StandardItem* found = nullptr;
         const int r = core.standards().getStand(index, &found);
-        if (r == 0 && item) *item = reinterpret_cast<NV_StandardItem*>(const_cast<gloss::StandardItem*>(found));
+        if (r == 0 && item)
+            *item = reinterpret_cast<NV_StandardItem*>(const_cast<gloss::StandardItem*>(found));
         return r;
     });
 }
@@ -197,7 +223,8 @@ NV_API int NV_GetRecordCount(int, int index, int* count) {
     return Nivora::instance().withEngine([&](LinkCore& core) {
         int n = 0;
         const int r = core.standards().getRecordCount(index, &n);
-        if (count) *count = n;
+        if (count)
+            *count = n;
         return r;
     });
 }
@@ -206,13 +233,15 @@ NV_API int NV_GetRecord(int, int standard, int record, NV_RecordEntry** entry) {
     return Nivora::instance().withEngine([&](LinkCore& core) {
         const std::uint8_t* found = nullptr;
         const int r = core.standards().getRecord(standard, record, &found);
-        if (r == 0 && entry) *entry = reinterpret_cast<NV_RecordEntry*>(const_cast<std::uint8_t*>(found));
+        if (r == 0 && entry)
+            *entry = reinterpret_cast<NV_RecordEntry*>(const_cast<std::uint8_t*>(found));
         return r;
     });
 }
 
 NV_API int NV_DeleteStd(int, int index) {
-    return Nivora::instance().withEngine([&](LinkCore& core) { return core.standards().deleteStandard(index); });
+    return Nivora::instance().withEngine(
+        [&](LinkCore& core) { return core.standards().deleteStandard(index); });
 }
 
 NV_API int NV_DeleteRecord(int, int standard, int record) {
@@ -222,7 +251,9 @@ NV_API int NV_DeleteRecord(int, int standard, int record) {
 
 // ---- placeholders ----
 
-NV_API int NV_OpenVKG(void) { return 1; }
+NV_API int NV_OpenVKG(void) {
+    return 1;
+}
 
 NV_API int NV_DownFile(int, const char* text) {
     Nivora::instance().messageBox(text ? text : "");
@@ -242,7 +273,8 @@ NV_API int NV_SetBluetoothPorts(const char* names) {
 }
 
 NV_API int NV_StartRerequestTimer(int intervalMs) {
-    if (intervalMs <= 0) return NV_ERR_ARGUMENT;
+    if (intervalMs <= 0)
+        return NV_ERR_ARGUMENT;
     Nivora::instance().startRerequest(intervalMs);
     return 0;
 }

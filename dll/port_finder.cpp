@@ -26,18 +26,22 @@ bool byNameAndNumber(const std::string& a, const std::string& b) {
 
 std::optional<std::string> findUsbPort() {
     sp_port** ports = nullptr;
-    if (sp_list_ports(&ports) != SP_OK || !ports) return std::nullopt;
+    if (sp_list_ports(&ports) != SP_OK || !ports)
+        return std::nullopt;
     std::vector<std::string> acm, other;
     for (sp_port** p = ports; *p; ++p) {
-        if (sp_get_port_transport(*p) != SP_TRANSPORT_USB) continue;
+        if (sp_get_port_transport(*p) != SP_TRANSPORT_USB)
+            continue;
         const std::string name = sp_get_port_name(*p);
         (name.find("ttyACM") != std::string::npos ? acm : other).push_back(name);
     }
     sp_free_port_list(ports);
     std::sort(acm.begin(), acm.end(), byNameAndNumber);
     std::sort(other.begin(), other.end(), byNameAndNumber);
-    if (!acm.empty()) return acm.front();
-    if (!other.empty()) return other.front();
+    if (!acm.empty())
+        return acm.front();
+    if (!other.empty())
+        return other.front();
     return std::nullopt;
 }
 
@@ -52,14 +56,17 @@ std::vector<std::string> bluetoothCandidates() {
     return names;
 }
 
-bool portPresent(const std::string& name) { return !name.empty() && ::access(name.c_str(), F_OK) == 0; }
+bool portPresent(const std::string& name) {
+    return !name.empty() && ::access(name.c_str(), F_OK) == 0;
+}
 
 std::vector<std::string> splitPortList(const std::string& list) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t end = std::min(list.find(';', start), list.size());
-        if (end > start) parts.push_back(list.substr(start, end - start));
+        if (end > start)
+            parts.push_back(list.substr(start, end - start));
         start = end + 1;
     }
     return parts;

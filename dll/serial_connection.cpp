@@ -24,7 +24,8 @@ bool configureWithLibserialport(sp_port* port) {
 // set up as raw terminals with the same line settings.
 int openPlainTerminal(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     termios t{};
     if (::tcgetattr(fd, &t) != 0) {
         ::close(fd);
@@ -59,7 +60,8 @@ SerialConnection::~SerialConnection() {
 
 bool SerialConnection::open(const std::string& name) {
     close();
-    if (reader_.joinable() && !onReaderThread()) reader_.join();
+    if (reader_.joinable() && !onReaderThread())
+        reader_.join();
     std::lock_guard lock(portMutex_);
     name_ = name;
     stopping_ = false;
@@ -94,7 +96,8 @@ bool SerialConnection::open(const std::string& name) {
 
 void SerialConnection::write(const gloss::InstrumentFrame& frame) {
     std::lock_guard lock(portMutex_);
-    if (!open_) return;
+    if (!open_)
+        return;
     if (port_) {
         sp_blocking_write(port_, frame.bytes.data(), frame.bytes.size(), 1000);
         return;
@@ -106,7 +109,8 @@ void SerialConnection::write(const gloss::InstrumentFrame& frame) {
             done += std::size_t(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             pollfd p{fd_, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) <= 0) return;
+            if (::poll(&p, 1, 1000) <= 0)
+                return;
         } else {
             return;
         }
@@ -123,7 +127,8 @@ void SerialConnection::closePort() {
     }
     fd_ = -1;
     ownFd_ = false;
-    if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
     wakeFd_ = -1;
     open_ = false;
 }
@@ -144,7 +149,8 @@ void SerialConnection::close() {
             [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
         }
     }
-    if (reader_.joinable()) reader_.join();
+    if (reader_.joinable())
+        reader_.join();
     readerId_ = std::thread::id{};
     std::lock_guard lock(portMutex_);
     closePort();
@@ -166,23 +172,28 @@ void SerialConnection::readLoop() {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = ::poll(fds, 2, -1);
         if (ready < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             break;
         }
-        if (stopping_ || (fds[1].revents & POLLIN)) break;
+        if (stopping_ || (fds[1].revents & POLLIN))
+            break;
         if (fds[0].revents & POLLIN) {
-            const ssize_t n = port ? ssize_t(sp_nonblocking_read(port, buffer, sizeof buffer)) : ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = port ? ssize_t(sp_nonblocking_read(port, buffer, sizeof buffer))
+                                   : ::read(fd, buffer, sizeof buffer);
             if (n > 0) {
                 onBytes_(*this, std::span<const std::uint8_t>(buffer, std::size_t(n)));
                 continue;
             }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
         }
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // The device went away (or the simulator closed its side): nothing
             // more will arrive. The owner checks whether the port is gone.
             gloss::debugTrace("port %s hung up", name_.c_str());
-            if (onHangUp_ && !stopping_) onHangUp_(*this);
+            if (onHangUp_ && !stopping_)
+                onHangUp_(*this);
             break;
         }
     }

@@ -61,7 +61,7 @@ private:
     std::string name_;
     std::mutex portMutex_;  // guards the handles below against write/close races
     sp_port* port_ = nullptr;
-    int fd_ = -1;        // the port's descriptor (libserialport's or our own)
+    int fd_ = -1;         // the port's descriptor (libserialport's or our own)
     bool ownFd_ = false;  // opened without libserialport
     int wakeFd_ = -1;     // eventfd that ends the reader's wait
     std::atomic<bool> open_{false};

@@ -80,7 +80,8 @@ QStringList systemPorts() {
 QStringList portsToOffer(const LinkPortSettings& settings) {
     QStringList ports = systemPorts();
     const QString stored = storedPort(settings);
-    if (!ports.contains(stored)) ports << stored;
+    if (!ports.contains(stored))
+        ports << stored;
     return ports;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the whole suite and runs every test: the normal build (Qt included),
-# the Debian packages (built, checked, installed, run and purged), the Qt-free
-# parts under AddressSanitizer + UndefinedBehaviorSanitizer, the Nivora tests
-# under ThreadSanitizer, and each fuzz target for a bounded time.
+# Checks the formatting, builds the whole suite and runs every test: the normal
+# build (Qt included), the whole suite again under AddressSanitizer +
+# UndefinedBehaviorSanitizer with leak checking, the Debian packages (built,
+# checked, installed, run and purged), the Nivora tests under ThreadSanitizer,
+# and each fuzz target for a bounded time.
 # Usage: scripts/test.sh [--quick]   (--quick: normal build and tests only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +34,9 @@ run_ctest() {
 }
 finish() { printf '\n%s passed, 0 failed\n' "$passed"; }
 
+step "format"
+scripts/check-format.sh
+
 step "normal build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
@@ -46,11 +50,14 @@ n=$(sed -n 's/^package checks: \([0-9]*\) passed$/\1/p' "$package_log")
 rm -f "$package_log"
 passed=$((passed + ${n:-0}))
 
-step "Qt-free parts under ASan + UBSan"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_WITH_QT=OFF \
-  -DSUITE_WITH_BENCH=OFF -DSUITE_SANITIZE=address,undefined >/dev/null
+step "whole suite under ASan + UBSan"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_WITH_BENCH=OFF \
+  -DSUITE_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -j"$jobs" -L core --timeout 300
+# Leaks inside third-party libraries (fontconfig, Qt's platform plugins) are
+# not ours; the suppressions name only those.
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan-third-party.supp" \
+  UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -j"$jobs" --timeout 600
 
 if grep -rqs 'LABELS.*tsan' tests/*/CMakeLists.txt; then
   step "Nivora under ThreadSanitizer"

@@ -8,19 +8,24 @@ std::vector<std::string_view> splitWords(std::string_view text) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+            ++i;
         const std::size_t start = i;
-        while (i < text.size() && !(text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
-        if (i > start) words.push_back(text.substr(start, i - start));
+        while (i < text.size() && !(text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n'))
+            ++i;
+        if (i > start)
+            words.push_back(text.substr(start, i - start));
     }
     return words;
 }
 
 std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t max) {
     std::uint64_t value = 0;
-    if (text.empty()) return std::nullopt;
+    if (text.empty())
+        return std::nullopt;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || value > max)
+        return std::nullopt;
     return value;
 }
 
@@ -29,10 +34,13 @@ std::optional<std::vector<std::uint64_t>> parseUnsignedList(std::string_view tex
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find_first_of(",+:", start);
-        auto value = parseUnsigned(text.substr(start, comma == std::string_view::npos ? comma : comma - start), max);
-        if (!value) return std::nullopt;
+        auto value =
+            parseUnsigned(text.substr(start, comma == std::string_view::npos ? comma : comma - start), max);
+        if (!value)
+            return std::nullopt;
         values.push_back(*value);
-        if (comma == std::string_view::npos) return values;
+        if (comma == std::string_view::npos)
+            return values;
         start = comma + 1;
     }
 }
@@ -41,7 +49,8 @@ namespace {
 
 bool parseTrigger(const std::vector<std::string_view>& words, std::size_t from, Trigger& trigger,
                   std::string& error) {
-    if (from == words.size()) return true;
+    if (from == words.size())
+        return true;
     if (words[from] != "at") {
         error = "expected 'at K' or 'at block B', got '" + std::string(words[from]) + "'";
         return false;
@@ -82,13 +91,15 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
     static constexpr struct {
         std::string_view name;
         AnswerFault fault;
-    } kTriggered[] = {{"drop", AnswerFault::Drop},     {"head", AnswerFault::WrongHead},
+    } kTriggered[] = {{"drop", AnswerFault::Drop},      {"head", AnswerFault::WrongHead},
                       {"tail", AnswerFault::WrongTail}, {"index", AnswerFault::WrongIndex},
                       {"glue", AnswerFault::Glue},      {"unplug", AnswerFault::Unplug}};
     for (const auto& t : kTriggered) {
-        if (kind != t.name) continue;
+        if (kind != t.name)
+            continue;
         ArmedFault armed{t.fault, {}, 0};
-        if (!parseTrigger(words, 1, armed.trigger, error)) return std::nullopt;
+        if (!parseTrigger(words, 1, armed.trigger, error))
+            return std::nullopt;
         setting.answer = armed;
         return setting;
     }
@@ -99,7 +110,8 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
             return std::nullopt;
         }
         ArmedFault armed{AnswerFault::Garbage, {}, std::uint32_t(*n)};
-        if (!parseTrigger(words, 2, armed.trigger, error)) return std::nullopt;
+        if (!parseTrigger(words, 2, armed.trigger, error))
+            return std::nullopt;
         setting.answer = armed;
         return setting;
     }

@@ -31,8 +31,8 @@ namespace gloss::sim {
 enum class AnswerFault { Drop, WrongHead, WrongTail, WrongIndex, Garbage, Glue, Unplug };
 
 struct Trigger {
-    std::uint64_t request = 1;             // relative to arming; made absolute by the instrument
-    std::optional<std::uint16_t> block;    // instead of a request number
+    std::uint64_t request = 1;           // relative to arming; made absolute by the instrument
+    std::optional<std::uint16_t> block;  // instead of a request number
 };
 
 struct ArmedFault {
@@ -45,7 +45,7 @@ struct ArmedFault {
 struct DeliveryShape {
     std::vector<std::size_t> pieces;  // empty: one write
     std::uint32_t latencyMs = 0;
-    std::uint32_t baud = 0;           // 0: as fast as the terminal takes it
+    std::uint32_t baud = 0;  // 0: as fast as the terminal takes it
     bool any() const { return !pieces.empty() || latencyMs || baud; }
 };
 

@@ -26,7 +26,9 @@ InstrumentFrame textAnswer(Query query, const std::string& text) {
     return buildFrame(CMD_QUERY, query, payload);
 }
 
-void resum(InstrumentFrame& frame) { frame.bytes[37] = frameChecksum(frame.bytes); }
+void resum(InstrumentFrame& frame) {
+    frame.bytes[37] = frameChecksum(frame.bytes);
+}
 
 void append(std::vector<std::uint8_t>& out, const InstrumentFrame& frame) {
     out.insert(out.end(), frame.bytes.begin(), frame.bytes.end());
@@ -58,9 +60,12 @@ void Instrument::addFault(const FaultSetting& setting) {
     }
     nakFrames_.insert(setting.nakFrames.begin(), setting.nakFrames.end());
     hwErrorFrames_.insert(setting.hwErrorFrames.begin(), setting.hwErrorFrames.end());
-    if (setting.pieces) shape_.pieces = *setting.pieces;
-    if (setting.latencyMs) shape_.latencyMs = *setting.latencyMs;
-    if (setting.baud) shape_.baud = *setting.baud;
+    if (setting.pieces)
+        shape_.pieces = *setting.pieces;
+    if (setting.latencyMs)
+        shape_.latencyMs = *setting.latencyMs;
+    if (setting.baud)
+        shape_.baud = *setting.baud;
 }
 
 void Instrument::clearFaults() {
@@ -81,7 +86,8 @@ Answer Instrument::handle(const InstrumentFrame& request) {
     std::vector<Pending> firing;
     const bool isBlock = request.command() == CMD_READ_BLOCK;
     for (auto it = armed_.begin(); it != armed_.end();) {
-        const bool hit = it->block ? (isBlock && request.argument() == *it->block) : it->request == stats_.requests;
+        const bool hit =
+            it->block ? (isBlock && request.argument() == *it->block) : it->request == stats_.requests;
         if (hit) {
             firing.push_back(*it);
             it = armed_.erase(it);
@@ -161,7 +167,8 @@ std::optional<InstrumentFrame> Instrument::answerFor(const InstrumentFrame& requ
         case CMD_QUERY: {
             bool known = false;
             InstrumentFrame answer = queryAnswer(request, known);
-            if (!known) return std::nullopt;
+            if (!known)
+                return std::nullopt;
             return answer;
         }
         case CMD_READ_BLOCK: {
@@ -184,7 +191,8 @@ std::optional<InstrumentFrame> Instrument::answerFor(const InstrumentFrame& requ
 
 InstrumentFrame Instrument::queryAnswer(const InstrumentFrame& request, bool& known) {
     known = request.argHigh() == 0;
-    if (!known) return {};
+    if (!known)
+        return {};
     switch (request.argLow()) {
         case QUERY_VERSION:
             return textAnswer(QUERY_VERSION, config_.version);
@@ -224,8 +232,9 @@ Reading Instrument::nextReading() {
         r = config_.readings[cycle_++ % config_.readings.size()];
     } else if (config_.randomRange) {
         auto value = [&] {
-            return float(std::round(random_.uniform(config_.randomRange->low, config_.randomRange->high) * 100.0) /
-                         100.0);
+            return float(
+                std::round(random_.uniform(config_.randomRange->low, config_.randomRange->high) * 100.0) /
+                100.0);
         };
         r.gloss20 = value();
         r.gloss60 = value();
@@ -244,7 +253,8 @@ Reading Instrument::nextReading() {
 InstrumentFrame Instrument::uploadAnswer(const InstrumentFrame& request) {
     const std::uint8_t command = request.command();
     if (request.isEndMarker()) {
-        if (upload_.active) ++stats_.uploadsCompleted;
+        if (upload_.active)
+            ++stats_.uploadsCompleted;
         upload_ = {};
         return buildFrame(command, ARG_END);
     }
@@ -252,7 +262,8 @@ InstrumentFrame Instrument::uploadAnswer(const InstrumentFrame& request) {
     // the host began a new upload without ending the last one.
     const bool recordFrame = command == CMD_WRITE_STANDARD_RECORDS && readU32be(request.payload() + 28) != 0;
     const bool restart = request.argument() == 0 && !recordFrame && request != upload_.last;
-    if (!upload_.active || upload_.command != command || restart) upload_ = UploadSession{true, command, 0, {}};
+    if (!upload_.active || upload_.command != command || restart)
+        upload_ = UploadSession{true, command, 0, {}};
     const std::uint32_t number = upload_.frames++;
     upload_.last = request;
 
@@ -274,7 +285,8 @@ InstrumentFrame Instrument::uploadAnswer(const InstrumentFrame& request) {
             stored = memory_.storeRecord(slot, recordNumber - 1, std::span(data, 28));
         }
         payload[0] = stored ? FRAME_ACK : kHardwareError;
-        if (stored) ++stats_.uploadFramesStored;
+        if (stored)
+            ++stats_.uploadFramesStored;
     }
     return buildFrame(command, request.argument(), payload);
 }
@@ -284,7 +296,8 @@ InstrumentFrame Instrument::newStandardAnswer(const InstrumentFrame& request) {
     std::uint16_t result = kNewStandardDone;
     auto storeInFreeSlot = [&] {
         auto slot = memory_.firstFreeSlot();
-        if (slot) memory_.storeStandard(*slot, entry);
+        if (slot)
+            memory_.storeStandard(*slot, entry);
         return slot.has_value();
     };
     switch (config_.newStandard) {

@@ -30,10 +30,10 @@ struct ReadingRange {
 struct InstrumentConfig {
     std::string version = "V7.10";
     std::string model = "TR-380";
-    Capacity capacity{100, 100};  // what the capacity answer says; V8 lays its memory out by it
-    bool singleAngle = false;     // 20° and 85° readings answered as NaN
-    std::vector<Reading> readings;           // cycled; empty: random range or the built-in list
-    std::optional<ReadingRange> randomRange; // seeded pseudo-random readings
+    Capacity capacity{100, 100};              // what the capacity answer says; V8 lays its memory out by it
+    bool singleAngle = false;                 // 20° and 85° readings answered as NaN
+    std::vector<Reading> readings;            // cycled; empty: random range or the built-in list
+    std::optional<ReadingRange> randomRange;  // seeded pseudo-random readings
     std::uint64_t seed = 1;
     bool calibrationSucceeds = true;
     NewStandardMode newStandard = NewStandardMode::Auto;
@@ -48,8 +48,8 @@ struct Answer {
 };
 
 struct InstrumentStats {
-    std::uint64_t requests = 0;        // accepted frames
-    std::uint64_t ignored = 0;         // frames with a wrong head or tail, or unknown requests
+    std::uint64_t requests = 0;  // accepted frames
+    std::uint64_t ignored = 0;   // frames with a wrong head or tail, or unknown requests
     std::uint64_t answers = 0;
     std::uint64_t uploadFramesStored = 0;
     std::uint64_t uploadsCompleted = 0;

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <pthread.h>
@@ -50,7 +50,8 @@ int tell(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace gloss::sim;
-    if (argc > 1 && std::string(argv[1]) == "--tell") return tell(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--tell")
+        return tell(argc, argv);
     SimOptions options;
     std::string error;
     switch (parseCommandLine(argc, argv, options, error)) {
@@ -81,9 +82,10 @@ int main(int argc, char** argv) {
     }
     const gloss::Capacity capacity = effectiveCapacity(options);
     std::printf("glosssim: %s -> %s (version %s, model %s, capacity %u,%u)\n", options.linkPath.c_str(),
-                simulator.slavePath().c_str(), options.instrument.version.c_str(), options.instrument.model.c_str(),
-                capacity.standards, capacity.recordsPerStandard);
-    if (!options.controlSocket.empty()) std::printf("glosssim: control socket %s\n", options.controlSocket.c_str());
+                simulator.slavePath().c_str(), options.instrument.version.c_str(),
+                options.instrument.model.c_str(), capacity.standards, capacity.recordsPerStandard);
+    if (!options.controlSocket.empty())
+        std::printf("glosssim: control socket %s\n", options.controlSocket.c_str());
     std::fflush(stdout);
 
     int received = 0;

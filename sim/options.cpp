@@ -10,10 +10,12 @@ namespace gloss::sim {
 namespace {
 
 std::optional<float> parseFloat(std::string_view text) {
-    if (text == "nan" || text == "NaN" || text == "NAN") return std::nanf("");
+    if (text == "nan" || text == "NaN" || text == "NAN")
+        return std::nanf("");
     float value = 0.0f;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
@@ -23,18 +25,22 @@ std::optional<std::vector<float>> parseFloatList(std::string_view text, std::siz
     while (true) {
         const std::size_t comma = text.find_first_of(",:", start);
         auto v = parseFloat(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
-        if (!v) return std::nullopt;
+        if (!v)
+            return std::nullopt;
         values.push_back(*v);
-        if (comma == std::string_view::npos) break;
+        if (comma == std::string_view::npos)
+            break;
         start = comma + 1;
     }
-    if (values.size() != count) return std::nullopt;
+    if (values.size() != count)
+        return std::nullopt;
     return values;
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> parsePair(std::string_view text, std::uint64_t max) {
     auto list = parseUnsignedList(text, max);
-    if (!list || list->size() != 2 || text.find('+') != std::string_view::npos) return std::nullopt;
+    if (!list || list->size() != 2 || text.find('+') != std::string_view::npos)
+        return std::nullopt;
     return std::pair{std::uint32_t((*list)[0]), std::uint32_t((*list)[1])};
 }
 
@@ -50,12 +56,14 @@ const std::map<std::string_view, NewStandardMode> kNewStandardModes = {
 
 std::optional<NewStandardMode> parseNewStandardMode(std::string_view text) {
     auto it = kNewStandardModes.find(text);
-    if (it == kNewStandardModes.end()) return std::nullopt;
+    if (it == kNewStandardModes.end())
+        return std::nullopt;
     return it->second;
 }
 
 Capacity effectiveCapacity(const SimOptions& options) {
-    if (options.capacityGiven) return options.instrument.capacity;
+    if (options.capacityGiven)
+        return options.instrument.capacity;
     switch (generationOf(options.instrument.version).value_or(Generation::V7)) {
         case Generation::V6:
             return {29, 30};
@@ -69,7 +77,8 @@ Capacity effectiveCapacity(const SimOptions& options) {
 std::optional<Geometry> simGeometry(const SimOptions& options, std::string& error) {
     const auto generation = generationOf(options.instrument.version);
     if (!generation) {
-        error = "the version string '" + options.instrument.version + "' names no generation (it must contain V6, V7 or V8)";
+        error = "the version string '" + options.instrument.version +
+                "' names no generation (it must contain V6, V7 or V8)";
         return std::nullopt;
     }
     const Capacity capacity = effectiveCapacity(options);
@@ -158,7 +167,8 @@ ParseOutcome parseCommandLine(int argc, const char* const argv[], SimOptions& op
             hasValue = true;
         }
         auto takeValue = [&]() -> bool {
-            if (hasValue) return true;
+            if (hasValue)
+                return true;
             if (i + 1 >= argc) {
                 error = std::string(arg) + " needs a value";
                 return false;
@@ -186,9 +196,11 @@ ParseOutcome parseCommandLine(int argc, const char* const argv[], SimOptions& op
             error = std::string(arg) + " takes no value";
             return ParseOutcome::Error;
         }
-        if (arg == "-h" || arg == "--help") return ParseOutcome::Help;
+        if (arg == "-h" || arg == "--help")
+            return ParseOutcome::Help;
         if (arg == "--empty") {
-            if (!chooseMemory(MemorySource::Empty)) return ParseOutcome::Error;
+            if (!chooseMemory(MemorySource::Empty))
+                return ParseOutcome::Error;
         } else if (arg == "--single-angle") {
             options.instrument.singleAngle = true;
         } else if (arg == "--pace") {
@@ -199,53 +211,74 @@ ParseOutcome parseCommandLine(int argc, const char* const argv[], SimOptions& op
             options.controlOnStdin = false;
         } else if (arg == "--version") {
             // The instrument's version, not the program's.
-            if (!takeValue()) return ParseOutcome::Error;
-            if (value.empty()) return bad("must not be empty");
-            if (value.size() > kPayloadSize) return bad("at most 32 characters");
+            if (!takeValue())
+                return ParseOutcome::Error;
+            if (value.empty())
+                return bad("must not be empty");
+            if (value.size() > kPayloadSize)
+                return bad("at most 32 characters");
             options.instrument.version = value;
-        } else if (arg == "--link" || arg == "--control-socket" || arg == "--load" || arg == "--version-string" ||
-                   arg == "--model") {
-            if (!takeValue()) return ParseOutcome::Error;
-            if (value.empty()) return bad("must not be empty");
-            if (arg == "--link") options.linkPath = value;
-            if (arg == "--control-socket") options.controlSocket = value;
+        } else if (arg == "--link" || arg == "--control-socket" || arg == "--load" ||
+                   arg == "--version-string" || arg == "--model") {
+            if (!takeValue())
+                return ParseOutcome::Error;
+            if (value.empty())
+                return bad("must not be empty");
+            if (arg == "--link")
+                options.linkPath = value;
+            if (arg == "--control-socket")
+                options.controlSocket = value;
             if (arg == "--load") {
-                if (!chooseMemory(MemorySource::File)) return ParseOutcome::Error;
+                if (!chooseMemory(MemorySource::File))
+                    return ParseOutcome::Error;
                 options.loadFile = value;
             }
             if (arg == "--version-string" || arg == "--model") {
-                if (value.size() > kPayloadSize) return bad("at most 32 characters");
+                if (value.size() > kPayloadSize)
+                    return bad("at most 32 characters");
                 (arg == "--model" ? options.instrument.model : options.instrument.version) = value;
-                if (arg == "--model" && value == "TR-300") options.instrument.singleAngle = true;
+                if (arg == "--model" && value == "TR-300")
+                    options.instrument.singleAngle = true;
             }
         } else if (arg == "--capacity") {
-            if (!takeValue()) return ParseOutcome::Error;
+            if (!takeValue())
+                return ParseOutcome::Error;
             auto pair = parsePair(value, 0xFFFFFFFFu);
-            if (!pair) return bad("expected N,M");
+            if (!pair)
+                return bad("expected N,M");
             options.instrument.capacity = {pair->first, pair->second};
             options.capacityGiven = true;
         } else if (arg == "--generate") {
-            if (!takeValue()) return ParseOutcome::Error;
+            if (!takeValue())
+                return ParseOutcome::Error;
             auto pair = parsePair(value, 65536);
-            if (!pair) return bad("expected S,R (standards, records per standard)");
-            if (!chooseMemory(MemorySource::Generated)) return ParseOutcome::Error;
+            if (!pair)
+                return bad("expected S,R (standards, records per standard)");
+            if (!chooseMemory(MemorySource::Generated))
+                return ParseOutcome::Error;
             options.generate.standards = pair->first;
             options.generate.recordsPerStandard = pair->second;
         } else if (arg == "--seed") {
-            if (!takeValue()) return ParseOutcome::Error;
+            if (!takeValue())
+                return ParseOutcome::Error;
             auto seed = parseUnsigned(value, ~std::uint64_t(0));
-            if (!seed) return bad("expected a whole number");
+            if (!seed)
+                return bad("expected a whole number");
             options.instrument.seed = *seed;
         } else if (arg == "--reading") {
-            if (!takeValue()) return ParseOutcome::Error;
+            if (!takeValue())
+                return ParseOutcome::Error;
             auto v = parseFloatList(value, 3);
-            if (!v) return bad("expected three numbers A,B,C");
+            if (!v)
+                return bad("expected three numbers A,B,C");
             options.instrument.readings.push_back(Reading{(*v)[0], (*v)[1], (*v)[2]});
         } else if (arg == "--random-readings" || arg == "--readings") {
-            if (!takeValue()) return ParseOutcome::Error;
+            if (!takeValue())
+                return ParseOutcome::Error;
             // --readings random:LO:HI is the same as --random-readings LO,HI.
             if (arg == "--readings") {
-                if (!value.starts_with("random:")) return bad("expected random:LO:HI");
+                if (!value.starts_with("random:"))
+                    return bad("expected random:LO:HI");
                 value.remove_prefix(7);
             }
             auto v = parseFloatList(value, 2);
@@ -253,24 +286,32 @@ ParseOutcome parseCommandLine(int argc, const char* const argv[], SimOptions& op
                 return bad("expected LO,HI with LO <= HI");
             options.instrument.randomRange = ReadingRange{(*v)[0], (*v)[1]};
         } else if (arg == "--calibration") {
-            if (!takeValue()) return ParseOutcome::Error;
-            if (value != "ok" && value != "fail") return bad("expected ok or fail");
+            if (!takeValue())
+                return ParseOutcome::Error;
+            if (value != "ok" && value != "fail")
+                return bad("expected ok or fail");
             options.instrument.calibrationSucceeds = value == "ok";
         } else if (arg == "--new-standard") {
-            if (!takeValue()) return ParseOutcome::Error;
+            if (!takeValue())
+                return ParseOutcome::Error;
             auto mode = parseNewStandardMode(value);
-            if (!mode) return bad("expected auto, full, conflict, flash or success");
+            if (!mode)
+                return bad("expected auto, full, conflict, flash or success");
             options.instrument.newStandard = *mode;
         } else if (arg == "--probe-port") {
-            if (!takeValue()) return ParseOutcome::Error;
+            if (!takeValue())
+                return ParseOutcome::Error;
             auto port = parseUnsigned(value, 255);
-            if (!port) return bad("expected 0-255");
+            if (!port)
+                return bad("expected 0-255");
             options.instrument.probePort = std::uint8_t(*port);
         } else if (arg == "--fault") {
-            if (!takeValue()) return ParseOutcome::Error;
+            if (!takeValue())
+                return ParseOutcome::Error;
             std::string why;
             auto setting = parseFault(value, why);
-            if (!setting) return bad(why);
+            if (!setting)
+                return bad(why);
             options.faults.push_back(*setting);
         } else {
             error = "unknown option '" + std::string(argv[i]) + "' (see --help)";

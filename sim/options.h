@@ -18,7 +18,7 @@ struct SimOptions {
     InstrumentConfig instrument;
     bool capacityGiven = false;  // otherwise the generation's own sizes are answered
     MemorySource memory = MemorySource::Empty;
-    GeneratedContents generate;        // for MemorySource::Generated (its seed is the run's seed)
+    GeneratedContents generate;   // for MemorySource::Generated (its seed is the run's seed)
     std::string loadFile;         // for MemorySource::File
     std::string linkPath;         // symbolic link to the terminal; empty: none
     std::string controlSocket;    // Unix socket for control commands; empty: none

@@ -16,7 +16,9 @@ namespace gloss::sim {
 
 namespace {
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 // How long a piece may take to reach the terminal's queue, and how long the
 // host may take to read it, before the next piece goes out anyway.
@@ -26,7 +28,9 @@ constexpr auto kPollStep = std::chrono::microseconds(100);
 
 }  // namespace
 
-PtyPort::~PtyPort() { close(); }
+PtyPort::~PtyPort() {
+    close();
+}
 
 bool PtyPort::open(std::string& error) {
     close();
@@ -63,21 +67,27 @@ bool PtyPort::open(std::string& error) {
 }
 
 void PtyPort::close() {
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+    if (slave_ >= 0)
+        ::close(slave_);
     master_ = slave_ = -1;
 }
 
 long PtyPort::readSome(std::uint8_t* buffer, std::size_t size) {
-    if (master_ < 0) return -1;
+    if (master_ < 0)
+        return -1;
     const ssize_t n = ::read(master_, buffer, size);
-    if (n >= 0) return long(n);
-    if (errno == EAGAIN || errno == EINTR) return 0;
+    if (n >= 0)
+        return long(n);
+    if (errno == EAGAIN || errno == EINTR)
+        return 0;
     return -1;
 }
 
 void PtyPort::wakeReader() {
-    if (slave_ < 0) return;
+    if (slave_ < 0)
+        return;
     // Answers the host never read would keep a writer waiting: drop them. The
     // byte written on the terminal side then ends a read of the master.
     ::tcflush(slave_, TCIFLUSH);
@@ -87,20 +97,23 @@ void PtyPort::wakeReader() {
 
 int PtyPort::pendingForHost() const {
     int n = 0;
-    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &n) != 0) return 0;
+    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &n) != 0)
+        return 0;
     return n;
 }
 
 bool PtyPort::writeAll(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-        if (master_ < 0) return false;
+        if (master_ < 0)
+            return false;
         const ssize_t n = ::write(master_, data, size);
         if (n > 0) {
             data += n;
             size -= std::size_t(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         return false;
     }
     return true;
@@ -118,9 +131,11 @@ bool PtyPort::writePiece(std::span<const std::uint8_t> piece, std::uint32_t baud
     for (std::uint8_t byte : piece) {
         due += perByte;
         const auto now = std::chrono::steady_clock::now();
-        if (due > now && !sleep(std::chrono::duration_cast<std::chrono::microseconds>(due - now))) return false;
+        if (due > now && !sleep(std::chrono::duration_cast<std::chrono::microseconds>(due - now)))
+            return false;
         lastWrites_.push_back(1);
-        if (!writeAll(&byte, 1)) return false;
+        if (!writeAll(&byte, 1))
+            return false;
     }
     return true;
 }
@@ -130,25 +145,33 @@ void PtyPort::waitUntilTaken(const Sleeper& sleep) {
     // wait for them to land, then for the host to read them.
     auto start = std::chrono::steady_clock::now();
     while (pendingForHost() == 0 && std::chrono::steady_clock::now() - start < kLandingWait)
-        if (!sleep(kPollStep)) return;
+        if (!sleep(kPollStep))
+            return;
     start = std::chrono::steady_clock::now();
     while (pendingForHost() > 0 && std::chrono::steady_clock::now() - start < kTakeWait)
-        if (!sleep(kPollStep)) return;
+        if (!sleep(kPollStep))
+            return;
 }
 
 bool PtyPort::deliver(std::span<const std::uint8_t> bytes, const DeliveryShape& shape, const Sleeper& sleep) {
     lastWrites_.clear();
-    if (bytes.empty()) return true;
-    if (shape.latencyMs && !sleep(std::chrono::milliseconds(shape.latencyMs))) return true;
+    if (bytes.empty())
+        return true;
+    if (shape.latencyMs && !sleep(std::chrono::milliseconds(shape.latencyMs)))
+        return true;
     std::size_t done = 0;
     for (std::size_t size : shape.pieces) {
-        if (done == bytes.size()) break;
+        if (done == bytes.size())
+            break;
         const std::size_t take = std::min(size, bytes.size() - done);
-        if (!writePiece(bytes.subspan(done, take), shape.baud, sleep)) return false;
+        if (!writePiece(bytes.subspan(done, take), shape.baud, sleep))
+            return false;
         done += take;
-        if (done < bytes.size()) waitUntilTaken(sleep);
+        if (done < bytes.size())
+            waitUntilTaken(sleep);
     }
-    if (done < bytes.size()) return writePiece(bytes.subspan(done), shape.baud, sleep);
+    if (done < bytes.size())
+        return writePiece(bytes.subspan(done), shape.baud, sleep);
     return true;
 }
 
@@ -177,10 +200,12 @@ bool TerminalLink::create(const std::string& linkPath, const std::string& target
 }
 
 void TerminalLink::remove() {
-    if (path_.empty()) return;
+    if (path_.empty())
+        return;
     char buffer[4096];
     const ssize_t n = ::readlink(path_.c_str(), buffer, sizeof buffer - 1);
-    if (n >= 0 && std::string(buffer, std::size_t(n)) == target_) ::unlink(path_.c_str());
+    if (n >= 0 && std::string(buffer, std::size_t(n)) == target_)
+        ::unlink(path_.c_str());
     path_.clear();
     target_.clear();
 }

@@ -94,14 +94,14 @@ private:
     std::function<void()> quitHandler_;
 
     // Lock order: stateMutex_, then writeMutex_.
-    std::mutex stateMutex_;                 // instrument, terminal open/closed, link
-    std::mutex writeMutex_;                 // one delivery at a time on the terminal
-    std::condition_variable terminalCv_;    // with stateMutex_: a terminal opened or closed, or stopping
+    std::mutex stateMutex_;               // instrument, terminal open/closed, link
+    std::mutex writeMutex_;               // one delivery at a time on the terminal
+    std::condition_variable terminalCv_;  // with stateMutex_: a terminal opened or closed, or stopping
     std::atomic<bool> stopping_{false};
     std::atomic<bool> unplugRequested_{false};
     std::mutex sleepMutex_;
     std::condition_variable sleepCv_;
-    std::string slavePathCopy_;             // with stateMutex_
+    std::string slavePathCopy_;  // with stateMutex_
 
     std::thread reader_;
     std::thread control_;

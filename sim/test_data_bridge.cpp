@@ -52,8 +52,9 @@ bool loadTestDataFile(const std::string& path, MemoryImage& memory, std::string&
     }
     for (int i = 0; i < list.count(); ++i) {
         if (std::uint32_t(list.recordCount(i)) > g.recordSlots) {
-            error = path + ": standard " + std::to_string(i + 1) + " has " + std::to_string(list.recordCount(i)) +
-                    " records; the memory has " + std::to_string(g.recordSlots) + " per standard";
+            error = path + ": standard " + std::to_string(i + 1) + " has " +
+                    std::to_string(list.recordCount(i)) + " records; the memory has " +
+                    std::to_string(g.recordSlots) + " per standard";
             return false;
         }
     }

@@ -14,9 +14,9 @@ public:
     enum Origin { TestPageDetail = 0, TestPageAddToLibrary = 1, StandardsPage = 2 };
 
     Origin origin = TestPageDetail;
-    bool freshOpen = false;    // set by the opener; the dialog clears it
-    int libraryRowCount = 0;   // numbers the names of standards added to the library
-    QString remark;            // the standard remark text
+    bool freshOpen = false;   // set by the opener; the dialog clears it
+    int libraryRowCount = 0;  // numbers the names of standards added to the library
+    QString remark;           // the standard remark text
     // A standard typed for the instrument and waiting to be downloaded: name,
     // 20°, 60°, 85° and tolerance texts.
     bool pendingDownload = false;

@@ -14,7 +14,8 @@ QString qtFileFilter(const QString& tableFilter) {
         if (description.isEmpty()) {
             break;
         }
-        entries << (description.contains(pattern) ? description : description + QStringLiteral(" (%1)").arg(pattern));
+        entries << (description.contains(pattern) ? description
+                                                  : description + QStringLiteral(" (%1)").arg(pattern));
     }
     return entries.join(QStringLiteral(";;"));
 }

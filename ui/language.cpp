@@ -55,7 +55,8 @@ bool loadQtTranslations(int index, const QString& folder) {
     if (!app)
         return false;
     const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
-    const QString name = index == LANG_SIMPLIFIED ? QStringLiteral("qtbase_zh_CN") : QStringLiteral("qtbase_zh_TW");
+    const QString name =
+        index == LANG_SIMPLIFIED ? QStringLiteral("qtbase_zh_CN") : QStringLiteral("qtbase_zh_TW");
     auto* translator = new QTranslator(app);
     if (!translator->load(name, dir) || !QCoreApplication::installTranslator(translator)) {
         delete translator;

@@ -15,7 +15,8 @@ class Prompts;
 class CalibrationDialog : public QDialog {
     Q_OBJECT
 public:
-    CalibrationDialog(InstrumentLink& link, int& calibrationState, Prompts& prompts, QWidget* parent = nullptr);
+    CalibrationDialog(InstrumentLink& link, int& calibrationState, Prompts& prompts,
+                      QWidget* parent = nullptr);
 
     QPushButton* calibrateButton() const { return calibrate_; }
     QPushButton* skipButton() const { return skip_; }

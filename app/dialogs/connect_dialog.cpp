@@ -42,7 +42,8 @@ ConnectDialog::ConnectDialog(InstrumentLink& link, const QStringList& ports, QWi
     } else {
         // The port used last, else the stored one, else the first.
         int i = link_.portName().isEmpty() ? -1 : list_->findText(link_.portName());
-        if (i < 0) i = list_->findText(storedPort(link_.portSettings()));
+        if (i < 0)
+            i = list_->findText(storedPort(link_.portSettings()));
         list_->setCurrentIndex(i >= 0 ? i : (list_->count() > 0 ? 0 : -1));
     }
     showState();

@@ -28,8 +28,9 @@ public:
     // caption: a title instead of the dialog's own (the standards page's).
     // texts: name, 20°, 60°, 85° and tolerance texts shown instead of the
     // entry's values (the standards page's), unless single-angle.
-    NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, const QString& model, const QString& caption = {},
-                      const std::optional<QStringList>& texts = std::nullopt, QWidget* parent = nullptr);
+    NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, const QString& model,
+                      const QString& caption = {}, const std::optional<QStringList>& texts = std::nullopt,
+                      QWidget* parent = nullptr);
 
     QLineEdit* nameEdit() const { return edits_[0]; }
     QLineEdit* valueEdit(int i) const { return edits_[1 + i]; }  // 0 20°, 1 60°, 2 85°, 3 tolerance

@@ -190,10 +190,10 @@ private:
     std::unique_ptr<BrowserPageHooks> browserPage_;
     std::unique_ptr<StandardsPageHooks> standardsPage_;
 
-    QTimer startupTimer_;        // 100 ms after creation: configuration, window, pages
-    QTimer commandStateTimer_;   // every 100 ms: enables the commands
-    QTimer calibrationTimer_;    // after an identification: the calibration dialog
-    QTimer usbConnectTimer_;     // 300 ms after start-up: looks for a USB instrument
+    QTimer startupTimer_;       // 100 ms after creation: configuration, window, pages
+    QTimer commandStateTimer_;  // every 100 ms: enables the commands
+    QTimer calibrationTimer_;   // after an identification: the calibration dialog
+    QTimer usbConnectTimer_;    // 300 ms after start-up: looks for a USB instrument
     qint64 lastRefreshMs_ = 0;
     bool mayShow_ = false;
     bool started_ = false;

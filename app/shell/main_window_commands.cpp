@@ -20,15 +20,11 @@ namespace lumetra {
 
 namespace {
 
+// The guide beside the program, by language index; every other index is Traditional Chinese.
 QString helpFileFor(int language) {
-    switch (language) {
-        case LANG_ENGLISH:
-            return QStringLiteral("English.html");
-        case LANG_SIMPLIFIED:
-            return QStringLiteral("Chinese.html");
-        default:
-            return QStringLiteral("ChineseTW.html");
-    }
+    if (language == LANG_ENGLISH)
+        return QStringLiteral("English.html");
+    return language == LANG_SIMPLIFIED ? QStringLiteral("Chinese.html") : QStringLiteral("ChineseTW.html");
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ class ReadWaiter {
 public:
     static void procedure(void* context, unsigned message, NV_WPARAM, NV_LPARAM) {
         auto* self = static_cast<ReadWaiter*>(context);
-        if (message != NV_MSG_READ_DONE && message != NV_MSG_LINK_CLOSED) return;
+        if (message != NV_MSG_READ_DONE && message != NV_MSG_LINK_CLOSED)
+            return;
         std::lock_guard lock(self->mutex_);
         self->done_ = message == NV_MSG_READ_DONE ? 1 : -1;
         self->changed_.notify_all();
@@ -90,7 +91,8 @@ void BM_NivoraV7Read(benchmark::State& state) {
         nivoraSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         ++reads;
         const double bare = barePtyRate(kV7Blocks);
-        if (bare > 0) bareSeconds += kV7Blocks / bare;
+        if (bare > 0)
+            bareSeconds += kV7Blocks / bare;
     }
     int standards = 0;
     NV_GetStandCount(0, &standards);

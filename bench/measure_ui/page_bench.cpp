@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "page_gloss.h"
 #include "detail_state.h"
+#include "page_gloss.h"
 #include "page_settings.h"
 #include "prompts.h"
 

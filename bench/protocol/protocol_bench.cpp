@@ -63,7 +63,8 @@ void BM_GatherAndDispatchV7Read(benchmark::State& state) {
     core.feed(buildFrame(CMD_QUERY, QUERY_VERSION, version).bytes);
     // Precomputed answers, delivered in two pieces each as a serial port would.
     std::vector<InstrumentFrame> answers(12800);
-    for (std::uint32_t k = 0; k < answers.size(); ++k) answers[k] = buildFrame(CMD_READ_BLOCK, std::uint16_t(k));
+    for (std::uint32_t k = 0; k < answers.size(); ++k)
+        answers[k] = buildFrame(CMD_READ_BLOCK, std::uint16_t(k));
     std::uint64_t blocks = 0;
     for (auto _ : state) {
         core.startMemoryRead();

@@ -32,10 +32,12 @@ public:
     SimulatorHost() : simulator_(options()) {
         std::string error;
         ok_ = simulator_.start(error);
-        if (ok_) host_ = bench::openRaw(simulator_.slavePath().c_str());
+        if (ok_)
+            host_ = bench::openRaw(simulator_.slavePath().c_str());
     }
     ~SimulatorHost() {
-        if (host_ >= 0) ::close(host_);
+        if (host_ >= 0)
+            ::close(host_);
     }
     bool ok() const { return ok_ && host_ >= 0; }
     int host() const { return host_; }
@@ -57,7 +59,8 @@ void BM_BarePtyEcho(benchmark::State& state) {
     bench::BarePty echo;
     std::uint16_t block = 0;
     for (auto _ : state)
-        if (!bench::exchange(echo.host(), block++ % 12800)) state.SkipWithError("echo failed");
+        if (!bench::exchange(echo.host(), block++ % 12800))
+            state.SkipWithError("echo failed");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BarePtyEcho)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -70,7 +73,8 @@ void BM_SimulatorBlockRead(benchmark::State& state) {
     }
     std::uint16_t block = 0;
     for (auto _ : state)
-        if (!bench::exchange(sim.host(), block++ % 12800)) state.SkipWithError("simulator failed");
+        if (!bench::exchange(sim.host(), block++ % 12800))
+            state.SkipWithError("simulator failed");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SimulatorBlockRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -109,7 +113,9 @@ void BM_SimulatorVsBarePty(benchmark::State& state) {
         simBest = std::min(simBest, simulated);
         trips += kTurn;
     }
-    auto rate = [](double count, Clock::duration time) { return count / std::chrono::duration<double>(time).count(); };
+    auto rate = [](double count, Clock::duration time) {
+        return count / std::chrono::duration<double>(time).count();
+    };
     state.counters["bare_per_s"] = rate(kTurn, bareBest);
     state.counters["sim_per_s"] = rate(kTurn, simBest);
     state.counters["ratio"] = rate(kTurn, simBest) / rate(kTurn, bareBest);

@@ -66,7 +66,8 @@ QColor fromWindowsColour(int value) {
 
 }  // namespace
 
-CPageGloss::CPageGloss(const TestPageSettings& settings, Prompts* prompts, DetailState& detail, QWidget* parent)
+CPageGloss::CPageGloss(const TestPageSettings& settings, Prompts* prompts, DetailState& detail,
+                       QWidget* parent)
     : QWidget(parent), prompts_(prompts), detailState_(detail) {
     if (prompts_ == nullptr) {
         ownPrompts_ = std::make_unique<Prompts>();

@@ -56,7 +56,8 @@ public:
 
     // prompts and detail stay owned by the caller and must outlive the page;
     // prompts may be null (message boxes and file dialogs are then used).
-    CPageGloss(const TestPageSettings& settings, Prompts* prompts, DetailState& detail, QWidget* parent = nullptr);
+    CPageGloss(const TestPageSettings& settings, Prompts* prompts, DetailState& detail,
+               QWidget* parent = nullptr);
     ~CPageGloss() override;
 
     void setLink(PageLink* link) { link_ = link; }

@@ -6,12 +6,12 @@
 #include <QTableView>
 
 #include "app_paths.h"
+#include "file_filter.h"
 #include "graph_ctrl.h"
 #include "measure/test_data_file.h"
 #include "measure_texts.h"
 #include "page_gloss.h"
 #include "page_link.h"
-#include "file_filter.h"
 #include "prompts.h"
 #include "sel_dlg.h"
 #include "ui_text.h"

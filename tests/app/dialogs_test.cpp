@@ -342,7 +342,9 @@ TEST(Languages, DISABLED_Screenshots) {
         ConnectDialog(w.link, {w.sim.path()}).grab().save(out + "connect_" + tag + ".png");
         BluetoothDialog(false).grab().save(out + "bluetooth_" + tag + ".png");
         UploadDialog(w.link, list, UploadMode::Standards, 40).grab().save(out + "upload_" + tag + ".png");
-        NewStandardDialog(buffer, w.messages, QStringLiteral("TR-380")).grab().save(out + "newstandard_" + tag + ".png");
+        NewStandardDialog(buffer, w.messages, QStringLiteral("TR-380"))
+            .grab()
+            .save(out + "newstandard_" + tag + ".png");
         AboutDialog(w.window->windowIcon().pixmap(32, 32)).grab().save(out + "about_" + tag + ".png");
         (void)state;
         for (QMenu* m : w.window->menuBar()->findChildren<QMenu*>()) {

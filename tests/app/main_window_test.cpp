@@ -481,16 +481,21 @@ TEST(MainWindowPages, BuiltInTestPagePlugsIn) {
     EXPECT_TRUE(win.close());
 }
 
+// Starts the window, waits for the instrument and skips the calibration.
+void startLinked(apptest::LinkedWindow& w) {
+    w.window->startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    closeCalibration(*w.window);
+    ASSERT_NE(w.window->testPage(), nullptr);
+}
+
 // The program's own test page with unsaved readings: closing asks question
 // 138 through the window's prompts; Cancel keeps the window open, No closes it
 // without saving.
 TEST(MainWindowPages, ClosingWithUnsavedRowsAsksTheRealTestPage) {
     apptest::LinkedWindow w({}, builtInPages());
     MainWindow& win = *w.window;
-    win.startUp();
-    ASSERT_TRUE(w.waitIdentified());
-    closeCalibration(win);
-    ASSERT_NE(win.testPage(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(startLinked(w));
     win.testPage()->onMeasurement({50.0f, 60.0f, 70.0f});  // collected as the standard
     ASSERT_EQ(win.testPage()->rowCount(), 1);
     const QString question = uiText(138).replace(QStringLiteral("<%title%>"), QString());
@@ -515,10 +520,7 @@ TEST(MainWindowPages, ClosingWithUnsavedRowsAsksTheRealTestPage) {
 TEST(MainWindowPages, TheTestPagesToleranceLineFollowsEveryDetailDialog) {
     apptest::LinkedWindow w({}, builtInPages());
     MainWindow& win = *w.window;
-    win.startUp();
-    ASSERT_TRUE(w.waitIdentified());
-    closeCalibration(win);
-    ASSERT_NE(win.testPage(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(startLinked(w));
     auto* line = win.testPage()->widget()->findChild<QLabel*>(QStringLiteral("status1101"));
     ASSERT_NE(line, nullptr);
     win.testPage()->onMeasurement({50.0f, 60.0f, 70.0f});  // a standard with tolerance 2.0

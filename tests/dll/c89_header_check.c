@@ -2,7 +2,7 @@
    -std=c89 -pedantic -Werror and never run. */
 #include "nivora.h"
 
-static void procedure(void *context, unsigned int message, NV_WPARAM wParam, NV_LPARAM lParam) {
+static void procedure(void* context, unsigned int message, NV_WPARAM wParam, NV_LPARAM lParam) {
     (void)context;
     (void)message;
     (void)wParam;
@@ -12,7 +12,7 @@ static void procedure(void *context, unsigned int message, NV_WPARAM wParam, NV_
 int nivora_c89_check(void);
 int nivora_c89_check(void) {
     NV_HostWindow window;
-    NV_StandardItem *item = 0;
+    NV_StandardItem* item = 0;
     window.window_proc = procedure;
     window.context = 0;
     window.message_box = 0;

@@ -28,12 +28,14 @@ std::set<std::string> dynamicSymbols(const std::string& library) {
     std::set<std::string> names;
     const std::string command = "nm -D --defined-only '" + library + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return names;
+    if (!pipe)
+        return names;
     char line[512];
     while (std::fgets(line, sizeof line, pipe)) {
         std::istringstream fields(line);
         std::string address, type, name;
-        if (!(fields >> address >> type >> name)) continue;
+        if (!(fields >> address >> type >> name))
+            continue;
         name = name.substr(0, name.find('@'));  // drop a version suffix
         names.insert(name);
     }

@@ -60,7 +60,8 @@ public:
     std::vector<Delivered> of(unsigned message) {
         std::vector<Delivered> out;
         for (auto& d : messages())
-            if (d.message == message) out.push_back(d);
+            if (d.message == message)
+                out.push_back(d);
         return out;
     }
     std::vector<std::string> boxes() {
@@ -79,13 +80,16 @@ private:
         Delivered d{message, wParam, lParam, {}, -1};
         const auto* w = reinterpret_cast<const std::uint8_t*>(wParam);
         const auto* l = reinterpret_cast<const std::uint8_t*>(lParam);
-        if (message == NV_MSG_MEASUREMENT) d.data.assign(w, w + 12);
+        if (message == NV_MSG_MEASUREMENT)
+            d.data.assign(w, w + 12);
         if (message == NV_MSG_IDENTIFICATION) {
             d.data.assign(w, w + 32);
             d.modelDuring = self->api_.NV_Model();
         }
-        if (message == NV_MSG_UPLOAD_ACK) d.data.assign(l, l + sizeof(int));
-        if (self->inside) self->inside(d);
+        if (message == NV_MSG_UPLOAD_ACK)
+            d.data.assign(l, l + sizeof(int));
+        if (self->inside)
+            self->inside(d);
         std::lock_guard lock(self->mutex_);
         self->messages_.push_back(std::move(d));
         self->changed_.notify_all();
@@ -120,7 +124,8 @@ class LineCapture {
 public:
     LineCapture() {
         gloss::setDebugSink([this](std::string_view line) {
-            if (!line.starts_with("sim< ")) return;
+            if (!line.starts_with("sim< "))
+                return;
             std::lock_guard lock(mutex_);
             for (std::size_t i = 5; i + 1 < line.size(); i += 3)
                 bytes_.push_back(std::uint8_t(std::stoul(std::string(line.substr(i, 2)), nullptr, 16)));
@@ -178,7 +183,8 @@ protected:
         window = host.window();
         const std::size_t opened = host.count(NV_MSG_LINK_OPENED);
         ASSERT_EQ(nv.NV_Init(&window), 0);
-        ASSERT_EQ(host.count(NV_MSG_LINK_OPENED), opened + 1) << "the link-opened message is handled inside NV_Init";
+        ASSERT_EQ(host.count(NV_MSG_LINK_OPENED), opened + 1)
+            << "the link-opened message is handled inside NV_Init";
         EXPECT_EQ(host.of(NV_MSG_LINK_OPENED).back().lParam, NV_LINK_USB);
         ASSERT_EQ(nv.NV_IsLinked(), NV_LINK_USB);
     }
@@ -194,7 +200,8 @@ protected:
     static bool eventually(Predicate done) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;
@@ -202,7 +209,8 @@ protected:
     std::vector<gloss::InstrumentFrame> framesOf(std::uint8_t command) {
         std::vector<gloss::InstrumentFrame> out;
         for (auto& f : line.frames())
-            if (f.command() == command) out.push_back(f);
+            if (f.command() == command)
+                out.push_back(f);
         return out;
     }
 

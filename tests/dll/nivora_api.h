@@ -11,7 +11,9 @@
 
 namespace nivora_test {
 
-// Every export: the 31 of the instrument library, then this platform's additions.
+// Every export: the 31 of the instrument library, then this platform's additions,
+// laid out by hand (clang-format does not settle on one layout for these lists).
+// clang-format off
 #define NIVORA_EXPORTS(X)                                                                                   \
     X(NV_Init) X(NV_Init_Bth) X(NV_IsLinked) X(NV_Button_False) X(NV_Term) X(NV_GetNumber) X(NV_Test)      \
     X(NV_Calibration) X(NV_GetMaxvSTD_RCD) X(nv_getmaxv8) X(NV_Max_Stand_Record) X(NV_Edition) X(NV_Model) \
@@ -21,6 +23,7 @@ namespace nivora_test {
 #define NIVORA_ADDED_EXPORTS(X)                                                                    \
     X(NV_SetPortName) X(NV_SetBluetoothPorts) X(NV_StartRerequestTimer) X(NV_StopRerequestTimer) \
     X(NV_SetAnswerTimeout)
+// clang-format on
 
 struct Api {
 #define NIVORA_MEMBER(name) decltype(&::name) name = nullptr;
@@ -34,10 +37,12 @@ struct Api {
         static Api api = [] {
             Api a;
             a.handle = ::dlopen(NIVORA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-            if (!a.handle) throw std::runtime_error(std::string("dlopen: ") + ::dlerror());
-#define NIVORA_LOOKUP(name)                                                                   \
-    a.name = reinterpret_cast<decltype(a.name)>(::dlsym(a.handle, #name));                    \
-    if (!a.name) throw std::runtime_error("missing export " #name);
+            if (!a.handle)
+                throw std::runtime_error(std::string("dlopen: ") + ::dlerror());
+#define NIVORA_LOOKUP(name)                                                \
+    a.name = reinterpret_cast<decltype(a.name)>(::dlsym(a.handle, #name)); \
+    if (!a.name)                                                           \
+        throw std::runtime_error("missing export " #name);
             NIVORA_EXPORTS(NIVORA_LOOKUP)
             NIVORA_ADDED_EXPORTS(NIVORA_LOOKUP)
 #undef NIVORA_LOOKUP

@@ -12,7 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gloss;
     using namespace gloss::sim;
-    if (size < 3) return 0;
+    if (size < 3)
+        return 0;
     // Byte 0: generation; byte 1: V8 standards; byte 2: length of the fault text.
     static constexpr const char* kVersions[] = {"V6.0", "V7.1", "V8.2"};
     InstrumentConfig config;
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= 3 + textLength;
 
     auto geometry = geometryFor(*generationOf(config.version), config.capacity);
-    if (!geometry || !geometry->isLayable()) return 0;
+    if (!geometry || !geometry->isLayable())
+        return 0;
     MemoryImage memory(*geometry);
     memory.generate({2, 3, 1, false});
     Instrument instrument(config, std::move(memory));
@@ -38,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FrameGatherer gatherer;
     gatherer.feed(std::span(data, size), [&](const InstrumentFrame& frame) {
         const Answer answer = instrument.handle(frame);
-        if (answer.bytes.size() > 64 * 1024) __builtin_trap();
+        if (answer.bytes.size() > 64 * 1024)
+            __builtin_trap();
     });
-    if (instrument.memory().size() != geometry->imageSize) __builtin_trap();
+    if (instrument.memory().size() != geometry->imageSize)
+        __builtin_trap();
     return 0;
 }

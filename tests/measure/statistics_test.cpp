@@ -81,10 +81,10 @@ TEST(Statistics, GrowingRowByRowGivesTheHandWorkedValues) {
         float value;
         double mean, maximum, minimum, spread, deviation;
     } steps[] = {
-        {10.0f, 10.0, 10.0, 10.0, 0.0, 0.0},                            // (10-10)^2 = 0
-        {20.0f, 15.0, 20.0, 10.0, 10.0, std::sqrt(25.0 / 2.0)},         // + (20-15)^2
-        {30.0f, 20.0, 30.0, 10.0, 20.0, std::sqrt(125.0 / 3.0)},        // + (30-20)^2
-        {60.0f, 30.0, 60.0, 10.0, 50.0, std::sqrt(1025.0 / 4.0)},       // + (60-30)^2
+        {10.0f, 10.0, 10.0, 10.0, 0.0, 0.0},                       // (10-10)^2 = 0
+        {20.0f, 15.0, 20.0, 10.0, 10.0, std::sqrt(25.0 / 2.0)},    // + (20-15)^2
+        {30.0f, 20.0, 30.0, 10.0, 20.0, std::sqrt(125.0 / 3.0)},   // + (30-20)^2
+        {60.0f, 30.0, 60.0, 10.0, 50.0, std::sqrt(1025.0 / 4.0)},  // + (60-30)^2
     };
     StatisticsAccumulator acc;
     std::vector<Reading> rows;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "data_dlg.h"
-#include "page_gloss.h"
 #include "detail_state.h"
+#include "page_gloss.h"
 #include "page_link.h"
 #include "page_settings.h"
 #include "prompts.h"
@@ -40,6 +40,7 @@ struct ScriptedPrompts : lumetra::Prompts {
     QString savePath;
     QString saveFilter = QStringLiteral("光泽度仪测试文件(*.vkg)");
     QString openPath;
+    QString openFolder;                      // the folder the last open dialog started in
     std::function<bool(QDialog&)> onDialog;  // default: OK
     int dialogs = 0;
 
@@ -62,7 +63,10 @@ struct ScriptedPrompts : lumetra::Prompts {
         }
         return savePath;
     }
-    QString openFileName(QWidget*, const QString&, const QString&) override { return openPath; }
+    QString openFileName(QWidget*, const QString& folder, const QString&) override {
+        openFolder = folder;
+        return openPath;
+    }
     bool run(QDialog& dialog) override {
         ++dialogs;
         if (auto* detail = qobject_cast<lumetra::CDataDlg*>(&dialog)) {

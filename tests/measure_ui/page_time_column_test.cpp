@@ -50,8 +50,7 @@ TEST_F(PageTest, TheTimeColumnShowsTheStampsWallClockTime) {
     QTemporaryDir dir;
     gloss::StandardList list;
     list.append(gloss::makeStandard({10, 20, 30}, stamps[0].seconds).entry());
-    for (const Stamp& s : stamps)
-        list.appendRecord(0, gloss::makeTest({11, 21, 31}, s.seconds).entry());
+    for (const Stamp& s : stamps) list.appendRecord(0, gloss::makeTest({11, 21, 31}, s.seconds).entry());
     gloss::TestFileSource source;
     source.version = "V8.01";
     source.model = "TR-380";
@@ -64,7 +63,8 @@ TEST_F(PageTest, TheTimeColumnShowsTheStampsWallClockTime) {
         makePage();
         ASSERT_TRUE(page->openPath(file)) << zone;
         ASSERT_EQ(page->listModel().count(), 1 + int(std::size(stamps))) << zone;
-        EXPECT_EQ(cell(0, GlossListModel::Time), QString::fromLatin1(stamps[0].shown)) << "standard, " << zone;
+        EXPECT_EQ(cell(0, GlossListModel::Time), QString::fromLatin1(stamps[0].shown))
+            << "standard, " << zone;
         for (std::size_t i = 0; i < std::size(stamps); ++i)
             EXPECT_EQ(cell(int(i) + 1, GlossListModel::Time), QString::fromLatin1(stamps[i].shown)) << zone;
     }

@@ -26,12 +26,16 @@ struct RecordingListener : LinkListener {
     void onReadProgress(std::uint32_t r, std::uint32_t t) override { progress.emplace_back(r, t); }
     void onReadDone() override { events.push_back("read-done"); }
     void onMeasurement(const Reading& r) override { readings.push_back(r); }
-    void onIdentification(const std::string& model, const Payload&) override { events.push_back("id:" + model); }
+    void onIdentification(const std::string& model, const Payload&) override {
+        events.push_back("id:" + model);
+    }
     void onCalibration(bool ok) override { events.push_back(ok ? "calibrated" : "calibration-failed"); }
     void onUploadAck(std::int32_t n) override { acks.push_back(n); }
     void onUploadDone() override { events.push_back("upload-done"); }
     void onUploadFailed() override { events.push_back("upload-failed"); }
-    void onNewStandardResult(NewStandardResult r) override { events.push_back("new:" + std::to_string(int(r))); }
+    void onNewStandardResult(NewStandardResult r) override {
+        events.push_back("new:" + std::to_string(int(r)));
+    }
     void onProbeAnswer(std::uint8_t p) override { events.push_back("probe:" + std::to_string(p)); }
     void onInstrumentClosedLink(LinkCloseReason r) override {
         events.push_back(r == LinkCloseReason::ExitLink ? "closed:exit" : "closed:notice");
@@ -66,7 +70,8 @@ struct LinkFixture {
     void deliver(const InstrumentFrame& f) { core.feed(f.bytes); }
     void useVersion(const std::string& version, Capacity cap = {}) {
         deliver(textAnswer(QUERY_VERSION, version));
-        if (cap.standards) deliver(capacityAnswer(cap.standards, cap.recordsPerStandard));
+        if (cap.standards)
+            deliver(capacityAnswer(cap.standards, cap.recordsPerStandard));
         transport.sent.clear();
         listener.events.clear();
     }

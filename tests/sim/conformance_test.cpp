@@ -16,7 +16,9 @@ using namespace gloss::simtest;
 
 namespace {
 
-std::string text(const InstrumentFrame& f) { return payloadText(f.payload(), kPayloadSize); }
+std::string text(const InstrumentFrame& f) {
+    return payloadText(f.payload(), kPayloadSize);
+}
 
 void expectWellFormed(const InstrumentFrame& f) {
     EXPECT_EQ(f.bytes[0], kFrameHead);
@@ -81,8 +83,9 @@ TEST_F(Conformance, EveryRequestGetsItsAnswer) {
         {"probe echoes the port", probeFrame(7), CMD_PROBE_PORT, 7, nullptr},
         {"end of standards", uploadEndFrame(CMD_WRITE_STANDARD), CMD_WRITE_STANDARD, ARG_END,
          [](const InstrumentFrame& f) { EXPECT_EQ(f.payloadCopy(), Payload{}); }},
-        {"end of standards with records", uploadEndFrame(CMD_WRITE_STANDARD_RECORDS), CMD_WRITE_STANDARD_RECORDS,
-         ARG_END, [](const InstrumentFrame& f) { EXPECT_EQ(f.payloadCopy(), Payload{}); }},
+        {"end of standards with records", uploadEndFrame(CMD_WRITE_STANDARD_RECORDS),
+         CMD_WRITE_STANDARD_RECORDS, ARG_END,
+         [](const InstrumentFrame& f) { EXPECT_EQ(f.payloadCopy(), Payload{}); }},
     };
     const auto image = simulator->image();
     for (const QueryCase& c : cases) {
@@ -91,7 +94,8 @@ TEST_F(Conformance, EveryRequestGetsItsAnswer) {
         expectWellFormed(answer);
         EXPECT_EQ(answer.command(), c.command);
         EXPECT_EQ(answer.argument(), c.argument);
-        if (c.payload) c.payload(answer);
+        if (c.payload)
+            c.payload(answer);
         if (c.command == CMD_READ_BLOCK) {
             EXPECT_EQ(std::memcmp(answer.payload(), image.data() + 0x0123 * 32, 32), 0);
         }
@@ -144,8 +148,8 @@ TEST_F(Conformance, ControlCommandsChangeTheNextAnswers) {
     EXPECT_EQ(ask(queryFrame(QUERY_CALIBRATE)).payload()[0], 0);
     EXPECT_EQ(text(ask(queryFrame(QUERY_IDENTIFY))), "vk300-A");
 
-    for (const char* bad : {"reading 1 2", "reading a b c", "calibration maybe", "fault nonsense", "frobnicate",
-                            "dump image", "clear", "new-standard sometimes", "garbage 0"}) {
+    for (const char* bad : {"reading 1 2", "reading a b c", "calibration maybe", "fault nonsense",
+                            "frobnicate", "dump image", "clear", "new-standard sometimes", "garbage 0"}) {
         EXPECT_EQ(simulator->control(bad).rfind("error: ", 0), 0u) << bad;
     }
 }
@@ -202,8 +206,10 @@ TEST_F(Conformance, NewStandardResultFollowsMemoryAndMode) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(newStandardResultOf(ask(newStandardRequest(newEntry("F" + std::to_string(i), 1.0f)))),
                   NewStandardResult::Success);
-    EXPECT_EQ(newStandardResultOf(ask(newStandardRequest(newEntry("LAST", 1.0f)))), NewStandardResult::MemoryFull);
-    EXPECT_EQ(newStandardResultOf(ask(newStandardRequest(newEntry("STD001", 1.0f)))), NewStandardResult::MemoryFull)
+    EXPECT_EQ(newStandardResultOf(ask(newStandardRequest(newEntry("LAST", 1.0f)))),
+              NewStandardResult::MemoryFull);
+    EXPECT_EQ(newStandardResultOf(ask(newStandardRequest(newEntry("STD001", 1.0f)))),
+              NewStandardResult::MemoryFull)
         << "a full memory is reported before a name conflict";
 }
 

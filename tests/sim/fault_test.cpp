@@ -119,8 +119,8 @@ TEST_F(Faults, UploadFramesRejectedOrFailedOnRequest) {
         std::uint64_t stored;
     };
     const Case cases[] = {
-        {"nak 1", UploadState::Complete, {0, 1, 2}, 3},      // one resend, then on
-        {"nak 1,2", UploadState::Failed, {0}, 1},            // the resend rejected too
+        {"nak 1", UploadState::Complete, {0, 1, 2}, 3},  // one resend, then on
+        {"nak 1,2", UploadState::Failed, {0}, 1},        // the resend rejected too
         {"hwerror 0", UploadState::Failed, {}, 0},
         {"hwerror 2", UploadState::Failed, {0, 1}, 2},
     };

@@ -39,10 +39,12 @@ TEST_P(FullRead, ReturnsExactlyTheImage) {
     ASSERT_TRUE(host.connect());
     ASSERT_TRUE(host.readMemory());
     ASSERT_EQ(host.listener.progress.size(), c.imageSize / 32);
-    EXPECT_EQ(host.listener.progress.back(), std::make_pair(std::uint32_t(c.imageSize / 32), std::uint32_t(c.imageSize / 32)));
+    EXPECT_EQ(host.listener.progress.back(),
+              std::make_pair(std::uint32_t(c.imageSize / 32), std::uint32_t(c.imageSize / 32)));
     const auto read = host.core.image();
     ASSERT_EQ(read.size(), image.size());
-    EXPECT_TRUE(std::equal(read.begin(), read.end(), image.begin())) << "the read image differs from the memory";
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), image.begin()))
+        << "the read image differs from the memory";
 
     // The list built from it holds the generated standards with their records.
     const StandardList& list = host.core.standards();
@@ -59,7 +61,9 @@ TEST_P(FullRead, ReturnsExactlyTheImage) {
 INSTANTIATE_TEST_SUITE_P(Generations, FullRead,
                          ::testing::Values(ReadCase{"V6.03", {}, 5, 30, 29 * 1024},
                                            ReadCase{"TR380 V8.1", {6, 127}, 6, 127, 6 * 4096}),
-                         [](const ::testing::TestParamInfo<ReadCase>& p) { return p.index == 0 ? "V6" : "V8"; });
+                         [](const ::testing::TestParamInfo<ReadCase>& p) {
+                             return p.index == 0 ? "V6" : "V8";
+                         });
 
 // A list of standards (with records) as a host would upload it.
 void fillList(StandardList& list, const std::vector<int>& recordsPerStandard) {
@@ -122,7 +126,8 @@ TEST_P(UploadThenRead, ReadReturnsWhatWasUploaded) {
         const std::size_t meaningful = c.withRecords ? 28 : geometry.entrySize;
         EXPECT_EQ(std::memcmp(list.item(s)->entry, upload.item(s)->entry, meaningful), 0);
         const int expectedRecords = c.withRecords ? c.records[std::size_t(s)] : 0;
-        ASSERT_EQ(list.recordCount(s), expectedRecords) << "an uploaded standard starts with the records sent";
+        ASSERT_EQ(list.recordCount(s), expectedRecords)
+            << "an uploaded standard starts with the records sent";
         for (int r = 0; r < expectedRecords; ++r)
             EXPECT_EQ(std::memcmp(list.record(s, r), upload.record(s, r), 28), 0);
     }
@@ -138,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Uploads, UploadThenRead,
                                            UploadCase{"StandardsV8", "V8.00", false, {0, 0}},
                                            UploadCase{"WithRecordsV6", "V6.00", true, {3, 0, 2}},
                                            UploadCase{"WithRecordsV8", "V8.00", true, {12, 1}}),
-                         [](const ::testing::TestParamInfo<UploadCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<UploadCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(UploadStorage, RecordsPastTheLayoutAreRefusedAsHardwareErrors) {
     SimOptions options;

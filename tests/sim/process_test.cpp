@@ -26,10 +26,12 @@ struct Process {
     std::string readLine() {
         while (pending.find('\n') == std::string::npos) {
             pollfd p{out, POLLIN, 0};
-            if (::poll(&p, 1, kReadGuardMs) <= 0) return {};
+            if (::poll(&p, 1, kReadGuardMs) <= 0)
+                return {};
             char buffer[256];
             const ssize_t n = ::read(out, buffer, sizeof buffer);
-            if (n <= 0) return {};
+            if (n <= 0)
+                return {};
             pending.append(buffer, std::size_t(n));
         }
         const std::size_t nl = pending.find('\n');
@@ -41,7 +43,8 @@ struct Process {
 
 Process spawn(const std::vector<std::string>& args) {
     int toChild[2], fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return {};
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+        return {};
     Process p;
     p.pid = ::fork();
     if (p.pid == 0) {
@@ -62,7 +65,8 @@ Process spawn(const std::vector<std::string>& args) {
 
 std::string ask(int fd, const std::string& command) {
     const std::string line = command + "\n";
-    if (::write(fd, line.data(), line.size()) != ssize_t(line.size())) return {};
+    if (::write(fd, line.data(), line.size()) != ssize_t(line.size()))
+        return {};
     std::string reply;
     char c;
     while (::read(fd, &c, 1) == 1 && c != '\n') reply += c;
@@ -76,8 +80,8 @@ TEST(Program, RunsUntilSigtermAndCleansUp) {
     const std::string socketPath = std::string(dir) + "/control";
     const std::string dump = std::string(dir) + "/image.bin";
 
-    Process p = spawn({GLOSSSIM_PATH, "--link", link, "--version-string", "V7.2", "--model", "TR-380", "--generate",
-                       "3,2", "--control-socket", socketPath});
+    Process p = spawn({GLOSSSIM_PATH, "--link", link, "--version-string", "V7.2", "--model", "TR-380",
+                       "--generate", "3,2", "--control-socket", socketPath});
     ASSERT_GT(p.pid, 0);
     const std::string banner = p.readLine();
     EXPECT_NE(banner.find(link + " -> /dev/pts/"), std::string::npos) << banner;

@@ -29,14 +29,16 @@ class HostPort {
 public:
     explicit HostPort(const std::string& path) {
         fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) return;
+        if (fd_ < 0)
+            return;
         termios tio{};
         ::tcgetattr(fd_, &tio);
         ::cfmakeraw(&tio);
         ::tcsetattr(fd_, TCSANOW, &tio);
     }
     ~HostPort() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     HostPort(const HostPort&) = delete;
     HostPort& operator=(const HostPort&) = delete;
@@ -48,7 +50,8 @@ public:
     void sendBytes(const std::uint8_t* data, std::size_t size) {
         while (size > 0) {
             const ssize_t n = ::write(fd_, data, size);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             data += n;
             size -= std::size_t(n);
         }
@@ -58,11 +61,13 @@ public:
     // Empty on time-out; `failed` is set when the terminal went away.
     std::vector<std::uint8_t> readChunk(bool* failed = nullptr) {
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, kReadGuardMs) <= 0) return {};
+        if (::poll(&p, 1, kReadGuardMs) <= 0)
+            return {};
         std::uint8_t buffer[512];
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n <= 0) {
-            if (failed) *failed = true;
+            if (failed)
+                *failed = true;
             return {};
         }
         return std::vector<std::uint8_t>(buffer, buffer + n);
@@ -71,17 +76,20 @@ public:
         std::vector<std::uint8_t> out;
         while (out.size() < count) {
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, kReadGuardMs) <= 0) break;
+            if (::poll(&p, 1, kReadGuardMs) <= 0)
+                break;
             std::uint8_t buffer[512];
             const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - out.size()));
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             out.insert(out.end(), buffer, buffer + n);
         }
         return out;
     }
     std::optional<InstrumentFrame> readFrame() {
         auto bytes = readExactly(kFrameSize);
-        if (bytes.size() != kFrameSize) return std::nullopt;
+        if (bytes.size() != kFrameSize)
+            return std::nullopt;
         InstrumentFrame f;
         std::copy(bytes.begin(), bytes.end(), f.bytes.begin());
         return f;
@@ -112,7 +120,8 @@ struct EngineHost : LinkTransport {
     bool pumpUntil(const std::function<bool()>& done) {
         while (!done()) {
             auto chunk = port.readChunk();
-            if (chunk.empty()) return false;
+            if (chunk.empty())
+                return false;
             core.feed(chunk);
         }
         return true;
@@ -120,13 +129,16 @@ struct EngineHost : LinkTransport {
     // The engine's connect sequence: version, identification, capacity.
     bool connect() {
         core.requestVersion();
-        if (!pumpUntil([&] { return core.version() != kInitialVersion; })) return false;
-        if (!core.policy().versionPullsIdentification) core.requestCapacity();
+        if (!pumpUntil([&] { return core.version() != kInitialVersion; }))
+            return false;
+        if (!core.policy().versionPullsIdentification)
+            core.requestCapacity();
         return pumpUntil([&] { return core.capacity().standards != 0; });
     }
     bool readMemory() {
         listener.events.clear();
-        if (core.startMemoryRead() != LINK_STARTED) return false;
+        if (core.startMemoryRead() != LINK_STARTED)
+            return false;
         return pumpUntil([&] { return !listener.events.empty() && listener.events.back() == "read-done"; });
     }
 };
@@ -143,8 +155,8 @@ inline std::unique_ptr<sim::Simulator> startSimulator(sim::SimOptions options) {
     return simulator;
 }
 
-inline sim::SimOptions generatedOptions(const std::string& version, std::uint32_t standards, std::uint32_t records,
-                                        std::uint64_t seed = 7) {
+inline sim::SimOptions generatedOptions(const std::string& version, std::uint32_t standards,
+                                        std::uint32_t records, std::uint64_t seed = 7) {
     sim::SimOptions options;
     options.instrument.version = version;
     options.instrument.seed = seed;

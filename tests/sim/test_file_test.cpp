@@ -33,7 +33,8 @@ TEST_F(TestFile, DumpThenLoadGivesTheSameMemory) {
         Capacity capacity;
         std::uint32_t standards, records;
     };
-    for (const Case& c : {Case{"V7.10", {}, 30, 100}, Case{"V8.02", {40, 127}, 33, 127}, Case{"V6.0", {}, 29, 30}}) {
+    for (const Case& c :
+         {Case{"V7.10", {}, 30, 100}, Case{"V8.02", {40, 127}, 33, 127}, Case{"V6.0", {}, 29, 30}}) {
         SCOPED_TRACE(c.version);
         SimOptions options = generatedOptions(c.version, c.standards, c.records);
         options.instrument.capacity = c.capacity;

@@ -39,7 +39,8 @@ TEST(FileFilter, ExtensionOfTheChosenEntry) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(lumetra::extensionOfFilter(QString::fromUtf8(c.entry)), QString::fromUtf8(c.extension)) << c.entry;
+        EXPECT_EQ(lumetra::extensionOfFilter(QString::fromUtf8(c.entry)), QString::fromUtf8(c.extension))
+            << c.entry;
 }
 
 }  // namespace

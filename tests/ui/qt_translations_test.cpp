@@ -78,7 +78,8 @@ TEST_F(QtTranslations, DISABLED_ChineseMessageBoxPicture) {
     const QString dir = qEnvironmentVariable("LUMETRA_SHOT_DIR");
     ASSERT_FALSE(dir.isEmpty()) << "set LUMETRA_SHOT_DIR";
     ASSERT_TRUE(loadQtTranslations(LANG_SIMPLIFIED));
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否要保存当前的测试数据 ?"),
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
+                    QStringLiteral("是否要保存当前的测试数据 ?"),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     box.show();
     EXPECT_TRUE(box.grab().save(QDir(dir).filePath(QStringLiteral("message_box_zh_CN.png"))));
