@@ -142,9 +142,13 @@ bool SessionJournal::begin(const TestDocument& document, std::string_view source
     if (fd_ >= 0) {
         ::close(fd_);
     }
+    fd_ = -1;
     failed_ = false;
+    // The snapshot is written beside the journal and then takes its place, so
+    // that a crash while it is written leaves the previous journal whole.
     // Only its owner reads a session: the rows may be a customer's.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string beside = path_ + ".new";
+    fd_ = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
         failed_ = true;
         return false;
@@ -155,9 +159,16 @@ bool SessionJournal::begin(const TestDocument& document, std::string_view source
     text += recordLine(record);
     pending_ = std::move(text);
     appendSnapshot(document);
-    write(pending_);
+    write(pending_);  // on disk (when durable) before it replaces anything
     pending_.clear();
-    return !failed_;
+    if (failed_ || ::rename(beside.c_str(), path_.c_str()) != 0) {
+        failed_ = true;
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(beside.c_str());
+        return false;
+    }
+    return true;
 }
 
 void SessionJournal::setSourcePath(std::string_view sourcePath) {

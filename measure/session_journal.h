@@ -46,7 +46,8 @@ public:
     // A write failed since begin() (the disk is full, the folder went away).
     bool failed() const { return failed_; }
 
-    // Starts a session (replacing any journal there) with a snapshot of the document.
+    // Starts a session with a snapshot of the document; the snapshot replaces
+    // any journal there only once it is written whole.
     bool begin(const TestDocument& document, std::string_view sourcePath);
     // The file the session now belongs to (after a save under another name).
     void setSourcePath(std::string_view sourcePath);

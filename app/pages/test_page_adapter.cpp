@@ -1,5 +1,8 @@
 #include "test_page_adapter.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include "app_paths.h"
 #include "ini_file.h"
 #include "link/instrument_link.h"
@@ -39,6 +42,15 @@ private:
     IniFile ini_;
 };
 
+// The unsaved session's journal, in the user's own data folder (one running
+// copy per user, so one journal); empty when that folder cannot be made.
+QString sessionJournalPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return QDir(folder).filePath(QStringLiteral("session.journal"));
+}
+
 class TestPageAdapter : public TestPageHooks {
 public:
     explicit TestPageAdapter(const PageContext& c)
@@ -47,6 +59,10 @@ public:
         page_->setResourceDir(resolvePath(c.programDir, QStringLiteral("res")));
         if (c.config)
             page_->setTestToolPosition(c.config->testToolPos);
+        page_->setJournalPath(sessionJournalPath());
+        if (c.commandStatesChanged)
+            QObject::connect(page_, &CPageGloss::viewStateChanged, page_,
+                             [f = c.commandStatesChanged] { f(); });
     }
     ~TestPageAdapter() override { delete page_.data(); }
 
@@ -76,6 +92,7 @@ public:
             page_->testTool().show();
     }
     QPoint testToolPos() const override { return page_->testToolPosition(); }
+    void offerUnsavedSession() override { page_->offerSessionRestore(); }
 
 private:
     ConfigPageSettings settings_;

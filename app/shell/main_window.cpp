@@ -152,8 +152,6 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     timer1_.setSingleShot(true);
     timer1_.setInterval(100);
     connect(&timer1_, &QTimer::timeout, this, &MainWindow::onTimer1);
-    timer2_.setInterval(100);
-    connect(&timer2_, &QTimer::timeout, this, &MainWindow::onTimer2);
     timer3_.setSingleShot(true);
     timer3_.setInterval(0);
     connect(&timer3_, &QTimer::timeout, this, &MainWindow::onTimer3);
@@ -161,7 +159,6 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     timer4_.setInterval(300);
     connect(&timer4_, &QTimer::timeout, this, &MainWindow::onTimer4);
     timer1_.start();
-    timer2_.start();
     updateCommandStates();
 }
 
@@ -296,6 +293,7 @@ void MainWindow::createPages() {
     context.setTestStandard = [this](const std::array<std::uint8_t, 36>& r) { setTestStandard(r); };
     context.sendStandardToInstrument = [this](const QStringList& texts) { sendStandardToInstrument(texts); };
     context.toleranceChanged = [this] { toleranceChanged(); };
+    context.commandStatesChanged = [this] { updateCommandStates(); };
     for (std::size_t i = 0; i < tabPanes_.size(); ++i) {
         tabPanes_[i] = new QWidget;
         tabPanes_[i]->setObjectName(QStringLiteral("tabPane%1").arg(i));
@@ -381,16 +379,9 @@ void MainWindow::onTimer1() {
     createPages();
     layoutChildren();
     updateCommandStates();
+    if (testPage_)
+        testPage_->offerUnsavedSession();
     timer4_.start();
-}
-
-void MainWindow::onTimer2() {
-    // At most every 100 ms by the clock.
-    qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastRefreshMs_ < 100 && now >= lastRefreshMs_)
-        return;
-    lastRefreshMs_ = now;
-    updateCommandStates();
 }
 
 void MainWindow::onTimer3() {

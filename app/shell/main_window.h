@@ -135,7 +135,6 @@ private:
 
     // timers
     void onTimer1();
-    void onTimer2();
     void onTimer3();
     void onTimer4();
 
@@ -182,8 +181,7 @@ private:
     std::unique_ptr<BrowserPageHooks> browserPage_;
     std::unique_ptr<StandardsPageHooks> standardsPage_;
 
-    QTimer timer1_, timer2_, timer3_, timer4_;
-    qint64 lastRefreshMs_ = 0;
+    QTimer timer1_, timer3_, timer4_;
     bool mayShow_ = false;
     bool started_ = false;
     bool tabsUnlocked_ = false;

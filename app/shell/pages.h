@@ -51,6 +51,8 @@ public:
     virtual void toleranceChanged() {}  // rewrite the tolerance line
     virtual void showTestTool(bool /*show*/) {}
     virtual QPoint testToolPos() const = 0;
+    // At start: offers to restore unsaved rows a crash left behind.
+    virtual void offerUnsavedSession() {}
 };
 
 // The device data page (tab 1).
@@ -86,6 +88,8 @@ struct PageContext {
     // with the five texts (name, 20°, 60°, 85°, tolerance) shown in its edits.
     std::function<void(const QStringList& texts)> sendStandardToInstrument;
     std::function<void()> toleranceChanged;
+    // Something the commands' enabled states depend on changed (the view state, the rows).
+    std::function<void()> commandStatesChanged;
 };
 
 // Creates the pages; an empty function leaves that tab empty.

@@ -140,6 +140,9 @@ public:
     bool hasUnendedSession() const;  // a journal a crash left behind
     // Takes the rows of that journal back as unsaved work; false when there is nothing to take.
     bool restoreSession();
+    // Says that such a journal was found and asks whether to restore it;
+    // the answer No sets it aside. True when rows were restored.
+    bool offerSessionRestore();
     // Sets the journal aside (beside it, ".discarded") without taking it back.
     void discardSession();
 
@@ -204,6 +207,7 @@ private:
     void setTestCaption(const QString& caption);
     void updateModeButton();
     void endSession();
+    void takeRestoredRows(const gloss::TestDocument& restored, const QString& sourcePath);
 
     bool saveTo(const QString& path);
     bool chooseSavePath();

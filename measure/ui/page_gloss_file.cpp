@@ -28,6 +28,10 @@ QString dataFolder() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
 }
 
+QString replaced(QString text, const QString& placeholder, const QString& value) {
+    return text.replace(placeholder, value);
+}
+
 QString withTitle(int id, const QString& path) {
     return uiText(id).replace(QStringLiteral("<%title%>"), path);
 }
@@ -270,6 +274,32 @@ bool CPageGloss::restoreSession() {
     if (!session.found) {
         return false;
     }
+    takeRestoredRows(restored, QString::fromStdString(session.sourcePath));
+    return true;
+}
+
+bool CPageGloss::offerSessionRestore() {
+    if (!hasUnendedSession()) {
+        return false;
+    }
+    gloss::TestDocument restored;
+    const gloss::RestoredSession session = gloss::readSessionJournalFile(journal_->path(), restored);
+    if (!session.found || restored.count() == 0) {
+        discardSession();  // nothing in it worth a question
+        return false;
+    }
+    const QString question =
+        replaced(uiText(text::kAskRestore), QStringLiteral("<r>"), QString::number(restored.count()));
+    if (prompts_->ask(this, uiText(text::kCaptionNotice), question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes) {
+        discardSession();
+        return false;
+    }
+    takeRestoredRows(restored, QString::fromStdString(session.sourcePath));
+    return true;
+}
+
+void CPageGloss::takeRestoredRows(const gloss::TestDocument& restored, const QString& sourcePath) {
     std::optional<gloss::StandardRecord> standard;
     std::vector<gloss::TestRecord> tests;
     for (const gloss::TestSample& row : restored.rows()) {
@@ -282,7 +312,7 @@ bool CPageGloss::restoreSession() {
     model_.setSingleAngle(singleAngle());
     document_.assign(standard, std::move(tests));
     showLoadedRows();
-    filePath_ = QString::fromStdString(session.sourcePath);
+    filePath_ = sourcePath;
     // Restored work is unsaved work: the journal starts again from it.
     changed_ = false;
     setChanged(true);
@@ -291,7 +321,6 @@ bool CPageGloss::restoreSession() {
     }
     showControls(true);
     updateToolVisibility();
-    return true;
 }
 
 void CPageGloss::discardSession() {
