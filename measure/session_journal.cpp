@@ -138,14 +138,13 @@ SessionJournal::~SessionJournal() {
     }
 }
 
-bool SessionJournal::begin(const TestDocument& document, std::string_view sourcePath) {
+bool SessionJournal::prepare(const TestDocument& document, std::string_view sourcePath) {
     if (fd_ >= 0) {
         ::close(fd_);
     }
     fd_ = -1;
+    active_ = false;
     failed_ = false;
-    // The snapshot is written beside the journal and then takes its place, so
-    // that a crash while it is written leaves the previous journal whole.
     // Only its owner reads a session: the rows may be a customer's.
     const std::string beside = path_ + ".new";
     fd_ = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -159,15 +158,29 @@ bool SessionJournal::begin(const TestDocument& document, std::string_view source
     text += recordLine(record);
     pending_ = std::move(text);
     appendSnapshot(document);
-    write(pending_);  // on disk (when durable) before it replaces anything
+    write(pending_);
     pending_.clear();
-    if (failed_ || ::rename(beside.c_str(), path_.c_str()) != 0) {
+    return !failed_;
+}
+
+bool SessionJournal::begin(const TestDocument& document, std::string_view sourcePath) {
+    if (active_) {
+        return true;
+    }
+    if (fd_ < 0 && !prepare(document, sourcePath)) {
+        return false;
+    }
+    // The prepared snapshot (with the changes since) is on disk (when
+    // durable) before it takes the journal's place, so that a crash before
+    // that leaves any previous journal whole.
+    if (failed_ || ::rename((path_ + ".new").c_str(), path_.c_str()) != 0) {
         failed_ = true;
         ::close(fd_);
         fd_ = -1;
-        ::unlink(beside.c_str());
+        ::unlink((path_ + ".new").c_str());
         return false;
     }
+    active_ = true;
     return true;
 }
 
@@ -182,7 +195,11 @@ void SessionJournal::end() {
         ::close(fd_);
         fd_ = -1;
     }
-    ::unlink(path_.c_str());
+    if (active_) {
+        ::unlink(path_.c_str());
+    }
+    ::unlink((path_ + ".new").c_str());
+    active_ = false;
     failed_ = false;
 }
 

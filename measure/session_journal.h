@@ -42,16 +42,25 @@ public:
     SessionJournal& operator=(const SessionJournal&) = delete;
 
     const std::string& path() const { return path_; }
-    bool isOpen() const { return fd_ >= 0; }
-    // A write failed since begin() (the disk is full, the folder went away).
+    // A session is journalled now (begin() until end()).
+    bool isOpen() const { return active_; }
+    // A snapshot waits beside the journal for the first change (prepare()).
+    bool isPrepared() const { return fd_ >= 0 && !active_; }
+    // A write failed since prepare() or begin() (the disk is full, the folder went away).
     bool failed() const { return failed_; }
 
-    // Starts a session with a snapshot of the document; the snapshot replaces
-    // any journal there only once it is written whole.
+    // Writes a snapshot of the document beside the journal ("<path>.new"),
+    // taking later changes, so that the first change costs one record and
+    // not a snapshot of every row: call it when the document is unchanged
+    // (after opening or saving a file). Nothing is pending until begin().
+    bool prepare(const TestDocument& document, std::string_view sourcePath);
+    // Starts a session: the prepared snapshot with the changes since, or a
+    // fresh snapshot of the document, takes the journal's place (replacing
+    // any journal there only once it is written whole).
     bool begin(const TestDocument& document, std::string_view sourcePath);
     // The file the session now belongs to (after a save under another name).
     void setSourcePath(std::string_view sourcePath);
-    // Ends the session: the journal is removed.
+    // Ends the session: the journal (and any prepared snapshot) is removed.
     void end();
 
     void documentChanged(const TestDocument& document, const DocumentChange& change) override;
@@ -64,6 +73,7 @@ private:
     std::string path_;
     bool durable_;
     int fd_ = -1;
+    bool active_ = false;
     bool failed_ = false;
     std::string pending_;
 };

@@ -538,7 +538,7 @@ void CPageGloss::setChanged(bool changed) {
 }
 
 void CPageGloss::endSession() {
-    if (journal_ != nullptr && journal_->isOpen()) {
+    if (journal_ != nullptr) {
         journal_->end();
     }
 }

@@ -207,6 +207,7 @@ private:
     void setTestCaption(const QString& caption);
     void updateModeButton();
     void endSession();
+    void prepareSession();
     void takeRestoredRows(const gloss::TestDocument& restored, const QString& sourcePath);
 
     bool saveTo(const QString& path);

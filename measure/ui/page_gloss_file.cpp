@@ -65,6 +65,7 @@ void CPageGloss::newPage() {
     showStatistics();
     sampleCounter_ = 0;
     updateScrollButtons();
+    prepareSession();
 }
 
 bool CPageGloss::chooseSavePath() {
@@ -104,6 +105,7 @@ bool CPageGloss::saveFile() {
     }
     changed_ = false;
     endSession();
+    prepareSession();
     updateTitle();
     return true;
 }
@@ -228,6 +230,7 @@ bool CPageGloss::openPath(const QString& path) {
 
     filePath_ = path;
     changed_ = false;
+    prepareSession();
     updateTitle();
     if (viewState_ == 0) {
         setViewState(2);
@@ -254,6 +257,17 @@ void CPageGloss::setJournalPath(const QString& path) {
     document_.addObserver(journal_.get());
     if (changed_) {
         journal_->begin(document_, filePath_.toStdString());
+    } else {
+        prepareSession();
+    }
+}
+
+// The snapshot of the unchanged rows is written now, while the page is busy
+// with them anyway (a file was opened or saved), so that the first change
+// costs the journal one record instead of every row.
+void CPageGloss::prepareSession() {
+    if (journal_ != nullptr && !changed_) {
+        journal_->prepare(document_, filePath_.toStdString());
     }
 }
 

@@ -217,6 +217,34 @@ TEST_F(SessionJournalTest, EndingRemovesTheJournalAndNothingIsWrittenOutsideASes
     EXPECT_EQ(back.count(), 3);
 }
 
+// A snapshot prepared while the rows were unchanged: the first change adds
+// one record and makes it the journal.
+TEST_F(SessionJournalTest, APreparedSnapshotBecomesTheJournalAtTheFirstChange) {
+    SessionJournal journal(path, false);
+    TestDocument d;
+    d.setStandard(makeStandard({50, 60, 70}, 0));
+    d.appendTest(makeTest({51, 61, 71}, 0));
+    d.addObserver(&journal);
+    ASSERT_TRUE(journal.prepare(d, "opened.vkg"));
+    EXPECT_TRUE(journal.isPrepared());
+    EXPECT_FALSE(sessionJournalPending(path)) << "nothing unsaved yet";
+    d.appendTest(makeTest({52, 62, 72}, 0));
+    ASSERT_TRUE(journal.begin(d, "opened.vkg"));
+    EXPECT_TRUE(journal.isOpen());
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    d.removeAt(1);
+    TestDocument back;
+    const RestoredSession session = readSessionJournalFile(path, back);
+    EXPECT_TRUE(session.complete);
+    EXPECT_EQ(session.sourcePath, "opened.vkg");
+    EXPECT_EQ(rowsOf(back), rowsOf(d));
+    journal.end();
+    journal.prepare(d, "");
+    journal.end();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+}
+
 TEST_F(SessionJournalTest, NoJournalOrAForeignFileRestoresNothing) {
     TestDocument back;
     back.appendTest(makeTest({1, 2, 3}, 0));
