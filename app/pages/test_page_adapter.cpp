@@ -3,44 +3,14 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include "app_paths.h"
-#include "ini_file.h"
-#include "link/instrument_link.h"
+#include "instrument_page_link.h"
 #include "measure/samples.h"
 #include "page_gloss.h"
-#include "page_link.h"
-#include "page_settings.h"
 #include "test_tool.h"
 
 namespace lumetra {
 
 namespace {
-
-// The page's own keys of the configuration file: read as the file was at the
-// page's creation; DispRef is written to the file at once (on every view
-// switch), the test tool's position is kept for the main window to write at exit.
-class ConfigPageSettings : public PageSettings {
-public:
-    explicit ConfigPageSettings(QString file) : file_(std::move(file)), ini_(IniFile::load(file_)) {}
-    int readInt(const QString& section, const QString& key, int defaultValue) const override {
-        return ini_.intValue(section, key, defaultValue);
-    }
-    QString readText(const QString& section, const QString& key, const QString& defaultValue) const override {
-        return ini_.value(section, key, defaultValue);
-    }
-    void writeInt(const QString& section, const QString& key, int value) override {
-        ini_.setValue(section, key, QString::number(value));
-        if (section == QLatin1String("PageGloss") && key == QLatin1String("DispRef")) {
-            IniFile onDisk = IniFile::load(file_);
-            onDisk.setValue(section, key, QString::number(value));
-            onDisk.save(file_);
-        }
-    }
-
-private:
-    QString file_;
-    IniFile ini_;
-};
 
 // The unsaved session's journal, in the user's own data folder (one running
 // copy per user, so one journal); empty when that folder cannot be made.
@@ -54,11 +24,10 @@ QString sessionJournalPath() {
 class TestPageAdapter : public TestPageHooks {
 public:
     explicit TestPageAdapter(const PageContext& c)
-        : settings_(c.configFile), pageLink_(*c.link), page_(new CPageGloss(settings_, nullptr, c.parent)) {
+        : pageLink_(*c.link), page_(new CPageGloss(c.testPage, c.prompts, *c.detail, c.parent)) {
         page_->setLink(&pageLink_);
-        page_->setResourceDir(resolvePath(c.programDir, QStringLiteral("res")));
-        if (c.config)
-            page_->setTestToolPosition(c.config->testToolPos);
+        if (c.saveDispRef)
+            QObject::connect(page_, &CPageGloss::viewSwitched, page_, c.saveDispRef);
         page_->setJournalPath(sessionJournalPath());
         if (c.commandStatesChanged)
             QObject::connect(page_, &CPageGloss::viewStateChanged, page_,
@@ -95,7 +64,6 @@ public:
     void offerUnsavedSession() override { page_->offerSessionRestore(); }
 
 private:
-    ConfigPageSettings settings_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
 };
@@ -103,7 +71,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TestPageHooks> createTestPage(const PageContext& context) {
-    if (!context.link)
+    if (!context.link || !context.detail)
         return nullptr;
     return std::make_unique<TestPageAdapter>(context);
 }

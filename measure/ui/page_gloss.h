@@ -39,6 +39,7 @@
 #include "measure/statistics.h"
 #include "measure/test_control.h"
 #include "measure/test_document.h"
+#include "page_settings.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -52,8 +53,8 @@ namespace lumetra {
 class CGraphCtrl;
 class CTestTool;
 class PageLink;
-class PagePrompts;
-class PageSettings;
+class DetailState;
+class Prompts;
 
 class CPageGloss : public QWidget {
     Q_OBJECT
@@ -67,9 +68,10 @@ public:
     static constexpr int kV6V7RecordLimit = gloss::kV6V7RecordLimit;
     static constexpr int kRunRowCeiling = gloss::kRunRowCeiling;
 
-    // settings and prompts stay owned by the caller and must outlive the page;
+    // prompts and detail stay owned by the caller and must outlive the page;
     // prompts may be null (message boxes and file dialogs are then used).
-    CPageGloss(PageSettings& settings, PagePrompts* prompts, QWidget* parent = nullptr);
+    CPageGloss(const TestPageSettings& settings, Prompts* prompts, DetailState& detail,
+               QWidget* parent = nullptr);
     ~CPageGloss() override;
 
     void setLink(PageLink* link) { link_ = link; }
@@ -162,6 +164,8 @@ public:
 signals:
     void titleChanged(const QString& title);
     void viewStateChanged(int viewState);
+    // The user switched the view; PageGloss/DispRef keeps it (0 gloss, 1 reflectance).
+    void viewSwitched(int dispRef);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -184,7 +188,8 @@ private:
     void setChanged(bool changed);
     void updateTitle();
 
-    QString toleranceLine() const;
+    QString toleranceLine() const;  // with the current standard's tolerance
+    QString toleranceLine(double tolerance) const;
     QString noStandardLine() const;
     void rewriteStatusLine();
     void showStatistics();
@@ -216,9 +221,9 @@ private:
     bool narrowLayout() const;  // model "tr300"
     QString linkModel() const;
 
-    PageSettings& settings_;
-    std::unique_ptr<PagePrompts> ownPrompts_;
-    PagePrompts* prompts_;
+    std::unique_ptr<Prompts> ownPrompts_;
+    Prompts* prompts_;
+    DetailState& detailState_;
     PageLink* link_ = nullptr;
     QString caption_ = QStringLiteral("Kavelo");
     QString resourceDir_;

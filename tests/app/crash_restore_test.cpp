@@ -7,17 +7,15 @@
 // back in the page.
 //
 // A headless (offscreen) Qt program takes no input from outside, so the child
-// presses the page's test button and answers its message boxes itself.
+// presses the page's test button and answers the questions itself.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,9 +23,9 @@
 
 #include "app_fixture.h"
 #include "measure/session_journal.h"
-#include "messages.h"
 #include "page_factory.h"
 #include "page_gloss.h"
+#include "prompts.h"
 #include "startup.h"
 #include "ui_text.h"
 
@@ -47,33 +45,28 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
-// Answers the boxes the page shows: Yes to the restore question, No to
-// "save the changes?", the default button to anything else.
-void answerBoxes() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr)
-        return;
-    const bool restore = box->text().contains(lumetra::uiText(33116).left(6));
-    QAbstractButton* button = box->button(restore ? QMessageBox::Yes : QMessageBox::No);
-    if (button == nullptr)
-        button = box->defaultButton();
-    if (button == nullptr)
-        button = box->buttons().value(0);
-    if (button != nullptr)
-        button->click();
-}
+// Answers as the user would: Yes to the restore question, No to "save the
+// changes?" and to anything else; messages go to standard error.
+struct ChildPrompts : lumetra::Prompts {
+    QMessageBox::StandardButton ask(QWidget*, const QString&, const QString& text,
+                                    QMessageBox::StandardButtons) override {
+        std::fprintf(stderr, "asked: %s\n", text.toUtf8().constData());
+        return text.contains(lumetra::uiText(33116).left(6)) ? QMessageBox::Yes : QMessageBox::No;
+    }
+    void tell(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "told: %s\n", text.toUtf8().constData());
+    }
+    bool run(QDialog&) override { return false; }
+};
 
 }  // namespace
 
 int runCrashChild(const QString& mode) {
-    lumetra::setMessageHandler([](QWidget*, const QString& text, const QString&) {
-        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-    });
+    ChildPrompts prompts;
     QTimer driver;
     int rows = -1;
     bool reported = false;
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        answerBoxes();
         lumetra::CPageGloss* page = findPage();
         if (page == nullptr)
             return;
@@ -115,6 +108,7 @@ int runCrashChild(const QString& mode) {
     options.programFile = qEnvironmentVariable("APPTEST_PROGRAM");
     options.lockDir = qEnvironmentVariable("APPTEST_LOCK_DIR");
     options.pages = lumetra::builtInPages();
+    options.prompts = &prompts;
     return lumetra::runLumetra(options);
 }
 
