@@ -65,6 +65,14 @@ bool replaceFileAtomically(const std::string& path, std::span<const std::uint8_t
     FileDescriptor fd(raw);
     if (fd.get() < 0)
         return false;
+    // A file that is replaced keeps its permissions: a file the user keeps
+    // private must not come back readable by everyone.
+    struct stat previous {};
+    if (::stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) &&
+        ::fchmod(fd.get(), previous.st_mode & 07777) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
     const bool written = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     const bool closed = fd.close();
     if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
@@ -76,7 +84,10 @@ bool replaceFileAtomically(const std::string& path, std::span<const std::uint8_t
 
 ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes) {
     ReadFileResult result;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking: opening a FIFO for reading would otherwise wait
+    // for a writer, and only regular files are read. O_NONBLOCK has no effect
+    // on reading a regular file.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         result.error = ReadFileError::CannotOpen;

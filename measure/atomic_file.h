@@ -11,11 +11,13 @@
 
 namespace gloss {
 
-// True when the file at path now holds exactly bytes.
+// True when the file at path now holds exactly bytes. A file that is
+// replaced keeps its permission bits; a new one gets 0666 less the umask.
 bool replaceFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The whole file, or nothing when it cannot be opened, read, or is larger
-// than maxBytes.
+// than maxBytes. Anything but a regular file (a FIFO, a device, a folder) is
+// refused as CannotOpen before a byte is read, without waiting.
 enum class ReadFileError { CannotOpen, TooLarge };
 struct ReadFileResult {
     std::vector<std::uint8_t> bytes;

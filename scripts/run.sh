@@ -14,17 +14,29 @@ cmake --build build -j"$(nproc)" --target glosssim lumetra
 
 run_dir=$root/build/run
 mkdir -p "$run_dir"
-tty_link=/tmp/glosssim-run-tty
+# The simulator's link lives in a private folder: a fixed name in the shared
+# temporary folder could be a link another user planted to a terminal of theirs.
+link_dir=$(mktemp -d "${TMPDIR:-/tmp}/glosssim-run.XXXXXX")
+tty_link=$link_dir/tty
 sim_log=$run_dir/glosssim.log
 
 # A V7 multi-angle meter with a few standards and records in its memory.
 build/sim/glosssim --link "$tty_link" --version-string V7.02 --model TR-380 \
   --generate 6,8 --seed 7 --random-readings 86,92 --no-stdin >"$sim_log" 2>&1 &
 sim_pid=$!
-cleanup() { kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; }
+cleanup() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+  rm -rf "$link_dir"
+}
 trap cleanup EXIT
-for _ in $(seq 50); do [[ -e $tty_link ]] && break; sleep 0.1; done
-[[ -e $tty_link ]] || { echo "the simulator did not start:"; cat "$sim_log"; exit 1; }
+sim_ready() { kill -0 "$sim_pid" 2>/dev/null && [[ -L $tty_link && -c $tty_link ]]; }
+for _ in $(seq 50); do
+  sim_ready && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+sim_ready || { echo "the simulator did not start:"; cat "$sim_log"; exit 1; }
 echo "simulator on $tty_link (log: $sim_log)"
 
 # Lumetra keeps its configuration beside the program; point it at the simulator.
@@ -54,6 +66,7 @@ with open(path, "w", encoding="utf-8") as f:
     ini.write(f, space_around_delimiters=False)
 PY
 
+sim_ready || { echo "the simulator stopped:"; cat "$sim_log"; exit 1; }
 if [[ -n ${DISPLAY:-} ]]; then
   "$app_dir/lumetra"
 else

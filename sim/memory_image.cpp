@@ -18,6 +18,17 @@ constexpr std::uint32_t kGeneratedEpoch = 1704067200u;
 
 }  // namespace
 
+std::string generatedStandardName(std::uint32_t slot) {
+    const unsigned number = (slot + 1) % 1000;
+    char name[8];
+    // "标样" in GBK, then two digits: 6 bytes, a full name field.
+    if (number % 5 == 0)
+        std::snprintf(name, sizeof name, "\xB1\xEA\xD1\xF9%02u", (number / 5) % 100);
+    else
+        std::snprintf(name, sizeof name, "STD%03u", number);
+    return name;
+}
+
 MemoryImage::MemoryImage(const Geometry& geometry) : geometry_(geometry), bytes_(geometry.imageSize, 0) {}
 
 bool MemoryImage::block(std::uint32_t index, std::uint8_t out[32]) const {
@@ -80,9 +91,7 @@ void MemoryImage::generate(const GeneratedContents& contents) {
     const std::uint32_t records = std::min(contents.recordsPerStandard, geometry_.recordSlots);
     for (std::uint32_t s = 0; s < standards; ++s) {
         StandardEntry standard;
-        char name[8];
-        std::snprintf(name, sizeof name, "STD%03u", (s + 1) % 1000);
-        standard.name = name;
+        standard.name = generatedStandardName(s);
         const double g60 = random.uniform(8.0, 96.0);
         standard.gloss60 = tenth(g60);
         standard.gloss20 = contents.singleAngle ? nan : tenth(g60 * random.uniform(0.45, 0.85));
@@ -93,6 +102,7 @@ void MemoryImage::generate(const GeneratedContents& contents) {
         storeStandard(s, entry);
         for (std::uint32_t m = 0; m < records; ++m) {
             RecordEntry record;
+            char name[8];
             std::snprintf(name, sizeof name, "T%03u", (m + 1) % 1000);
             record.name = name;
             auto near = [&](float value) { return std::isnan(value) ? value : tenth(value + random.uniform(-2.5, 2.5)); };

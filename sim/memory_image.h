@@ -46,7 +46,7 @@ public:
     bool storeRecord(std::uint32_t slot, std::uint32_t m, std::span<const std::uint8_t> bytes);
 
     void clear();
-    // Deterministic contents: names STD001…, plausible gloss values, tolerances
+    // Deterministic contents: names from generatedStandardName(), plausible gloss values, tolerances
     // and LocalSeconds time stamps, records scattered around their standard.
     void generate(const GeneratedContents& contents);
 
@@ -54,5 +54,10 @@ private:
     Geometry geometry_;
     std::vector<std::uint8_t> bytes_;
 };
+
+// The name of the generated standard in a slot: STD001, STD002, … except that
+// every fifth is a Chinese name in GBK ("标样01" for slot 4, "标样02" for slot
+// 9, …), so pages and files meet double-byte names.
+std::string generatedStandardName(std::uint32_t slot);
 
 }  // namespace gloss::sim

@@ -9,6 +9,7 @@
 
 #include "dialog_util.h"
 #include "main_window_texts.h"
+#include "name_text.h"
 #include "prompts.h"
 #include "protocol/records.h"
 #include "ui_text.h"
@@ -18,7 +19,6 @@ namespace lumetra {
 namespace {
 constexpr int kEditIds[5] = {1106, 1052, 1103, 1104, 1105};
 constexpr int kLabelIds[5] = {1107, 1108, 1109, 1110, 1112};
-constexpr int kMaxNameChars = 6;
 }  // namespace
 
 NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, const QString& model,
@@ -35,7 +35,7 @@ NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, c
         if (i > 0)
             edits_[i]->installEventFilter(this);
     }
-    edits_[0]->setMaxLength(kMaxNameChars);
+    edits_[0]->setValidator(new NameBytesValidator(edits_[0]));
     bool singleAngle = model == QLatin1String("tr300");
     if (singleAngle) {
         edits_[1]->setEnabled(false);
@@ -43,9 +43,12 @@ NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, c
     }
     if (texts && texts->size() >= 5 && !singleAngle) {
         for (int i = 0; i < 5; ++i) edits_[i]->setText(texts->at(i));
+        shownName_ = nameBytes(texts->at(0));
+        showName(edits_[0], shownName_);
     } else {
         gloss::StandardEntry e = gloss::StandardEntry::decode(std::span(buffer_).first(28));
-        edits_[0]->setText(QString::fromLatin1(e.name.c_str()));
+        shownName_ = e.name;
+        showName(edits_[0], e.name);
         const float values[4] = {e.gloss20, e.gloss60, e.gloss85, e.tolerance};
         for (int i = 0; i < 4; ++i) edits_[1 + i]->setText(QString::asprintf("%1.2f", double(values[i])));
     }
@@ -88,16 +91,17 @@ void NewStandardDialog::pressDownload() {
             return;
         }
     }
-    const QString name = edits_[0]->text();
-    for (QChar c : name) {
-        if (c.unicode() >= 128) {
+    // The instrument takes typed names in ASCII only.
+    const std::string name = nameBytes(edits_[0]->text(), shownName_);
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) >= 128) {
             prompts_.tell(this, uiText(text::kNotice), uiText(194));
             return;
         }
     }
     gloss::StandardEntry e = gloss::StandardEntry::decode(std::span(buffer_).first(28));
     e.flag = gloss::kValidFlag;
-    e.name = name.left(kMaxNameChars).toStdString();
+    e.name = name;
     e.gloss20 = values[0];
     e.gloss60 = values[1];
     e.gloss85 = values[2];

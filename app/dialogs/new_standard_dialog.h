@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class QLineEdit;
 class QPushButton;
@@ -41,6 +42,7 @@ private:
     StandardBuffer& buffer_;
     Prompts& prompts_;
     std::array<QLineEdit*, 5> edits_{};
+    std::string shownName_;  // the name's bytes as shown, kept while the text is unedited
     QPushButton* download_;
 };
 

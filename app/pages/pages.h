@@ -16,6 +16,7 @@
 
 class QWidget;
 
+#include "print_settings.h"
 namespace lumetra {
 
 class DetailState;
@@ -48,6 +49,7 @@ public:
     virtual bool saveFile() = 0;
     virtual bool saveFileAs() = 0;
     virtual void print() = 0;
+    virtual void exportPdf() {}  // the report as a PDF file (command 34601)
     virtual void setStandardFromLibrary(const std::array<std::uint8_t, 36>& /*record*/) {}
     virtual void addCurrentStandardToLibrary() {}
     virtual void showTestTool(bool /*show*/) {}
@@ -95,6 +97,8 @@ struct PageContext {
     std::function<void(const QStringList& texts)> sendStandardToInstrument;
     // Something the commands' enabled states depend on changed (the view state, the rows).
     std::function<void()> commandStatesChanged;
+    // The print settings' header entries as they are at the moment of printing.
+    std::function<PrintEntries()> printEntries;
 };
 
 // Creates the pages; an empty function leaves that tab empty.

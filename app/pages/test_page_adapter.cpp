@@ -6,6 +6,7 @@
 #include "instrument_page_link.h"
 #include "measure/samples.h"
 #include "page_gloss.h"
+#include "report_commands.h"
 #include "test_tool.h"
 
 namespace lumetra {
@@ -24,7 +25,9 @@ QString sessionJournalPath() {
 class TestPageAdapter : public TestPageHooks {
 public:
     explicit TestPageAdapter(const PageContext& c)
-        : pageLink_(*c.link), page_(new CPageGloss(c.testPage, c.prompts, *c.detail, c.parent)) {
+        : printEntries_(c.printEntries),
+          pageLink_(*c.link),
+          page_(new CPageGloss(c.testPage, c.prompts, *c.detail, c.parent)) {
         page_->setLink(&pageLink_);
         if (c.saveDispRef)
             QObject::connect(page_, &CPageGloss::viewSwitched, page_, c.saveDispRef);
@@ -48,7 +51,8 @@ public:
     void openFile() override { page_->openFile(); }
     bool saveFile() override { return page_->saveFile(); }
     bool saveFileAs() override { return page_->saveFileAs(); }
-    void print() override {}  // the report comes with the printing part
+    void print() override { openReportPreview(*page_, pageLink_.model(), printEntries()); }
+    void exportPdf() override { exportReportPdf(*page_, pageLink_.model(), printEntries()); }
     void setStandardFromLibrary(const std::array<std::uint8_t, 36>& record) override {
         gloss::StandardRecord standard;
         std::copy(record.begin(), record.end(), standard.bytes.begin());
@@ -64,6 +68,9 @@ public:
     void offerUnsavedSession() override { page_->offerSessionRestore(); }
 
 private:
+    PrintEntries printEntries() const { return printEntries_ ? printEntries_() : PrintEntries{}; }
+
+    std::function<PrintEntries()> printEntries_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
 };

@@ -20,10 +20,11 @@
 #include <QVBoxLayout>
 
 #include "calibration_dialog.h"
+#include "file_filter.h"
 #include "language.h"
 #include "link/instrument_link.h"
-#include "file_filter.h"
 #include "main_window_texts.h"
+#include "print_settings_editor.h"
 #include "prompts.h"
 #include "protocol/debug_log.h"
 #include "ui_text.h"
@@ -60,7 +61,9 @@ struct MenuSpec {
     std::initializer_list<int> items;
 };
 const MenuSpec kMenus[] = {
-    {1, {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, 0, CMD_PRINT, CMD_PRINT_SETTINGS, 0, CMD_EXIT}},
+    {1,
+     {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, 0, CMD_PRINT, CMD_PRINT_SETTINGS, CMD_EXPORT_PDF, 0,
+      CMD_EXIT}},
     {2, {CMD_CONNECT, CMD_CALIBRATE}},
     {3, {CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS, CMD_NEW_STANDARD, 0, CMD_GET_DATA}},
     {4, {CMD_BLUETOOTH}},
@@ -224,6 +227,7 @@ void MainWindow::buildStatusBar() {
     for (std::size_t i = 0; i < status_.size(); ++i) {
         status_[i] = new QLabel(bar);
         status_[i]->setObjectName(QStringLiteral("statusPart%1").arg(i));
+        status_[i]->setTextFormat(Qt::PlainText);  // the instrument's model string is shown here
     }
     linkIcon_ = new QLabel(bar);
     linkIcon_->setObjectName(QStringLiteral("statusLinkIcon"));
@@ -283,6 +287,7 @@ void MainWindow::createPages() {
     context.setTestStandard = [this](const std::array<std::uint8_t, 36>& r) { setTestStandard(r); };
     context.sendStandardToInstrument = [this](const QStringList& texts) { sendStandardToInstrument(texts); };
     context.commandStatesChanged = [this] { updateCommandStates(); };
+    context.printEntries = [this] { return printEntriesOf(config_.print); };
     for (std::size_t i = 0; i < tabPanes_.size(); ++i) {
         tabPanes_[i] = new QWidget;
         tabPanes_[i]->setObjectName(QStringLiteral("tabPane%1").arg(i));
@@ -315,7 +320,8 @@ void MainWindow::createPages() {
 }
 
 void MainWindow::retranslate() {
-    for (std::size_t m = 0; m < std::size(kMenus); ++m) menus_[m]->setTitle(dialogText(text::kMainMenu, kMenus[m].popup));
+    for (std::size_t m = 0; m < std::size(kMenus); ++m)
+        menus_[m]->setTitle(dialogText(text::kMainMenu, kMenus[m].popup));
     for (auto it = menuActions_.begin(); it != menuActions_.end(); ++it)
         it.value()->setText(dialogText(text::kMainMenu, it.key()));
     for (const ToolButton& b : kToolButtons) {
@@ -399,6 +405,7 @@ void MainWindow::updateCommandStates() {
     set(CMD_SAVE_AS, testShowing);
     set(CMD_PRINT, testShowing);
     set(CMD_PRINT_SETTINGS, linked);
+    set(CMD_EXPORT_PDF, testShowing);
     set(CMD_EXIT, true);
     set(CMD_CONNECT, true);
     set(CMD_CALIBRATE, linked);

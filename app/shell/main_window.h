@@ -44,6 +44,7 @@ enum Command : int {
     CMD_SAVE_AS = 32778,
     CMD_PRINT = 32795,
     CMD_PRINT_SETTINGS = 32803,
+    CMD_EXPORT_PDF = 34601,  // the test page's report as a PDF file, with or without a printer
     CMD_EXIT = 32779,
     CMD_CONNECT = 32825,
     CMD_CALIBRATE = 32804,

@@ -61,6 +61,10 @@ void MainWindow::runCommand(int id) {
         case CMD_PRINT:
             commandPrint();
             break;
+        case CMD_EXPORT_PDF:
+            if (testPage_)
+                testPage_->exportPdf();
+            break;
         case CMD_PRINT_SETTINGS:
             if (editPrintSettings_) {
                 PrintSettings edited = config_.print;

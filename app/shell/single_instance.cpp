@@ -5,12 +5,20 @@
 
 namespace lumetra {
 
+QString SingleInstance::defaultLockDir() {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime;
+    // Qt gives no runtime folder when XDG_RUNTIME_DIR is unset and the one it
+    // would use instead in the shared temporary folder is not ours (another
+    // user made it). A lock in the shared folder itself could be held by
+    // anyone for ever, so the lock goes to a folder of the user's own.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/Lumetra");
+}
+
 SingleInstance::SingleInstance(const QString& lockDir) {
-    QString dir = lockDir;
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+    const QString dir = lockDir.isEmpty() ? defaultLockDir() : lockDir;
     QDir().mkpath(dir);
     path_ = QDir::cleanPath(dir) + QStringLiteral("/Tintaro.lock");
     lock_ = std::make_unique<QLockFile>(path_);

@@ -11,8 +11,12 @@ namespace lumetra {
 
 class SingleInstance {
 public:
-    // lockDir empty: the user's runtime folder (or the temporary folder).
+    // lockDir empty: defaultLockDir().
     explicit SingleInstance(const QString& lockDir = {});
+
+    // The user's runtime folder, or when there is none a folder in the user's
+    // home (~/.cache/Lumetra); never a folder other users can write to.
+    static QString defaultLockDir();
     ~SingleInstance();
 
     // True when this copy now holds the lock (or held it already).

@@ -8,6 +8,7 @@
 #include "link/instrument_link.h"
 #include "main_window.h"
 #include "main_window_texts.h"
+#include "print_settings_editor.h"
 #include "prompts.h"
 #include "single_instance.h"
 #include "ui_text.h"
@@ -31,6 +32,7 @@ int runLumetra(const StartupOptions& options) {
         InstrumentLink link;
         MainWindow window(paths, link, options.pages);
         window.setPrompts(options.prompts);
+        window.setPrintSettingsEditor(editPrintSettings);
         code = QApplication::exec();
     }
     instance.release();

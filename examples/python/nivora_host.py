@@ -132,13 +132,13 @@ def run(nv, port):
             nv.NV_GetStand(0, i, ctypes.byref(item))
             e = item.contents.entry
             records = item.contents.records.contents.count
-            print(f"  {e.name.decode(errors='replace'):6}  {e.gloss20:7.1f} {e.gloss60:7.1f} {e.gloss85:7.1f}"
+            print(f"  {e.name.decode('gbk', errors='replace'):6}  {e.gloss20:7.1f} {e.gloss60:7.1f} {e.gloss85:7.1f}"
                   f"  ±{e.tolerance:.1f}  {records} records")
             for j in range(records):
                 record = ctypes.POINTER(RecordEntry)()
                 nv.NV_GetRecord(0, i, j, ctypes.byref(record))
                 r = record.contents
-                print(f"      {r.name.decode(errors='replace'):6}  {r.gloss20:7.1f} {r.gloss60:7.1f} {r.gloss85:7.1f}")
+                print(f"      {r.name.decode('gbk', errors='replace'):6}  {r.gloss20:7.1f} {r.gloss60:7.1f} {r.gloss85:7.1f}")
     finally:
         nv.NV_Term()
 

@@ -13,6 +13,7 @@
 
 #include "measure/reflectance.h"
 #include "measure_texts.h"
+#include "name_text.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -53,7 +54,8 @@ CDataDlg::CDataDlg(DetailState& shared, QWidget* parent) : QDialog(parent), shar
     auto* grid = new QGridLayout(group_);
     layout->addWidget(group_);
 
-    name_ = makeEdit(group_, 6, QStringLiteral("name"));
+    name_ = makeEdit(group_, 0, QStringLiteral("name"));
+    name_->setValidator(new NameBytesValidator(name_));
     grid->addWidget(new QLabel(dlgText(2001), group_), 0, 0);
     grid->addWidget(name_, 0, 1);
 
@@ -186,22 +188,25 @@ void CDataDlg::prepare() {
     } else if (standard_ != nullptr) {
         group_->setTitle(uiText(text::kStandardSample));
         if (shared.pendingDownload) {
-            name_->setText(shared.pendingTexts[0]);
+            shownName_ = nameBytes(shared.pendingTexts[0]);
+            showName(name_, shownName_);
             gloss_[0]->setText(shared.pendingTexts[1]);
             gloss_[1]->setText(shared.pendingTexts[2]);
             gloss_[2]->setText(shared.pendingTexts[3]);
             tolerance_->setText(shared.pendingTexts[4]);
             shared.pendingDownload = false;
         } else {
-            QString name = QString::fromStdString(standard_->name());
+            shownName_ = standard_->name();
             if (shared.origin == DetailState::TestPageAddToLibrary) {
                 if (shared.freshOpen) {
                     ++shared.libraryRowCount;
                     incrementedCount_ = true;
                 }
-                name = QString::asprintf("%s%03d", name.toUtf8().constData(), shared.libraryRowCount).left(6);
+                // The row number follows the name's bytes, 6 of them kept.
+                shownName_ += QString::asprintf("%03d", shared.libraryRowCount).toStdString();
+                shownName_.resize(gloss::gbkWholePrefix(shownName_));
             }
-            name_->setText(name);
+            showName(name_, shownName_);
             const gloss::Reading r = standard_->reading();
             gloss_[0]->setText(QString::asprintf("%1.2f", double(r.gloss20)));
             gloss_[1]->setText(QString::asprintf("%1.1f", double(r.gloss60)));
@@ -263,7 +268,7 @@ void CDataDlg::stepTolerance(int steps) {
 
 void CDataDlg::accept() {
     if (!test_ && standard_ != nullptr) {
-        standard_->setName(name_->text().left(6).toStdString());
+        standard_->setName(nameBytes(name_->text(), shownName_));
         gloss::Reading r;
         r.gloss20 = float(leadingNumber(gloss_[0]->text()));
         r.gloss60 = float(leadingNumber(gloss_[1]->text()));

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <optional>
+#include <string>
 
 #include "detail_state.h"
 #include "measure/samples.h"
@@ -72,6 +73,7 @@ private:
     QString numberText_;
     bool editingValues_ = false;
     QString model_;
+    std::string shownName_;  // the name's bytes as the dialog opened, kept while the text is unedited
     bool prepared_ = false;
     bool echoGuard_ = false;
     bool incrementedCount_ = false;

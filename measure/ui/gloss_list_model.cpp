@@ -6,6 +6,7 @@
 
 #include "measure/reflectance.h"
 #include "measure_texts.h"
+#include "name_text.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -224,7 +225,7 @@ void GlossListModel::emitRowChanged(int index) {
 GlossListModel::Row GlossListModel::renderedStandardRow() const {
     const gloss::StandardRecord& s = *document_.standard();
     Row row;
-    row.text[Number] = QString::fromStdString(s.name());
+    row.text[Number] = nameText(s.name());
     row.text[Time] = QString::fromStdString(gloss::formatLocalSeconds(s.time()));
     renderStandardValues(row, "%.1f");
     for (int angle = 0; angle < 3; ++angle) {

@@ -1,11 +1,9 @@
 #include "graph_ctrl.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygon>
 #include <QToolTip>
 #include <algorithm>
 #include <array>
@@ -18,12 +16,6 @@ namespace {
 constexpr std::array<double, 22> kLadder = {0.1,    1,      5,       10,      25,      50,      100,   200,
                                             500,    1000,   2000,    5000,    10000,   20000,   50000, 100000,
                                             200000, 500000, 1000000, 2000000, 5000000, 10000000};
-constexpr int kLegendRow = 17;
-constexpr int kLegendBoxWidth = 15;
-constexpr int kLegendBoxHeight = 12;
-constexpr int kArrowToPlot = CGraphCtrl::kArrow + 5;  // from the arrow's tip to the top of the scale
-constexpr int kLeastTopMargin = 2;
-constexpr int kTick = 7;
 
 QString formatValue(double value, int decimals) {
     return QString::asprintf("%1.*f", std::clamp(decimals, 0, 2), value);
@@ -34,11 +26,6 @@ QString formatValue(double value, int decimals) {
 CGraphCtrl::CGraphCtrl(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    axisFont_.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                           QStringLiteral("DejaVu Sans")});
-    axisFont_.setPixelSize(12);
-    axisFont_.setWeight(QFont::ExtraLight);
 }
 
 double CGraphCtrl::ladderStepAbove(double v) {
@@ -59,14 +46,14 @@ bool CGraphCtrl::addSeries(int id, const QColor& colour, const QString& name, do
     s.colour = colour;
     s.name = name;
     s.slotWidth = slotWidth;
-    series_.push_back(s);
+    chart_.series.push_back(s);
     relayout();
     changed();
     return true;
 }
 
 CGraphCtrl::Series* CGraphCtrl::findSeries(int id) {
-    for (auto& s : series_) {
+    for (auto& s : chart_.series) {
         if (s.id == id) {
             return &s;
         }
@@ -74,16 +61,17 @@ CGraphCtrl::Series* CGraphCtrl::findSeries(int id) {
     return nullptr;
 }
 
-const CGraphCtrl::Series* CGraphCtrl::seriesById(int id) const {
-    return const_cast<CGraphCtrl*>(this)->findSeries(id);
-}
-
 double CGraphCtrl::scaleMaximum(int seriesId) const {
     const Series* s = seriesById(seriesId);
     return s != nullptr ? s->scaleMaximum : 0.0;
 }
 
+// A value that is not finite (a damaged file, a failed reading) never sets
+// the scale: it would make every other point undrawable.
 void CGraphCtrl::raiseMaximum(Series& series, double value, bool strictly) {
+    if (!std::isfinite(value)) {
+        return;
+    }
     const bool raise = strictly ? value > series.scaleMaximum : value >= series.scaleMaximum;
     if (raise) {
         series.scaleMaximum = ladderStepAbove(value);
@@ -96,7 +84,7 @@ int CGraphCtrl::insertItem(int index, const QString& label) {
     }
     Item item;
     item.label = label;
-    items_.insert(items_.begin() + index, std::move(item));
+    chart_.items.insert(chart_.items.begin() + index, std::move(item));
     relayout();
     changed();
     return index;
@@ -107,7 +95,7 @@ bool CGraphCtrl::addPoint(int item, int position, double value, int seriesId) {
     if (item < 0 || item >= itemCount() || series == nullptr) {
         return false;
     }
-    auto& points = items_[std::size_t(item)].points;
+    auto& points = chart_.items[std::size_t(item)].points;
     if (position < 0 || position > int(points.size())) {
         return false;
     }
@@ -120,10 +108,10 @@ bool CGraphCtrl::addPoint(int item, int position, double value, int seriesId) {
     // (rather than the added point's own) keeps a series that a view switch
     // raised alone from being squeezed below its own points.
     double shared = 0.0;
-    for (const auto& s : series_) {
+    for (const auto& s : chart_.series) {
         shared = std::max(shared, s.scaleMaximum);
     }
-    for (auto& s : series_) {
+    for (auto& s : chart_.series) {
         s.scaleMaximum = shared;
     }
     relayout();
@@ -136,7 +124,7 @@ bool CGraphCtrl::setPoint(int item, int position, double value, int seriesId) {
     if (item < 0 || item >= itemCount() || series == nullptr) {
         return false;
     }
-    auto& points = items_[std::size_t(item)].points;
+    auto& points = chart_.items[std::size_t(item)].points;
     if (position < 0 || position >= int(points.size()) ||
         points[std::size_t(position)].seriesId != seriesId) {
         return false;
@@ -152,7 +140,7 @@ bool CGraphCtrl::setItemLabel(int item, const QString& label) {
     if (item < 0 || item >= itemCount()) {
         return false;
     }
-    items_[std::size_t(item)].label = label;
+    chart_.items[std::size_t(item)].label = label;
     changed();
     return true;
 }
@@ -161,14 +149,14 @@ bool CGraphCtrl::removeItem(int item) {
     if (item < 0 || item >= itemCount()) {
         return false;
     }
-    for (const auto& p : items_[std::size_t(item)].points) {
+    for (const auto& p : chart_.items[std::size_t(item)].points) {
         if (Series* s = findSeries(p.seriesId)) {
             s->scaleMaximum = kInitialMaximum;
         }
     }
-    items_.erase(items_.begin() + item);
-    if (firstVisible_ > 0 && firstVisible_ >= itemCount()) {
-        firstVisible_ = std::max(0, itemCount() - 1);
+    chart_.items.erase(chart_.items.begin() + item);
+    if (chart_.firstVisible > 0 && chart_.firstVisible >= itemCount()) {
+        chart_.firstVisible = std::max(0, itemCount() - 1);
     }
     relayout();
     changed();
@@ -176,32 +164,27 @@ bool CGraphCtrl::removeItem(int item) {
 }
 
 void CGraphCtrl::removeAll() {
-    items_.clear();
-    for (auto& s : series_) {
+    chart_.items.clear();
+    for (auto& s : chart_.series) {
         s.scaleMaximum = kInitialMaximum;
     }
-    firstVisible_ = 0;
+    chart_.firstVisible = 0;
     relayout();
     changed();
 }
 
 void CGraphCtrl::setFirstVisible(int first) {
     first = std::clamp(first, 0, std::max(0, itemCount()));
-    if (first == firstVisible_) {
+    if (first == chart_.firstVisible) {
         return;
     }
-    firstVisible_ = first;
+    chart_.firstVisible = first;
     relayout();
     changed();
 }
 
 int CGraphCtrl::visibleCount() const {
-    double perItem = kItemSpacing;
-    for (const auto& s : series_) {
-        perItem += s.slotWidth;
-    }
-    const int count = int((area().width() - 2 * kMargin) / perItem);
-    return std::max(0, count);
+    return trendVisibleCount(chart_, width());
 }
 
 void CGraphCtrl::showLastPage() {
@@ -222,296 +205,71 @@ bool CGraphCtrl::seriesVisible(int id) const {
 }
 
 void CGraphCtrl::setUnitText(const QString& text) {
-    unitText_ = text;
+    chart_.unitText = text;
     changed();
 }
 
 void CGraphCtrl::setAxisTitle(const QString& text) {
-    axisTitle_ = text;
+    chart_.axisTitle = text;
     changed();
 }
 
 void CGraphCtrl::setTitle(const QString& text) {
-    title_ = text;
+    chart_.title = text;
     changed();
 }
 
-void CGraphCtrl::setArea(const QRect& area) {
-    customArea_ = area;
-    changed();
-}
-
-QRect CGraphCtrl::area() const {
-    return customArea_.isValid() ? customArea_ : rect();
-}
-
-int CGraphCtrl::labelHeight() const {
-    return QFontMetrics(axisFont_).height();
-}
-
-CGraphCtrl::Frame CGraphCtrl::frameOf(const QRect& a) const {
-    const int th = labelHeight();
-    const int readable = kDivisions * th;  // a plot this high gives each scale label its own line
-    int top = kMargin;
-    int bottom = kMargin;
-    if (a.height() - top - bottom - kArrowToPlot < readable) {
-        // Take the room from the margins, evenly, but keep the arrow's tip
-        // inside and a line for the item labels under the X axis.
-        const int spare = std::max(0, a.height() - kArrowToPlot - readable);
-        bottom = std::clamp(spare / 2, th + 4, kMargin);
-        top = std::clamp(spare - bottom, kLeastTopMargin, kMargin);
-    }
-    Frame f;
-    f.axisTop = a.top() + top;
-    f.baseline = a.top() + a.height() - bottom;
-    f.plot = std::max(0, f.baseline - f.axisTop - kArrowToPlot);
-    return f;
-}
-
-std::vector<CGraphCtrl::ScaleMark> CGraphCtrl::scaleMarks(int seriesPosition, const QRect& a) const {
-    std::vector<ScaleMark> marks;
-    const Frame f = frameOf(a);
-    const int step = f.plot / kDivisions;
-    if (step < 1 || seriesPosition < 0 || seriesPosition >= seriesCount()) {
-        return marks;
-    }
-    const double maximum = series_[std::size_t(seriesPosition)].scaleMaximum;
-    const int th = labelHeight();
-    // Where the divisions lie closer than a label's height, only every
-    // stride-th division from the top one down is labelled.
-    int stride = 1;
-    while (stride < kDivisions && stride * step < th) {
-        ++stride;
-    }
-    for (int i = 1; i <= kDivisions; ++i) {
-        ScaleMark m;
-        m.y = f.baseline - i * step;
-        m.value = maximum / kDivisions * i;
-        const QRect label(a.left(), m.y - th / 2, kMargin - 2, th);
-        const bool fits = label.top() >= a.top() && label.bottom() <= a.bottom();
-        if ((kDivisions - i) % stride == 0 && fits) {
-            m.label = label;
-        }
-        marks.push_back(m);
-    }
-    return marks;
-}
-
-std::vector<QRect> CGraphCtrl::legendBoxes(const QRect& a) const {
-    std::vector<QRect> boxes;
-    if (series_.size() < 2) {
-        return boxes;
-    }
-    const Frame f = frameOf(a);
-    for (std::size_t sp = 0; sp < series_.size(); ++sp) {
-        const QRect box(a.left() + a.width() - 45, f.axisTop + int(sp) * kLegendRow, kLegendBoxWidth,
-                        kLegendBoxHeight);
-        // A row that would stick out of a low area is left out.
-        boxes.push_back(box.bottom() <= a.bottom() ? box : QRect());
-    }
-    return boxes;
-}
-
-// Only the items from the first visible one to the right end of the plot get
-// positions: scrolling and appending then cost the same for 10 or 10,000 rows.
 void CGraphCtrl::relayout() {
-    const QRect a = area();
-    const Frame frame = frameOf(a);
-    const int baseline = frame.baseline;
-    const int plot = frame.plot;
-    const int limit = a.left() + a.width() - kMargin;
-    int cursor = a.left() + kMargin;
-    for (int i = firstVisible_; i < itemCount(); ++i) {
-        Item& item = items_[std::size_t(i)];
-        cursor += kItemSpacing;
-        item.x = cursor;
-        for (auto& p : item.points) {
-            const Series* s = findSeries(p.seriesId);
-            if (s == nullptr || !s->visible) {
-                continue;
-            }
-            p.left = cursor;
-            p.right = cursor + int(s->slotWidth);
-            p.baseline = baseline;
-            const double scale = s->scaleMaximum != 0.0 ? plot / s->scaleMaximum : 0.0;
-            p.y = baseline - int(std::trunc(scale * p.value));
-            cursor = p.right;
-        }
-        if (cursor >= limit) {
-            break;
-        }
-    }
+    layout_ = layoutTrendChart(chart_, rect());
 }
 
-void CGraphCtrl::drawInto(QPainter& painter, const QRect& target) {
-    const QRect previous = customArea_;
-    const bool foreign = target != area();
-    if (foreign) {
-        customArea_ = target;
-        relayout();
-    }
-    const QRect a = target;
-    const int left = a.left();
-    const int top = a.top();
-    const int width = a.width();
-    const Frame frame = frameOf(a);
-    const int baseline = frame.baseline;
-    const int limit = left + width - kMargin;
-    const int axisX = left + kMargin;
-    const int axisTop = frame.axisTop;
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setClipRect(a);
-    painter.fillRect(a, Qt::white);
-    painter.setFont(axisFont_);
-    const QFontMetrics fm(axisFont_, painter.device());
-    const int th = fm.height();
-
-    if (frame.plot > 0) {
-        // Unit text reading downwards just right of the Y axis; axis title;
-        // chart title. Each only where it fits between the axes.
-        painter.setPen(Qt::black);
-        if (axisTop + 8 + fm.horizontalAdvance(unitText_) <= baseline) {
-            painter.save();
-            painter.translate(axisX + th + 8, axisTop + 8);
-            painter.rotate(90);
-            painter.drawText(QPoint(0, fm.ascent()), unitText_);
-            painter.restore();
-        }
-        if (baseline - th - 2 >= axisTop) {
-            painter.drawText(QRect(axisX, baseline - th - 2, width - 2 * kMargin, th),
-                             Qt::AlignRight | Qt::AlignBottom, axisTitle_);
-        }
-        if (!title_.isEmpty() && axisTop - top >= th) {
-            painter.drawText(QRect(left, top, width, axisTop - top), Qt::AlignCenter, title_);
-        }
-
-        // Scale: a tick at each division and one label per visible series.
-        for (std::size_t sp = 0; sp < series_.size(); ++sp) {
-            const Series& s = series_[sp];
-            const auto marks = scaleMarks(int(sp), a);
-            for (const ScaleMark& m : marks) {
-                if (sp == 0) {
-                    painter.drawLine(axisX, m.y, axisX + kTick, m.y);
-                }
-                if (s.visible && !m.label.isEmpty()) {
-                    painter.drawText(m.label, Qt::AlignRight | Qt::AlignVCenter,
-                                     QString::asprintf("%1.1f", m.value));
-                }
-            }
-        }
-
-        // Axes with filled arrowheads.
-        painter.setBrush(Qt::black);
-        painter.drawLine(axisX, baseline, limit, baseline);
-        painter.drawPolygon(QPolygon({QPoint(limit, baseline), QPoint(limit - kArrow, baseline - kArrow / 2),
-                                      QPoint(limit - kArrow, baseline + kArrow / 2)}));
-        painter.drawLine(axisX, baseline, axisX, axisTop);
-        painter.drawPolygon(QPolygon({QPoint(axisX, axisTop), QPoint(axisX - kArrow / 2, axisTop + kArrow),
-                                      QPoint(axisX + kArrow / 2, axisTop + kArrow)}));
-        painter.setBrush(Qt::NoBrush);
-
-        // Lines, markers and item labels of the laid-out items.
-        int lastItem = firstVisible_;
-        for (int i = firstVisible_; i < itemCount(); ++i) {
-            lastItem = i + 1;
-            if (items_[std::size_t(i)].x >= limit) {
-                break;
-            }
-        }
-        for (std::size_t sp = 0; sp < series_.size(); ++sp) {
-            const Series& s = series_[sp];
-            if (sp == 0) {
-                painter.setPen(labelColour_);
-                for (int i = firstVisible_; i < lastItem; ++i) {
-                    const Item& item = items_[std::size_t(i)];
-                    if (item.x < limit) {
-                        painter.drawText(QPoint(item.x, baseline + 3 + fm.ascent()), item.label);
-                    }
-                }
-            }
-            if (!s.visible) {
-                continue;
-            }
-            QPolygon line;
-            for (int i = firstVisible_; i < lastItem; ++i) {
-                for (const auto& p : items_[std::size_t(i)].points) {
-                    if (p.seriesId == s.id && p.right <= limit) {
-                        line << QPoint(p.x(), p.y);
-                    }
-                }
-            }
-            painter.setPen(QPen(s.colour, 2));
-            if (line.size() > 1) {
-                painter.drawPolyline(line);
-            }
-            for (const QPoint& pt : std::as_const(line)) {
-                painter.drawLine(pt.x(), baseline, pt.x(), baseline - 3);
-                painter.fillRect(QRect(pt.x() - 3, pt.y() - 3, 6, 6), s.colour);
-            }
+const TrendPlacedPoint* CGraphCtrl::placedPoint(int item, int position) const {
+    for (const auto& p : layout_.points) {
+        if (p.item == item && p.position == position) {
+            return &p;
         }
     }
+    return nullptr;
+}
 
-    // Legend with the visibility mark.
-    const auto boxes = legendBoxes(a);
-    for (std::size_t sp = 0; sp < boxes.size(); ++sp) {
-        const Series& s = series_[sp];
-        const QRect& box = boxes[sp];
-        if (box.isEmpty()) {
-            continue;
+int CGraphCtrl::placedItemX(int item) const {
+    for (const auto& placed : layout_.items) {
+        if (placed.index == item) {
+            return placed.x;
         }
-        painter.fillRect(box, s.colour);
-        painter.setPen(Qt::black);
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
-        if (s.visible) {
-            painter.drawText(box, Qt::AlignCenter, QStringLiteral("#"));
-        }
-        painter.drawText(QRect(box.right() + 6, box.top() - 2, kMargin, box.height() + 4),
-                         Qt::AlignLeft | Qt::AlignVCenter, s.name);
     }
-    painter.restore();
+    return -1;
+}
 
-    if (foreign) {
-        customArea_ = previous;
-        relayout();
-    }
+void CGraphCtrl::drawInto(QPainter& painter, const QRect& target) const {
+    drawTrendChart(painter, target, chart_);
 }
 
 bool CGraphCtrl::pointAt(const QPoint& pos, int* item, int* position) const {
-    const QRect a = area();
-    if (frameOf(a).plot <= 0) {
+    if (layout_.frame.plot <= 0) {
         return false;  // no points are drawn
     }
-    const int limit = a.left() + a.width() - kMargin;
-    for (int i = firstVisible_; i < itemCount(); ++i) {
-        const Item& it = items_[std::size_t(i)];
-        if (it.x >= limit) {
-            break;
+    for (const TrendPlacedPoint& p : layout_.points) {
+        if (!p.drawable || p.right > layout_.limit) {
+            continue;
         }
-        for (std::size_t k = 0; k < it.points.size(); ++k) {
-            const Point& p = it.points[k];
-            if (!seriesVisible(p.seriesId) || p.right > limit) {
-                continue;
+        const QRect slot =
+            QRect(QPoint(p.left, std::min(p.y, p.baseline)), QPoint(p.right - 1, std::max(p.y, p.baseline)));
+        if (slot.contains(pos)) {
+            if (item != nullptr) {
+                *item = p.item;
             }
-            const QRect slot = QRect(QPoint(p.left, std::min(p.y, p.baseline)),
-                                     QPoint(p.right - 1, std::max(p.y, p.baseline)));
-            if (slot.contains(pos)) {
-                if (item != nullptr) {
-                    *item = i;
-                }
-                if (position != nullptr) {
-                    *position = int(k);
-                }
-                return true;
+            if (position != nullptr) {
+                *position = p.position;
             }
+            return true;
         }
     }
     return false;
 }
 
 int CGraphCtrl::legendAt(const QPoint& pos) const {
-    const auto boxes = legendBoxes(area());
+    const auto boxes = legendBoxes(rect());
     for (std::size_t sp = 0; sp < boxes.size(); ++sp) {
         if (boxes[sp].contains(pos)) {
             return int(sp);
@@ -524,7 +282,7 @@ QString CGraphCtrl::pointText(int item, int position) const {
     if (item < 0 || item >= itemCount()) {
         return {};
     }
-    const Item& it = items_[std::size_t(item)];
+    const Item& it = chart_.items[std::size_t(item)];
     if (position < 0 || position >= int(it.points.size())) {
         return {};
     }
@@ -547,7 +305,7 @@ void CGraphCtrl::paintEvent(QPaintEvent*) {
         buffer_ = QPixmap(pixels);
         buffer_.setDevicePixelRatio(ratio);
         QPainter bp(&buffer_);
-        drawInto(bp, rect());
+        drawTrendChart(bp, rect(), chart_);
         bufferValid_ = true;
     }
     QPainter p(this);
@@ -582,14 +340,14 @@ void CGraphCtrl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const int legend = legendAt(pos);
         if (legend >= 0) {
-            Series& s = series_[std::size_t(legend)];
+            Series& s = chart_.series[std::size_t(legend)];
             s.visible = !s.visible;
             relayout();
             changed();
             emit seriesToggled(s.id, s.visible);
             return;
         }
-        const QRect a = area();
+        const QRect a = rect();
         const Frame frame = frameOf(a);
         const QRect plot(a.left() + kMargin, frame.axisTop, a.width() - 2 * kMargin,
                          frame.baseline - frame.axisTop);
@@ -601,7 +359,7 @@ void CGraphCtrl::mouseReleaseEvent(QMouseEvent* event) {
         int position = -1;
         int seriesId = -1;
         if (pointAt(pos, &item, &position)) {
-            seriesId = items_[std::size_t(item)].points[std::size_t(position)].seriesId;
+            seriesId = chart_.items[std::size_t(item)].points[std::size_t(position)].seriesId;
         }
         emit rightClicked(item, seriesId);
     }

@@ -1,71 +1,32 @@
 #pragma once
 // The trend graph under the test page's list: one item per list row, one
-// point per angle, joined into one line per angle. The drawing code takes a
-// painter and a rectangle, so the printed report draws the same chart into
-// its page.
-#include <QColor>
-#include <QFont>
+// point per angle, joined into one line per angle. The chart itself is plain
+// data (TrendChart) drawn by drawTrendChart, so the printed report draws a
+// copy of it into its page without touching this widget.
 #include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 #include <vector>
 
+#include "trend_chart.h"
+
 namespace lumetra {
 
 class CGraphCtrl : public QWidget {
     Q_OBJECT
 public:
-    struct Series {
-        int id = 0;
-        QColor colour;
-        QString name;
-        double slotWidth = 12.0;
-        double scaleMaximum = 5.0;
-        bool visible = true;
-        int decimals = 2;
-    };
-    struct Point {
-        double value = 0.0;
-        int seriesId = 0;
-        // Layout, valid only for laid-out (visible) items.
-        int left = 0;
-        int y = 0;
-        int right = 0;
-        int baseline = 0;
-        int x() const { return (left + right) / 2; }
-    };
-    struct Item {
-        QString label;
-        std::vector<Point> points;
-        int x = 0;  // left end of the item's first slot, once laid out
-    };
+    using Series = TrendSeries;
+    using Point = TrendPoint;
+    using Item = TrendItem;
+    using Frame = TrendFrame;
+    using ScaleMark = TrendScaleMark;
 
-    // Where the chart's parts lie in an area. The horizontal margins are
-    // always kMargin. The vertical ones are kMargin too while the plot under
-    // them keeps room for five scale labels; a lower area gets smaller
-    // vertical margins, down to room for the Y axis' arrow above and the item
-    // labels below. plot is 0 when not even that fits: then only the white
-    // background (and the legend rows that fit) is drawn.
-    struct Frame {
-        int axisTop = 0;   // tip of the Y axis' arrow; the legend's first row
-        int baseline = 0;  // the X axis
-        int plot = 0;      // plot height: the scale's maximum lies this far above the baseline
-    };
-    // One division of the Y scale: its tick's y, the value it stands for, and
-    // the label's rectangle left of the axis (empty when the label is left
-    // out so that labels never overlap).
-    struct ScaleMark {
-        int y = 0;
-        double value = 0.0;
-        QRect label;
-    };
-
-    static constexpr int kMargin = 50;
-    static constexpr int kArrow = 6;
-    static constexpr int kItemSpacing = 12;
+    static constexpr int kMargin = TrendChart::kMargin;
+    static constexpr int kArrow = TrendChart::kArrow;
+    static constexpr int kItemSpacing = TrendChart::kItemSpacing;
     static constexpr double kInitialMaximum = 5.0;
-    static constexpr int kDivisions = 5;
+    static constexpr int kDivisions = TrendChart::kDivisions;
 
     explicit CGraphCtrl(QWidget* parent = nullptr);
 
@@ -73,9 +34,9 @@ public:
     static double ladderStepAbove(double v);
 
     bool addSeries(int id, const QColor& colour, const QString& name, double slotWidth = 12.0);
-    int seriesCount() const { return int(series_.size()); }
-    Series& seriesAt(int position) { return series_.at(std::size_t(position)); }
-    const Series* seriesById(int id) const;
+    int seriesCount() const { return int(chart_.series.size()); }
+    const Series& seriesAt(int position) const { return chart_.series.at(std::size_t(position)); }
+    const Series* seriesById(int id) const { return chart_.seriesById(id); }
     double scaleMaximum(int seriesId) const;
 
     int insertItem(int index, const QString& label);  // index beyond the end appends; returns the index
@@ -84,10 +45,10 @@ public:
     bool setItemLabel(int item, const QString& label);
     bool removeItem(int item);
     void removeAll();
-    int itemCount() const { return int(items_.size()); }
-    const Item& itemAt(int item) const { return items_.at(std::size_t(item)); }
+    int itemCount() const { return int(chart_.items.size()); }
+    const Item& itemAt(int item) const { return chart_.items.at(std::size_t(item)); }
 
-    int firstVisible() const { return firstVisible_; }
+    int firstVisible() const { return chart_.firstVisible; }
     void setFirstVisible(int first);
     int visibleCount() const;
     // Scrolls so that the newest item is the last visible one.
@@ -96,21 +57,29 @@ public:
     void setSeriesVisible(int id, bool visible);
     bool seriesVisible(int id) const;
     void setUnitText(const QString& text);
-    QString unitText() const { return unitText_; }
+    QString unitText() const { return chart_.unitText; }
     void setAxisTitle(const QString& text);
     void setTitle(const QString& text);
 
-    // For the report: lay out for another rectangle than the widget, then draw.
-    void setArea(const QRect& area);  // an empty rectangle returns to the widget's own
-    QRect area() const;
+    // The chart as it is shown, for drawing elsewhere (the printed report).
+    const TrendChart& chart() const { return chart_; }
+    // Draws the chart into any painter at any rectangle; the widget's own
+    // layout stays as it is.
+    void drawInto(QPainter& painter, const QRect& target) const;
+    // Recomputes the widget's own layout (done after every change and resize).
     void relayout();
-    void drawInto(QPainter& painter, const QRect& target);
-    Frame frameOf(const QRect& area) const;
+    // Where a point lies on the widget, or null when its item is not laid out
+    // or its series is hidden.
+    const TrendPlacedPoint* placedPoint(int item, int position) const;
+    int placedItemX(int item) const;  // -1 when not laid out
+    Frame frameOf(const QRect& area) const { return trendFrame(chart_, area); }
     // The scale of one series (by its position) in an area, bottom to top.
-    std::vector<ScaleMark> scaleMarks(int seriesPosition, const QRect& area) const;
+    std::vector<ScaleMark> scaleMarks(int seriesPosition, const QRect& area) const {
+        return trendScaleMarks(chart_, seriesPosition, area);
+    }
     // The legend boxes that fit in an area (one per series, or none).
-    std::vector<QRect> legendBoxes(const QRect& area) const;
-    int labelHeight() const;  // a line of the axis text
+    std::vector<QRect> legendBoxes(const QRect& area) const { return trendLegendBoxes(chart_, area); }
+    int labelHeight() const { return chart_.labelHeight(); }
 
     // The point under a position (item and position among its points), or false.
     bool pointAt(const QPoint& pos, int* item, int* position) const;
@@ -135,15 +104,8 @@ private:
     void raiseMaximum(Series& series, double value, bool strictly);
     void changed();
 
-    std::vector<Series> series_;
-    std::vector<Item> items_;
-    int firstVisible_ = 0;
-    QString unitText_ = QStringLiteral("GU");
-    QString axisTitle_;
-    QString title_;
-    QRect customArea_;
-    QFont axisFont_;
-    QColor labelColour_{88, 88, 88};
+    TrendChart chart_;
+    TrendLayout layout_;
     QPixmap buffer_;
     bool bufferValid_ = false;
     bool hand_ = false;

@@ -7,6 +7,7 @@
 
 #include "measure/samples.h"
 #include "measure_texts.h"
+#include "name_text.h"
 #include "protocol/standard_list.h"
 #include "ui_text.h"
 
@@ -37,7 +38,7 @@ void CSelDlg::prepare() {
     for (int i = 0; i < list_->count(); ++i) {
         const gloss::StandardItem* item = list_->item(i);
         const auto standard = gloss::StandardRecord::fromEntry(item->entry);
-        box_->addItem(QString::fromStdString(standard.name()));
+        box_->addItem(nameText(standard.name()));
     }
 }
 

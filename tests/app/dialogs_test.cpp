@@ -2,16 +2,24 @@
 // main window and the dialogs follows the language module.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "about_dialog.h"
@@ -21,6 +29,7 @@
 #include "connect_dialog.h"
 #include "language.h"
 #include "new_standard_dialog.h"
+#include "prompts.h"
 #include "protocol/frame.h"
 #include "ui_text.h"
 #include "upload_dialog.h"
@@ -29,6 +38,15 @@ using namespace lumetra;
 using apptest::waitFor;
 
 namespace {
+
+// Chinese is typed through an input method: one committed character at a time.
+void typeCommitted(QLineEdit* edit, const QString& text) {
+    for (QChar c : text) {
+        QInputMethodEvent event;
+        event.setCommitString(QString(c));
+        QApplication::sendEvent(edit, &event);
+    }
+}
 
 StandardBuffer suggestedBuffer() {
     StandardBuffer b{};
@@ -68,6 +86,69 @@ TEST(NewStandardDialog, InputRules) {
     dlg.pressDownload();
     EXPECT_EQ(messages.last(), uiText(32862));
     EXPECT_TRUE(dlg.isVisible());
+}
+
+// The name is shown from its GBK bytes and limited to 6 bytes; the instrument
+// takes typed names in ASCII only, so a Chinese name is still refused.
+TEST(NewStandardDialog, NamesAreGbkBytes) {
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    apptest::MessageCatcher messages;
+    StandardBuffer buffer{};
+    const char raw[] = "\xBA\xEC\xC9\xAB";  // 红色
+    std::copy(raw, raw + 4, buffer.begin() + 1);
+    NewStandardDialog dlg(buffer, messages, QStringLiteral("TR-380"));
+    dlg.show();
+    EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("红色"));
+    dlg.pressDownload();
+    EXPECT_EQ(messages.last(), uiText(194));
+    EXPECT_EQ(dlg.result(), 0);
+    dlg.nameEdit()->clear();
+    typeCommitted(dlg.nameEdit(), QStringLiteral("红色标样"));
+    EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("红色标"));
+    dlg.nameEdit()->clear();
+    QTest::keyClicks(dlg.nameEdit(), QStringLiteral("AB12"));
+    dlg.pressDownload();
+    EXPECT_EQ(dlg.result(), NewStandardDialog::kDownload);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data() + 1), 7), std::string("AB12\0\0\0", 7));
+}
+
+// Outside text (a file path in a message, the instrument's model string in
+// the status bar) is shown as it is, never read as markup.
+TEST(OutsideText, MessagesAndTheModelAreShownAsPlainText) {
+    const QString path = QStringLiteral("/home/x/<b>bold</b><img src=x>.vkg");
+    Prompts prompts;
+    const std::function<void()> shows[] = {
+        [&] { prompts.ask(nullptr, QStringLiteral("?"), path, QMessageBox::Yes | QMessageBox::No); },
+        [&] { prompts.tell(nullptr, QStringLiteral("!"), path); },
+    };
+    for (const auto& show : shows) {
+        QString shown;
+        Qt::TextFormat format = Qt::RichText;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+            box->done(0);
+        });
+        poll.start(10);
+        show();
+        EXPECT_EQ(shown, path);
+        EXPECT_EQ(format, Qt::PlainText);
+    }
+
+    gloss::sim::SimOptions options;
+    options.instrument.model = "<i>TR</i>-380";
+    apptest::LinkedWindow w(options);
+    w.window->startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    QLabel* model = w.window->statusPart(2);
+    EXPECT_EQ(model->text(), QStringLiteral("<i>TR</i>-380"));
+    EXPECT_EQ(model->textFormat(), Qt::PlainText);
 }
 
 TEST(NewStandardDialog, SingleAngleAndLibraryTexts) {
@@ -236,10 +317,14 @@ TEST(Languages, SwitchChangesEveryVisibleText) {
 namespace {
 
 // Not a check: pictures of the window and the dialogs in each language, for a
-// person to look at (run with --gtest_also_run_disabled_tests; into /tmp/lumetra-shots).
+// person to look at (run with --gtest_also_run_disabled_tests; into a fresh
+// folder whose name is printed).
 TEST(Languages, DISABLED_Screenshots) {
-    const QString out = QStringLiteral("/tmp/lumetra-shots/");
-    QDir().mkpath(out);
+    QTemporaryDir shots(QDir::tempPath() + QStringLiteral("/lumetra-shots-XXXXXX"));
+    shots.setAutoRemove(false);
+    ASSERT_TRUE(shots.isValid());
+    const QString out = shots.path() + u'/';
+    std::printf("screenshots in %s\n", qPrintable(out));
     for (int language : {LANG_SIMPLIFIED, LANG_ENGLISH, LANG_TRADITIONAL}) {
         apptest::LinkedWindow w;
         apptest::useLanguage(language);

@@ -15,10 +15,10 @@
 #include <QToolBar>
 
 #include "app_fixture.h"
-#include "data_dlg.h"
 #include "bluetooth_dialog.h"
 #include "calibration_dialog.h"
 #include "connect_dialog.h"
+#include "data_dlg.h"
 #include "ini_file.h"
 #include "language.h"
 #include "language_module.h"
@@ -507,6 +507,37 @@ TEST(MainWindowPages, TheTestPagesToleranceLineFollowsEveryDetailDialog) {
     EXPECT_TRUE(line->text().contains(QStringLiteral("60度容差:0.3"))) << line->text().toStdString();
     EXPECT_FLOAT_EQ(win.detailState().currentTolerance(), 3.0f);
     w.messages.answers = {QMessageBox::No};
+    EXPECT_TRUE(win.close());
+}
+
+// Print with a printer: the report's preview fills the screen, the main
+// window is hidden meanwhile and comes back where it was when it closes.
+TEST(MainWindowPages, PrintPreviewHidesAndRestoresTheMainWindow) {
+    apptest::LinkedWindow w({}, builtInPages());
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    closeCalibration(win);
+    ASSERT_EQ(win.testPage()->viewState(), 1);
+    win.showNormal();
+    win.setGeometry(110, 120, 900, 640);
+    QTest::qWait(50);
+    const QRect before = win.geometry();
+    win.setPrinterCheck([] { return true; });
+    win.updateCommandStates();
+    EXPECT_TRUE(win.menuAction(CMD_EXPORT_PDF)->isEnabled());
+    win.runCommand(CMD_PRINT);
+    QWidget* preview = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("lumetra::ReportPreview") && top->isVisible())
+            preview = top;
+    }
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(win.isVisible());
+    preview->close();
+    QTest::qWait(0);
+    EXPECT_TRUE(win.isVisible());
+    EXPECT_EQ(win.geometry(), before);
     EXPECT_TRUE(win.close());
 }
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -384,10 +389,11 @@ TEST(TestDataFileReader, OddHeadersAreHandled) {
 class TestDataFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("measure-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        // A fresh private folder: a fixed name in the shared folder could be
+        // one another user planted.
+        std::string pattern = (fs::temp_directory_path() / "measure-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -474,6 +480,63 @@ TEST_F(TestDataFileOnDisk, WholeFileReadsStopAtTheLimit) {
     // A shorter file replaces a longer one completely.
     ASSERT_TRUE(replaceFileAtomically(file, std::vector<std::uint8_t>(10, 1)));
     EXPECT_EQ(contents(file), std::vector<std::uint8_t>(10, 1));
+}
+
+mode_t modeOf(const std::string& p) {
+    struct stat info {};
+    return ::stat(p.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(TestDataFileOnDisk, ReplacedFilesKeepTheirPermissions) {
+    StandardList list;
+    fill(list, {1});
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0755)}) {
+        SCOPED_TRACE(mode);
+        const std::string file = path("kept.vkg");
+        ASSERT_TRUE(writeTestFile(file, list, source("V7", "")).ok());
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ASSERT_TRUE(writeTestFile(file, list, source("V8", "")).ok());
+        EXPECT_EQ(modeOf(file), mode);
+        EXPECT_EQ(contents(file), encode(list, source("V8", "")));
+    }
+    // A new file gets what the umask leaves of 0666.
+    const mode_t old = ::umask(027);
+    const bool written = replaceFileAtomically(path("new.vkg"), std::vector<std::uint8_t>(3, 1));
+    ::umask(old);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(modeOf(path("new.vkg")), mode_t(0640));
+}
+
+// A FIFO would block the reader until someone writes to it; a device or a
+// folder is no test data file either. All are refused at once.
+TEST_F(TestDataFileOnDisk, OnlyRegularFilesAreRead) {
+    const std::string fifo = path("pipe.vkg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(path("folder.vkg"));
+    for (const std::string& p : {fifo, std::string("/dev/zero"), path("folder.vkg")}) {
+        SCOPED_TRACE(p);
+        auto read = std::async(std::launch::async, [&] { return readWholeFile(p, 1000); });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Free the blocked reader before failing.
+            const int writer = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            ADD_FAILURE() << "reading blocked";
+        }
+        const ReadFileResult r = read.get();
+        EXPECT_EQ(r.error, ReadFileError::CannotOpen);
+        EXPECT_TRUE(r.bytes.empty());
+    }
+    StandardList out;
+    auto open = std::async(std::launch::async, [&] { return readTestFile(fifo, nullptr, out, nullptr); });
+    if (open.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        ADD_FAILURE() << "opening a FIFO as a test data file blocked";
+    }
+    EXPECT_EQ(open.get().status, TestFileStatus::CannotRead);
+    EXPECT_EQ(out.count(), 0);
 }
 
 }  // namespace

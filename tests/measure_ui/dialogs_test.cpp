@@ -1,12 +1,15 @@
 // The standard detail dialog, the continuous-test settings and the choice dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "data_dlg.h"
+#include "name_text.h"
 #include "page_fixture.h"
 #include "protocol/standard_list.h"
 #include "sel_dlg.h"
@@ -19,6 +22,15 @@ using lumetra::CDataDlg;
 
 gloss::StandardRecord standard(float v20, float v60, float v85) {
     return gloss::makeStandard({v20, v60, v85}, 0);
+}
+
+// Chinese is typed through an input method: one committed character at a time.
+void typeCommitted(QLineEdit* edit, const QString& text) {
+    for (QChar c : text) {
+        QInputMethodEvent event;
+        event.setCommitString(QString(c));
+        QApplication::sendEvent(edit, &event);
+    }
 }
 
 class DetailTest : public ::testing::Test {
@@ -121,6 +133,114 @@ TEST_F(DetailTest, AddToLibraryNumbersTheNameAndCancelGivesTheNumberBack) {
     EXPECT_FALSE(shared.freshOpen);
     dialog.reject();
     EXPECT_EQ(shared.libraryRowCount, 4);
+}
+
+// Names are typed as text and kept as GBK bytes, at most 6, never half a
+// character.
+TEST_F(DetailTest, TypedNamesAreStoredAsAtMostSixGbkBytes) {
+    const struct {
+        const char* what;
+        QString typed;
+        bool paste;  // inserted at once instead of key by key
+        QString shown;
+        std::string stored;
+    } cases[] = {
+        {"8 bytes typed, 6 kept", QStringLiteral("红色标样"), false, QStringLiteral("红色标"),
+         "\xBA\xEC\xC9\xAB\xB1\xEA"},
+        {"5 bytes fit", QStringLiteral("A红色"), false, QStringLiteral("A红色"), "A\xBA\xEC\xC9\xAB"},
+        {"a character ending at byte 7 is refused", QStringLiteral("AB红色标"), false,
+         QStringLiteral("AB红色"), "AB\xBA\xEC\xC9\xAB"},
+        {"pasted text is cut", QStringLiteral("A红色标样"), true, QStringLiteral("A红色"),
+         "A\xBA\xEC\xC9\xAB"},
+        {"seven letters", QStringLiteral("ABCDEFG"), false, QStringLiteral("ABCDEF"), "ABCDEF"},
+        {"no GBK code: left out", QStringLiteral("红😀色"), true, QStringLiteral("红色"), "\xBA\xEC\xC9\xAB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = standard(1, 2, 3);
+        CDataDlg dialog(shared);
+        dialog.setStandard(&s);
+        dialog.prepare();
+        QLineEdit* name = dialog.field(CDataDlg::Name);
+        name->clear();
+        c.paste ? name->insert(c.typed) : typeCommitted(name, c.typed);
+        EXPECT_EQ(name->text(), c.shown);
+        dialog.accept();
+        EXPECT_EQ(s.name(), c.stored);
+    }
+}
+
+TEST_F(DetailTest, TypingIntoAFullNameChangesNothing) {
+    auto s = standard(1, 2, 3);
+    s.setName("\xBA\xEC\xC9\xAB\xB1\xEA");
+    CDataDlg dialog(shared);
+    dialog.setStandard(&s);
+    dialog.prepare();
+    QLineEdit* name = dialog.field(CDataDlg::Name);
+    EXPECT_EQ(name->text(), QStringLiteral("红色标"));
+    name->setCursorPosition(1);
+    typeCommitted(name, QStringLiteral("A样"));
+    EXPECT_EQ(name->text(), QStringLiteral("红色标"));
+    EXPECT_EQ(name->cursorPosition(), 1);
+}
+
+// A name whose bytes do not decode shows marks, and is saved byte for byte
+// unless the user edits it.
+TEST_F(DetailTest, UndecodableNameBytesSurviveAnUneditedSave) {
+    const std::string raw =
+        "\xFF"
+        "AB\xBA\xEC\xC9";  // a stray byte, "AB红", a lead byte cut off
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit ? "edited" : "unedited");
+        auto s = standard(1, 2, 3);
+        s.setName(raw);
+        CDataDlg dialog(shared);
+        dialog.setStandard(&s);
+        dialog.prepare();
+        QLineEdit* name = dialog.field(CDataDlg::Name);
+        EXPECT_EQ(name->text(), QStringLiteral("\uFFFDAB红\uFFFD"));
+        dialog.field(CDataDlg::Gloss60)->setText(QStringLiteral("9.5"));
+        if (edit) {
+            name->end(false);
+            QTest::keyClicks(name, QStringLiteral("1"));
+            EXPECT_EQ(name->text(), QStringLiteral("AB红1")) << "marks have no bytes to keep once edited";
+        }
+        dialog.accept();
+        EXPECT_EQ(s.name(), edit ? std::string("AB\xBA\xEC"
+                                               "1")
+                                 : raw);
+        EXPECT_FLOAT_EQ(s.reading().gloss60, 9.5f);
+    }
+}
+
+// Adding to the library appends the number to the name's bytes and keeps 6.
+TEST_F(DetailTest, LibraryNumbersFollowTheNameBytes) {
+    const struct {
+        std::string name;
+        QString shown;
+    } cases[] = {
+        {"std", QStringLiteral("std005")},
+        {"A\xBA\xEC", QStringLiteral("A红005")},
+        {"\xBA\xEC\xC9\xAB", QStringLiteral("红色00")},
+        {"A\xBA\xEC\xC9\xAB", QStringLiteral("A红色0")},
+        {"\xBA\xEC\xC9\xAB\xB1\xEA", QStringLiteral("红色标")},
+        {"AB\xBA\xEC\xC9", QStringLiteral("AB红\uFFFD0")},  // a lead byte cut off stays as it was
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lumetra::DetailState library;
+        library.origin = lumetra::DetailState::TestPageAddToLibrary;
+        library.freshOpen = true;
+        library.libraryRowCount = 4;
+        auto s = standard(1, 2, 3);
+        s.setName(c.name);
+        CDataDlg dialog(library);
+        dialog.setStandard(&s);
+        dialog.prepare();
+        EXPECT_EQ(text(dialog, CDataDlg::Name), c.shown);
+        dialog.accept();
+        EXPECT_EQ(lumetra::nameText(s.name()), c.shown);
+    }
 }
 
 TEST(TestSettingsDialog, RefusesAnIntervalBelowOneAndTakesValidValues) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <limits>
 
 #include "graph_ctrl.h"
 
@@ -30,6 +31,12 @@ protected:
         graph.addPoint(item, 1, v60, 2);
         graph.addPoint(item, 2, v85, 3);
         return item;
+    }
+    // Where a point lies on the widget.
+    lumetra::TrendPlacedPoint placed(int item, int position) const {
+        const auto* p = graph.placedPoint(item, position);
+        EXPECT_NE(p, nullptr) << item << "/" << position;
+        return p != nullptr ? *p : lumetra::TrendPlacedPoint{};
     }
     QImage render() {
         QImage image(graph.size(), QImage::Format_RGB32);
@@ -95,43 +102,41 @@ TEST_F(GraphTest, LayoutPlacesSlotsAndValues) {
     ASSERT_DOUBLE_EQ(graph.scaleMaximum(2), 5.0);
     // Three series of 12 plus the item spacing: (500 - 100) / 48 items fit.
     EXPECT_EQ(graph.visibleCount(), 8);
-    const auto& first = graph.itemAt(0);
-    EXPECT_EQ(first.points[0].left, 50 + 12);
-    EXPECT_EQ(first.points[1].left, 50 + 24);
-    EXPECT_EQ(first.points[2].left, 50 + 36);
-    EXPECT_EQ(first.points[2].right, 50 + 48);
-    EXPECT_EQ(graph.itemAt(1).points[0].left, 50 + 48 + 12);
+    EXPECT_EQ(placed(0, 0).left, 50 + 12);
+    EXPECT_EQ(placed(0, 1).left, 50 + 24);
+    EXPECT_EQ(placed(0, 2).left, 50 + 36);
+    EXPECT_EQ(placed(0, 2).right, 50 + 48);
+    EXPECT_EQ(placed(1, 0).left, 50 + 48 + 12);
     // Plot height 300 - 111 = 189 under a maximum of 5; the baseline is at 250.
-    EXPECT_EQ(first.points[1].y, 250 - int(189.0 / 5 * 3));
-    EXPECT_EQ(graph.itemAt(1).points[0].y, 250 + int(189.0 / 5 * 1))
-        << "a negative value lies below the axis";
+    EXPECT_EQ(placed(0, 1).y, 250 - int(189.0 / 5 * 3));
+    EXPECT_EQ(placed(1, 0).y, 250 + int(189.0 / 5 * 1)) << "a negative value lies below the axis";
 }
 
 TEST_F(GraphTest, LegendClickTogglesASeriesAndItsRoom) {
     addRow(QStringLiteral("1"), 10, 20, 30);
     addRow(QStringLiteral("2"), 11, 21, 31);
     graph.show();
-    const int left60 = graph.itemAt(0).points[1].left;
+    const int left60 = placed(0, 1).left;
     // The 20° legend box: x from W - 45, first row at the top margin.
     const QPoint box20(500 - 40, 50 + 5);
     EXPECT_EQ(graph.legendAt(box20), 0);
     QTest::mouseClick(&graph, Qt::LeftButton, {}, box20);
     EXPECT_FALSE(graph.seriesVisible(1));
-    EXPECT_EQ(graph.itemAt(0).points[1].left, left60 - 12) << "the hidden series takes no room";
-    EXPECT_EQ(graph.itemAt(1).points[1].left, 50 + 36 + 12);
+    EXPECT_EQ(placed(0, 1).left, left60 - 12) << "the hidden series takes no room";
+    EXPECT_EQ(placed(1, 1).left, 50 + 36 + 12);
     QImage hidden = render();
     QTest::mouseClick(&graph, Qt::LeftButton, {}, box20);
     EXPECT_TRUE(graph.seriesVisible(1));
-    EXPECT_EQ(graph.itemAt(0).points[1].left, left60);
+    EXPECT_EQ(placed(0, 1).left, left60);
     // The hidden line leaves no marker in the plot; the visible one does.
-    const auto& p = graph.itemAt(0).points[0];
+    const auto p = placed(0, 0);
     EXPECT_NE(hidden.pixelColor(p.x(), p.y), k20);
     EXPECT_EQ(render().pixelColor(p.x(), p.y), k20);
 }
 
 TEST_F(GraphTest, PointTextsAndCursorTargets) {
     addRow(QStringLiteral("std"), 45.25, 88.0, 100.0);
-    const auto& p = graph.itemAt(0).points[1];
+    const auto p = placed(0, 1);
     int item = -1;
     int position = -1;
     ASSERT_TRUE(graph.pointAt(QPoint(p.x(), (p.y + p.baseline) / 2), &item, &position));
@@ -149,9 +154,9 @@ TEST_F(GraphTest, AppendingScrollsToTheLastPageAndOnlyVisibleItemsAreLaidOut) {
     }
     graph.showLastPage();
     EXPECT_EQ(graph.firstVisible(), 20 - 8);
-    EXPECT_EQ(graph.itemAt(12).points[0].left, 50 + 12);
+    EXPECT_EQ(placed(12, 0).left, 50 + 12);
     graph.setFirstVisible(0);
-    EXPECT_EQ(graph.itemAt(0).points[0].left, 50 + 12);
+    EXPECT_EQ(placed(0, 0).left, 50 + 12);
 }
 
 // Under the full 50-pixel margins a low graph would have a negative plot
@@ -210,7 +215,7 @@ TEST_F(GraphTest, LowAreasKeepTheScaleUprightAndReadable) {
             EXPECT_DOUBLE_EQ(marks.back().value, 100.0);
             // Item labels fit under the X axis; the points lie between the axes.
             EXPECT_LE(f.baseline + 3 + th, area.bottom() + 1);
-            const auto& p = graph.itemAt(1).points[2];
+            const auto p = placed(1, 2);
             EXPECT_GT(p.y, f.axisTop);
             EXPECT_LT(p.y, f.baseline);
             // The X axis is drawn where the frame says.
@@ -218,7 +223,7 @@ TEST_F(GraphTest, LowAreasKeepTheScaleUprightAndReadable) {
         } else {
             EXPECT_TRUE(marks.empty());
             int item = -1;
-            EXPECT_FALSE(graph.pointAt(QPoint(graph.itemAt(0).points[0].x(), c.height / 2), &item, nullptr));
+            EXPECT_FALSE(graph.pointAt(QPoint(placed(0, 0).x(), c.height / 2), &item, nullptr));
             if (c.height > 0) {
                 // Nothing but the white background and the legend boxes that fit.
                 const QImage image = render();
@@ -247,25 +252,81 @@ TEST_F(GraphTest, LowAreasKeepTheScaleUprightAndReadable) {
     EXPECT_EQ(graph.frameOf(graph.rect()).plot, 189);
 }
 
-TEST_F(GraphTest, DrawsIntoAForeignRectangleAndComesBack) {
+// The report draws the chart into its page at another rectangle; the
+// widget's own layout and picture stay as they were.
+TEST_F(GraphTest, DrawsIntoAForeignRectangleWithoutTouchingTheWidget) {
     addRow(QStringLiteral("std"), 40, 50, 60);
-    const int before = graph.itemAt(0).points[0].left;
+    const auto before = placed(0, 0);
+    const QImage screenBefore = render();
     QImage page(1000, 600, QImage::Format_RGB32);
     page.fill(Qt::gray);
     const QRect target(100, 200, 800, 300);
     {
         QPainter painter(&page);
-        graph.setArea(target);
-        graph.relayout();
         graph.drawInto(painter, target);
-        graph.setArea({});
-        graph.relayout();
     }
-    EXPECT_EQ(graph.itemAt(0).points[0].left, before);
+    EXPECT_EQ(placed(0, 0).left, before.left);
+    EXPECT_EQ(placed(0, 0).y, before.y);
+    EXPECT_EQ(render(), screenBefore);
     EXPECT_EQ(page.pixelColor(50, 50), QColor(Qt::gray)) << "nothing outside the target";
     EXPECT_EQ(page.pixelColor(target.left() + 5, target.top() + 5), QColor(Qt::white));
     // The X axis is black at the baseline of the target.
     EXPECT_EQ(page.pixelColor(target.left() + 200, target.top() + 300 - 50), QColor(Qt::black));
+    // The point lies where a layout for the target puts it.
+    const auto layout = lumetra::layoutTrendChart(graph.chart(), target);
+    ASSERT_FALSE(layout.points.empty());
+    EXPECT_EQ(page.pixelColor(layout.points[0].x(), layout.points[0].y), k20);
+}
+
+// Values from a damaged file or a failed reading: not a number, infinite, or
+// so far off the scale that no pixel position exists. They are not drawn,
+// never set the scale, are no mouse targets, and the neighbours still are.
+TEST_F(GraphTest, ValuesThatCannotBeDrawnAreLeftOut) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double value;
+        bool removeFirst;  // remove item 0 afterwards: the scale falls back to 5
+        double maximum;    // of the 60° series when all is done
+    } cases[] = {
+        {"nan", nan, false, 50},          {"inf", inf, false, 50},     {"-inf", -inf, false, 50},
+        {"-1e300", -1e300, false, 50},    {"-1e12", -1e12, false, 50}, {"1e9 then reset", 1e9, true, 5},
+        {"nan then reset", nan, true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        graph.removeAll();
+        addRow(QStringLiteral("1"), 10, 20, 30);
+        addRow(QStringLiteral("2"), 11, c.value, 31);
+        addRow(QStringLiteral("3"), 12, 22, 32);
+        int odd = 1;
+        if (c.removeFirst) {
+            graph.removeItem(0);
+            odd = 0;
+        }
+        EXPECT_DOUBLE_EQ(graph.scaleMaximum(2), c.maximum);
+        const auto p = placed(odd, 1);
+        EXPECT_FALSE(p.drawable);
+        EXPECT_FALSE(graph.pointAt(QPoint(p.x(), p.baseline - 1), nullptr, nullptr));
+        const QImage image = render();
+        // The other angles of that row and the next row's 60° point are
+        // drawn (where the scale puts them inside the widget).
+        const auto p20 = placed(odd, 0);
+        const auto next = placed(odd + 1, 1);
+        EXPECT_TRUE(p20.drawable);
+        EXPECT_TRUE(next.drawable);
+        if (!c.removeFirst) {
+            EXPECT_EQ(image.pixelColor(p20.x(), p20.y), k20);
+            EXPECT_EQ(image.pixelColor(next.x(), next.y), k60);
+        }
+        // No 60° marker or line anywhere in the odd point's slot.
+        for (int x = p.left; x < p.right; ++x) {
+            for (int y = 0; y < p.baseline - 3; ++y) {
+                ASSERT_NE(image.pixelColor(x, y), k60) << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -195,6 +195,44 @@ TEST_F(FilePageTest, ChoosingAmongSeveralStandards) {
     EXPECT_FALSE(page->isChanged());
 }
 
+// Names in the file are GBK bytes: shown decoded in the choice and the list,
+// and saved again byte for byte, undecodable bytes too.
+TEST_F(FilePageTest, ChineseAndUndecodableNamesAreShownAndSavedUnchanged) {
+    const std::string chinese = "\xBA\xEC\xC9\xAB\xB1\xEA";  // 红色标
+    const std::string broken =
+        "\xFF"
+        "AB\xC9";
+    const QString file = writeFile("names.vkg", {chinese.c_str(), broken.c_str()}, 2);
+    const struct {
+        int row;
+        QString shown;
+        std::string bytes;
+    } cases[] = {{0, QStringLiteral("红色标"), chinese}, {1, QStringLiteral("\uFFFDAB\uFFFD"), broken}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        page->newPage();
+        prompts.openPath = file;
+        QStringList offered;
+        prompts.onDialog = [&](QDialog& d) {
+            auto& choice = dynamic_cast<lumetra::CSelDlg&>(d);
+            for (int i = 0; i < choice.listBox()->count(); ++i) offered << choice.listBox()->item(i)->text();
+            choice.listBox()->setCurrentRow(c.row);
+            choice.accept();
+            return true;
+        };
+        ASSERT_TRUE(page->openFile());
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("红色标"), QStringLiteral("\uFFFDAB\uFFFD")}));
+        EXPECT_EQ(cell(0, 0), c.shown);
+        prompts.savePath = path("again.vkg");
+        prompts.answers = {QMessageBox::Yes};
+        ASSERT_TRUE(page->saveFileAs());
+        gloss::StandardList saved;
+        ASSERT_TRUE(gloss::readTestFile(path("again.vkg").toStdString(), nullptr, saved, nullptr).ok());
+        ASSERT_EQ(saved.count(), 1);
+        EXPECT_EQ(gloss::StandardEntry::decode(std::span(saved.item(0)->entry, 32)).name, c.bytes);
+    }
+}
+
 TEST_F(FilePageTest, MissingAndMismatchedFilesLeaveThePageAlone) {
     fill();
     prompts.answers = {QMessageBox::No, QMessageBox::No};

@@ -122,10 +122,11 @@ TEST_F(SimPageTest, ATimedRunOfThreeTests) {
     EXPECT_EQ(cell(3, 0), QStringLiteral("3"));
     EXPECT_EQ(cell(3, GlossListModel::Diff60), QStringLiteral("-0.5"));
 
-    // The page with data, for a look.
+    // The page with data renders.
     page->selectRow(2);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page->grab().save(QStringLiteral("/tmp/testpage-page.png")));
+    QTemporaryDir shots;
+    EXPECT_TRUE(page->grab().save(shots.filePath(QStringLiteral("testpage-page.png"))));
 }
 
 TEST_F(SimPageTest, AV7InstrumentRefusesTheHundredAndFirstRow) {

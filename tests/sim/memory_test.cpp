@@ -49,7 +49,7 @@ TEST_P(FullRead, ReturnsExactlyTheImage) {
     ASSERT_EQ(list.count(), int(c.standards));
     for (int i = 0; i < list.count(); ++i) {
         const StandardEntry e = StandardEntry::decode(std::span(list.item(i)->entry, 32));
-        EXPECT_EQ(e.name, "STD00" + std::to_string(i + 1));
+        EXPECT_EQ(e.name, generatedStandardName(std::uint32_t(i)));
         EXPECT_GT(e.gloss60, 0.0f);
         EXPECT_LE(e.name.size(), 6u);
         EXPECT_EQ(list.recordCount(i), int(c.records));
@@ -128,7 +128,7 @@ TEST_P(UploadThenRead, ReadReturnsWhatWasUploaded) {
     }
     // The slot after the uploaded ones still holds its generated standard.
     const StandardEntry kept = StandardEntry::decode(std::span(list.item(int(c.records.size()))->entry, 32));
-    EXPECT_EQ(kept.name, "STD00" + std::to_string(c.records.size() + 1));
+    EXPECT_EQ(kept.name, generatedStandardName(std::uint32_t(c.records.size())));
     EXPECT_EQ(list.recordCount(int(c.records.size())), 4);
     EXPECT_EQ(simulator->stats().uploadsCompleted, 1u);
 }

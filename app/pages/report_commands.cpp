@@ -1,0 +1,36 @@
+#include "report_commands.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include "page_gloss.h"
+#include "report_from_page.h"
+#include "report_output.h"
+#include "report_preview.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+void openReportPreview(CPageGloss& page, const QString& model, const PrintEntries& entries) {
+    auto snapshot = reportSnapshotOf(page, model, entries);
+    auto* preview = new ReportPreview(std::move(snapshot), page.window(), page.filePath());
+    preview->open();
+}
+
+void exportReportPdf(CPageGloss& page, const QString& model, const PrintEntries& entries) {
+    const ReportPainter report(reportSnapshotOf(page, model, entries));
+    const auto prompts = ReportPreviewPrompts::interactive();
+    const QString path =
+        prompts.choosePdfPath(page.window(), reportPdfName(page.filePath(), QDir::homePath()));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString reason;
+    if (!writeReportPdf(report, path, &reason)) {
+        QString text = uiText(34613);
+        text.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(path));
+        prompts.tell(page.window(), text + QStringLiteral("\n") + reason);
+    }
+}
+
+}  // namespace lumetra
