@@ -27,7 +27,7 @@ std::shared_ptr<ReportSnapshot> reportSnapshotOf(CPageGloss& page, const QString
             row.cells[std::size_t(c)] = source.text[std::size_t(c)];
         }
         row.marks = source.marks;
-        row.starred = std::visit([](const auto& record) { return record.flag() == 1; }, source.sample);
+        row.starred = std::visit([](const auto& record) { return record.flag() == 1; }, list.sample(i));
         snap->rows.push_back(std::move(row));
     }
     snap->tolerance = page.currentTolerance();

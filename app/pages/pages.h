@@ -54,6 +54,8 @@ public:
     virtual void addCurrentStandardToLibrary() {}
     virtual void showTestTool(bool /*show*/) {}
     virtual QPoint testToolPos() const = 0;
+    // At start: offers to restore unsaved rows a crash left behind.
+    virtual void offerUnsavedSession() {}
 };
 
 // The device data page (tab 1).
@@ -93,6 +95,8 @@ struct PageContext {
     // Sends one standard to the instrument through the new-standard dialog,
     // with the five texts (name, 20°, 60°, 85°, tolerance) shown in its edits.
     std::function<void(const QStringList& texts)> sendStandardToInstrument;
+    // Something the commands' enabled states depend on changed (the view state, the rows).
+    std::function<void()> commandStatesChanged;
     // The print settings' header entries as they are at the moment of printing.
     std::function<PrintEntries()> printEntries;
 };

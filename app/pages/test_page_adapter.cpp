@@ -1,5 +1,8 @@
 #include "test_page_adapter.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 #include "instrument_page_link.h"
 #include "measure/samples.h"
 #include "page_gloss.h"
@@ -10,6 +13,15 @@ namespace lumetra {
 
 namespace {
 
+// The unsaved session's journal, in the user's own data folder (one running
+// copy per user, so one journal); empty when that folder cannot be made.
+QString sessionJournalPath() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return QDir(folder).filePath(QStringLiteral("session.journal"));
+}
+
 class TestPageAdapter : public TestPageHooks {
 public:
     explicit TestPageAdapter(const PageContext& c)
@@ -19,6 +31,10 @@ public:
         page_->setLink(&pageLink_);
         if (c.saveDispRef)
             QObject::connect(page_, &CPageGloss::viewSwitched, page_, c.saveDispRef);
+        page_->setJournalPath(sessionJournalPath());
+        if (c.commandStatesChanged)
+            QObject::connect(page_, &CPageGloss::viewStateChanged, page_,
+                             [f = c.commandStatesChanged] { f(); });
     }
     ~TestPageAdapter() override { delete page_.data(); }
 
@@ -49,6 +65,7 @@ public:
             page_->testTool().show();
     }
     QPoint testToolPos() const override { return page_->testToolPosition(); }
+    void offerUnsavedSession() override { page_->offerSessionRestore(); }
 
 private:
     PrintEntries printEntries() const { return printEntries_ ? printEntries_() : PrintEntries{}; }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -134,8 +133,6 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     startupTimer_.setSingleShot(true);
     startupTimer_.setInterval(100);
     connect(&startupTimer_, &QTimer::timeout, this, &MainWindow::readConfigurationAndShow);
-    commandStateTimer_.setInterval(100);
-    connect(&commandStateTimer_, &QTimer::timeout, this, &MainWindow::refreshCommandStates);
     calibrationTimer_.setSingleShot(true);
     calibrationTimer_.setInterval(0);
     connect(&calibrationTimer_, &QTimer::timeout, this, &MainWindow::openCalibrationDialog);
@@ -143,7 +140,6 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     usbConnectTimer_.setInterval(300);
     connect(&usbConnectTimer_, &QTimer::timeout, this, [this] { link_.connectUsb(); });
     startupTimer_.start();
-    commandStateTimer_.start();
     updateCommandStates();
 }
 
@@ -290,6 +286,7 @@ void MainWindow::createPages() {
     context.setDocumentTitle = [this](const QString& path, bool changed) { setDocumentTitle(path, changed); };
     context.setTestStandard = [this](const std::array<std::uint8_t, 36>& r) { setTestStandard(r); };
     context.sendStandardToInstrument = [this](const QStringList& texts) { sendStandardToInstrument(texts); };
+    context.commandStatesChanged = [this] { updateCommandStates(); };
     context.printEntries = [this] { return printEntriesOf(config_.print); };
     for (std::size_t i = 0; i < tabPanes_.size(); ++i) {
         tabPanes_[i] = new QWidget;
@@ -378,16 +375,9 @@ void MainWindow::readConfigurationAndShow() {
     createPages();
     layoutChildren();
     updateCommandStates();
+    if (testPage_)
+        testPage_->offerUnsavedSession();
     usbConnectTimer_.start();
-}
-
-void MainWindow::refreshCommandStates() {
-    // At most every 100 ms by the clock.
-    qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastRefreshMs_ < 100 && now >= lastRefreshMs_)
-        return;
-    lastRefreshMs_ = now;
-    updateCommandStates();
 }
 
 // ---------------------------------------------------------------- states

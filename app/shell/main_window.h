@@ -141,7 +141,6 @@ private:
     void onUploadRestart();  // MSG_UPLOAD_RESTART
 
     void readConfigurationAndShow();  // the start-up timer
-    void refreshCommandStates();      // the command state timer, at most every 100 ms
     void tell(const QString& text);   // a message with caption "提示"
 
     void buildMenu();
@@ -190,11 +189,9 @@ private:
     std::unique_ptr<BrowserPageHooks> browserPage_;
     std::unique_ptr<StandardsPageHooks> standardsPage_;
 
-    QTimer startupTimer_;       // 100 ms after creation: configuration, window, pages
-    QTimer commandStateTimer_;  // every 100 ms: enables the commands
-    QTimer calibrationTimer_;   // after an identification: the calibration dialog
-    QTimer usbConnectTimer_;    // 300 ms after start-up: looks for a USB instrument
-    qint64 lastRefreshMs_ = 0;
+    QTimer startupTimer_;      // 100 ms after creation: configuration, window, pages
+    QTimer calibrationTimer_;  // after an identification: the calibration dialog
+    QTimer usbConnectTimer_;   // 300 ms after start-up: looks for a USB instrument
     bool mayShow_ = false;
     bool started_ = false;
     bool tabsUnlocked_ = false;

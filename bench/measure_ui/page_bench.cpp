@@ -2,7 +2,10 @@
 // test data file with one standard and N test rows into the page (list, marks,
 // statistics and graph), and appending readings one by one on top of N rows.
 // The time per row at 10,000 rows must stay within 2x the time per row at
-// 1,000: counters "open_ratio" and "append_ratio" of BM_PageRatios.
+// 1,000: counters "open_ratio" and "append_ratio" of BM_PageRatios, and
+// "journal_append_ratio" for appends that also go to the session journal
+// (each reading written and flushed to disk before the page shows it; the
+// first one writes the journal's snapshot of the rows already there).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -84,9 +87,12 @@ struct Page {
     lumetra::DetailState detail;
     SilentPrompts prompts;
     std::unique_ptr<lumetra::CPageGloss> page;
-    Page() {
+    explicit Page(bool journal = false) {
         settings.dispRef = 0;
         page = std::make_unique<lumetra::CPageGloss>(settings, &prompts, detail);
+        if (journal) {
+            page->setJournalPath(folder().filePath(QStringLiteral("session.journal")));
+        }
         page->resize(1000, 700);
         page->show();
         QCoreApplication::processEvents();
@@ -117,8 +123,8 @@ double openSeconds(int rows) {
 
 // Seconds to append kAppended readings, one by one with a repaint each, onto
 // a page that holds rows - kAppended test rows.
-double appendSeconds(int rows) {
-    Page p;
+double appendSeconds(int rows, bool journal = false) {
+    Page p(journal);
     if (!p.page->openPath(fileWithRows(rows - kAppended))) {
         std::abort();
     }
@@ -130,7 +136,7 @@ double appendSeconds(int rows) {
         QCoreApplication::processEvents();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (p.page->listModel().testRowCount() != rows) {
+    if (p.page->listModel().testRowCount() != rows || (journal && !p.page->isChanged())) {
         std::abort();
     }
     return seconds;
@@ -165,14 +171,18 @@ BENCHMARK(BM_PageAppend)
 // Both sizes in the same iteration, so each ratio compares like with like.
 void BM_PageRatios(benchmark::State& state) {
     double openSmall = 0, openLarge = 0, appendSmall = 0, appendLarge = 0;
+    double journalSmall = 0, journalLarge = 0;
     for (auto _ : state) {
         openSmall += openSeconds(1000) / 1000;
         openLarge += openSeconds(10000) / 10000;
         appendSmall += appendSeconds(1000);
         appendLarge += appendSeconds(10000);
+        journalSmall += appendSeconds(1000, true);
+        journalLarge += appendSeconds(10000, true);
     }
     state.counters["open_ratio"] = openLarge / openSmall;
     state.counters["append_ratio"] = appendLarge / appendSmall;
+    state.counters["journal_append_ratio"] = journalLarge / journalSmall;
 }
 BENCHMARK(BM_PageRatios)->Unit(benchmark::kMillisecond)->Iterations(3);
 

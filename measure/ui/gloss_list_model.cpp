@@ -40,7 +40,8 @@ bool isOutOfTolerance(float test, float standard, float tolerance) {
     return std::fabs(test - standard) > tolerance;
 }
 
-GlossListModel::GlossListModel(QObject* parent) : QAbstractTableModel(parent) {}
+GlossListModel::GlossListModel(const gloss::TestDocument& document, QObject* parent)
+    : QAbstractTableModel(parent), document_(document) {}
 
 int GlossListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -143,28 +144,11 @@ bool GlossListModel::setData(const QModelIndex& index, const QVariant& value, in
 }
 
 bool GlossListModel::hasStandard() const {
-    return !rows_.empty() && std::holds_alternative<gloss::StandardRecord>(rows_.front().sample);
+    return document_.hasStandard();
 }
 
 const gloss::StandardRecord* GlossListModel::standard() const {
-    return hasStandard() ? &std::get<gloss::StandardRecord>(rows_.front().sample) : nullptr;
-}
-
-gloss::StandardRecord* GlossListModel::mutableStandard() {
-    return hasStandard() ? &std::get<gloss::StandardRecord>(rows_.front().sample) : nullptr;
-}
-
-gloss::TestRecord* GlossListModel::mutableTest(int index) {
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    return std::get_if<gloss::TestRecord>(&rows_[std::size_t(index)].sample);
-}
-
-void GlossListModel::setStandardTolerance(float tolerance) {
-    if (gloss::StandardRecord* s = mutableStandard()) {
-        s->setTolerance(tolerance);
-    }
+    return document_.standard();
 }
 
 QString GlossListModel::cellText(int index, int column) const {
@@ -193,7 +177,7 @@ QString GlossListModel::valueText(float glossValue, int angle, const char* fmt) 
 }
 
 void GlossListModel::renderStandardValues(Row& row, const char* fmt) const {
-    const gloss::Reading r = gloss::readingOf(row.sample);
+    const gloss::Reading r = document_.standard()->reading();
     for (int angle = 0; angle < 3; ++angle) {
         QString& cell = row.text[std::size_t(valueColumn(angle))];
         cell = singleAngle_ && isSideAngle(angle) ? QString::fromLatin1(kDash)
@@ -205,7 +189,7 @@ void GlossListModel::renderComparison(Row& row, int index, const char* fmt) cons
     const gloss::StandardRecord* s = standard();
     row.text[Number] = QString::number(gloss::rowNumber(index, s != nullptr));
     row.marks = 0;
-    const gloss::Reading test = gloss::readingOf(row.sample);
+    const gloss::Reading test = gloss::readingOf(document_.sample(index));
     for (int angle = 0; angle < 3; ++angle) {
         QString& cell = row.text[std::size_t(diffColumn(angle))];
         if (s == nullptr) {
@@ -223,8 +207,9 @@ void GlossListModel::renderComparison(Row& row, int index, const char* fmt) cons
 }
 
 void GlossListModel::renderTestRow(Row& row, int index, const char* fmt) const {
-    row.text[Time] = QString::fromStdString(gloss::formatLocalSeconds(gloss::timeOf(row.sample)));
-    const gloss::Reading r = gloss::readingOf(row.sample);
+    const gloss::TestSample& sample = document_.sample(index);
+    row.text[Time] = QString::fromStdString(gloss::formatLocalSeconds(gloss::timeOf(sample)));
+    const gloss::Reading r = gloss::readingOf(sample);
     for (int angle = 0; angle < 3; ++angle) {
         row.text[std::size_t(valueColumn(angle))] = singleAngle_ && isSideAngle(angle)
                                                         ? QString::fromLatin1(kDash)
@@ -237,66 +222,69 @@ void GlossListModel::emitRowChanged(int index) {
     emit dataChanged(this->index(index, 0), this->index(index, ColumnCount - 1));
 }
 
-void GlossListModel::insertStandard(const gloss::StandardRecord& s) {
+GlossListModel::Row GlossListModel::renderedStandardRow() const {
+    const gloss::StandardRecord& s = *document_.standard();
     Row row;
-    row.sample = s;
     row.text[Number] = nameText(s.name());
     row.text[Time] = QString::fromStdString(gloss::formatLocalSeconds(s.time()));
     renderStandardValues(row, "%.1f");
     for (int angle = 0; angle < 3; ++angle) {
         row.text[std::size_t(diffColumn(angle))] = QString::fromLatin1(kDash);
     }
-    beginInsertRows({}, 0, 0);
-    rows_.insert(rows_.begin(), std::move(row));
-    endInsertRows();
-    refreshComparisons();
+    return row;
 }
 
-bool GlossListModel::removeStandard() {
-    if (!hasStandard()) {
-        return false;
+void GlossListModel::documentChanged(const gloss::TestDocument& document,
+                                     const gloss::DocumentChange& change) {
+    using Kind = gloss::DocumentChangeKind;
+    const int index = change.row;
+    switch (change.kind) {
+        case Kind::Reset: {
+            beginResetModel();
+            rows_.assign(std::size_t(document.count()), Row{});
+            for (int i = 0; i < document.count(); ++i) {
+                if (i == 0 && document.hasStandard()) {
+                    rows_.front() = renderedStandardRow();
+                } else {
+                    renderTestRow(rows_[std::size_t(i)], i, kNewRowFormat);
+                }
+            }
+            endResetModel();
+            return;
+        }
+        case Kind::StandardInserted:
+            beginInsertRows({}, 0, 0);
+            rows_.insert(rows_.begin(), renderedStandardRow());
+            endInsertRows();
+            refreshComparisons();
+            return;
+        case Kind::StandardReplaced: {
+            const bool checked = rows_.front().checked;
+            rows_.front() = renderedStandardRow();
+            rows_.front().checked = checked;
+            emitRowChanged(0);
+            refreshComparisons();
+            return;
+        }
+        case Kind::TestAppended: {
+            Row row;
+            renderTestRow(row, index, kNewRowFormat);
+            beginInsertRows({}, index, index);
+            rows_.push_back(std::move(row));
+            endInsertRows();
+            return;
+        }
+        case Kind::TestReplaced:
+            renderTestRow(rows_.at(std::size_t(index)), index, kNewRowFormat);
+            emitRowChanged(index);
+            return;
+        case Kind::StandardRemoved:
+        case Kind::RowRemoved:
+            beginRemoveRows({}, index, index);
+            rows_.erase(rows_.begin() + index);
+            endRemoveRows();
+            return;
     }
-    beginRemoveRows({}, 0, 0);
-    rows_.erase(rows_.begin());
-    endRemoveRows();
-    return true;
-}
-
-int GlossListModel::appendTest(const gloss::TestRecord& record) {
-    Row row;
-    row.sample = record;
-    const int index = count();
-    renderTestRow(row, index, kNewRowFormat);
-    beginInsertRows({}, index, index);
-    rows_.push_back(std::move(row));
-    endInsertRows();
-    return index;
-}
-
-bool GlossListModel::removeAt(int index) {
-    if (index < 0 || index >= count()) {
-        return false;
-    }
-    beginRemoveRows({}, index, index);
-    rows_.erase(rows_.begin() + index);
-    endRemoveRows();
-    return true;
-}
-
-void GlossListModel::clearRows() {
-    beginResetModel();
-    rows_.clear();
-    endResetModel();
-}
-
-void GlossListModel::renderStandardRow() {
-    if (!hasStandard()) {
-        return;
-    }
-    Row& row = rows_.front();
-    row.text[Number] = nameText(std::get<gloss::StandardRecord>(row.sample).name());
-    renderStandardValues(row, "%.1f");
-    emitRowChanged(0);
 }
 
 void GlossListModel::refreshComparisons() {
@@ -319,7 +307,7 @@ void GlossListModel::setView(ViewMode view) {
             renderStandardValues(row, fmt);
             continue;
         }
-        const gloss::Reading r = gloss::readingOf(row.sample);
+        const gloss::Reading r = gloss::readingOf(document_.sample(i));
         for (int angle = 0; angle < 3; ++angle) {
             row.text[std::size_t(valueColumn(angle))] = singleAngle_ && isSideAngle(angle)
                                                             ? QString::fromLatin1(kDash)

@@ -1,10 +1,12 @@
 #pragma once
 // The test page's list: the current standard at row 0 (when there is one) and
 // the test samples after it, with the cell texts as the page has rendered them
-// and the out-of-tolerance marks. Cell texts are kept rather than derived on
-// demand because they depend on when a row was rendered (a view switch writes
-// two decimals, rows added later one). The printed report reads the same
-// texts and marks.
+// and the out-of-tolerance marks. The rows themselves are the page's
+// document's: the model follows every change of the document (it observes
+// it) and keeps only what the list shows. Cell texts are kept rather than
+// derived on demand because they depend on when a row was rendered (a view
+// switch writes two decimals, rows added later one). The printed report reads
+// the same texts and marks.
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <array>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "measure/samples.h"
+#include "measure/test_document.h"
 
 namespace lumetra {
 
@@ -20,7 +23,7 @@ enum class ViewMode { Gloss = 0, Reflectance = 1 };
 // |test - standard| in GU strictly greater than the tolerance.
 bool isOutOfTolerance(float test, float standard, float tolerance);
 
-class GlossListModel : public QAbstractTableModel {
+class GlossListModel : public QAbstractTableModel, public gloss::TestDocumentObserver {
     Q_OBJECT
 public:
     enum Column { Number = 0, Time, Value20, Diff20, Value60, Diff60, Value85, Diff85, Filler, ColumnCount };
@@ -29,13 +32,13 @@ public:
     static constexpr int kMarkBlue = 150;
 
     struct Row {
-        gloss::TestSample sample;
         std::array<QString, ColumnCount> text;
         std::uint16_t marks = 0;  // one bit per column
         bool checked = false;
     };
 
-    explicit GlossListModel(QObject* parent = nullptr);
+    // The model shows document and must be added to its observers.
+    explicit GlossListModel(const gloss::TestDocument& document, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,7 +53,7 @@ public:
     const gloss::StandardRecord* standard() const;
     int testRowCount() const { return count() - (hasStandard() ? 1 : 0); }
     const Row& row(int index) const { return rows_.at(std::size_t(index)); }
-    const gloss::TestSample& sample(int index) const { return row(index).sample; }
+    const gloss::TestSample& sample(int index) const { return document_.sample(index); }
     QString cellText(int index, int column) const;
     bool cellMarked(int index, int column) const;
     QString heading(int column) const;
@@ -61,19 +64,8 @@ public:
     void setSingleAngle(bool single) { singleAngle_ = single; }
     void setFlagIcon(const QIcon& icon) { flagIcon_ = icon; }
 
-    // Row primitives.
-    void insertStandard(const gloss::StandardRecord& standard);  // as row 0; the caller removed any old one
-    bool removeStandard();                                       // row 0 when it is the standard
-    int appendTest(const gloss::TestRecord& record);             // returns the new row index
-    bool removeAt(int index);
-    void clearRows();
-    // Writes into the records (the detail dialog's edits, the names and flags of a save).
-    gloss::StandardRecord* mutableStandard();
-    gloss::TestRecord* mutableTest(int index);
-    void setStandardTolerance(float tolerance);
+    void documentChanged(const gloss::TestDocument& document, const gloss::DocumentChange& change) override;
 
-    // Re-renders the standard row after it was edited (name and values).
-    void renderStandardRow();
     // Numbers, differences and marks of every row against the current standard.
     void refreshComparisons();
     // The view switch: value and difference cells in the new view, two
@@ -86,13 +78,15 @@ public:
     static float inView(ViewMode view, int angle, float gloss);
 
 private:
+    Row renderedStandardRow() const;
     void renderTestRow(Row& row, int index, const char* format) const;
     void renderComparison(Row& row, int index, const char* format) const;
     void renderStandardValues(Row& row, const char* format) const;
     void emitRowChanged(int index);
     QString valueText(float gloss, int angle, const char* format) const;
 
-    std::vector<Row> rows_;
+    const gloss::TestDocument& document_;
+    std::vector<Row> rows_;  // one per row of the document
     ViewMode view_ = ViewMode::Gloss;
     bool singleAngle_ = false;
     QIcon flagIcon_;

@@ -59,6 +59,7 @@ inline constexpr int kOpenUnreadable = 33112;   // the chosen file could not be 
 inline constexpr int kUnitGloss = 33113;        // "GU"
 inline constexpr int kUnitReflectance = 33114;  // "REF"
 inline constexpr int kSaveTooManyRows = 33115;  // more rows than the file layout holds
+inline constexpr int kAskRestore = 33116;       // unsaved rows a crash left: restore them?
 
 // Dialogs and menus.
 inline constexpr int kPageDialog = 132;

@@ -79,19 +79,18 @@ CPageGloss::CPageGloss(const TestPageSettings& settings, Prompts* prompts, Detai
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    // Precise timers: a run's first request must not come before its interval.
+    document_.addObserver(&model_);
+    // A precise timer: a run's first request must not come before its interval.
     intervalTimer_.setTimerType(Qt::PreciseTimer);
-    pollTimer_.setTimerType(Qt::PreciseTimer);
-    pollTimer_.setInterval(10);
-    connect(&intervalTimer_, &QTimer::timeout, this, &CPageGloss::intervalFired);
-    connect(&pollTimer_, &QTimer::timeout, this, &CPageGloss::pollFired);
+    intervalTimer_.setSingleShot(true);
+    connect(&intervalTimer_, &QTimer::timeout, this, [this] { apply(control_.intervalElapsed()); });
 
     buildControls();
 
     // The view the user chose last time; a missing key selects reflectance.
     const ViewMode view = settings.dispRef != 0 ? ViewMode::Reflectance : ViewMode::Gloss;
     model_.setInitialView(view);
-    statistics_acc_ = gloss::StatisticsAccumulator(view == ViewMode::Reflectance);
+    document_.setReflectance(view == ViewMode::Reflectance);
     (view == ViewMode::Gloss ? glossRadio_ : reflectanceRadio_)->setChecked(true);
     graph_->setUnitText(uiText(view == ViewMode::Gloss ? text::kUnitGloss : text::kUnitReflectance));
     rewriteStatusLine();
@@ -113,7 +112,12 @@ CPageGloss::CPageGloss(const TestPageSettings& settings, Prompts* prompts, Detai
     setResourceDir(resourceDir_);
 }
 
-CPageGloss::~CPageGloss() = default;
+CPageGloss::~CPageGloss() {
+    // The page ends with the program or its window: unsaved work was either
+    // saved or given up by then, so its journal goes.
+    endSession();
+    document_.removeObserver(&model_);
+}
 
 void CPageGloss::buildControls() {
     status_ = new QLabel(this);
@@ -208,7 +212,7 @@ void CPageGloss::buildControls() {
 
     tool_ = new CTestTool(this);
     tool_->hide();
-    tool_->showMode(mode_);
+    tool_->showMode(int(control_.mode()));
     tool_->testButton()->setText(uiText(text::kTestCaption));
     connect(tool_, &CTestTool::testClicked, this, &CPageGloss::testPressed);
     connect(tool_, &CTestTool::modeChosen, this, &CPageGloss::modeCommand);
@@ -519,7 +523,26 @@ void CPageGloss::setChanged(bool changed) {
     if (changed_ != changed) {
         changed_ = changed;
     }
+    // Unsaved work is journalled from its first change on (the snapshot
+    // includes that change); the journal is on disk before the page repaints.
+    if (changed_ && journal_ != nullptr && !journal_->isOpen()) {
+        journal_->begin(document_, filePath_.toStdString());
+    }
     updateTitle();
+}
+
+void CPageGloss::endSession() {
+    if (journal_ != nullptr) {
+        journal_->end();
+    }
+}
+
+void CPageGloss::setViewState(int viewState) {
+    if (viewState_ == viewState) {
+        return;
+    }
+    viewState_ = viewState;
+    emit viewStateChanged(viewState_);
 }
 
 QString CPageGloss::windowTitleText() const {
@@ -573,20 +596,12 @@ QString CPageGloss::statusLineText() const {
 }
 
 float CPageGloss::currentTolerance() const {
-    const gloss::StandardRecord* s = model_.standard();
+    const gloss::StandardRecord* s = document_.standard();
     return s != nullptr ? s->tolerance() : detailState_.currentTolerance();
 }
 
-void CPageGloss::recomputeStatistics() {
-    statistics_acc_ = gloss::StatisticsAccumulator(model_.view() == ViewMode::Reflectance);
-    for (int i = 0; i < model_.count(); ++i) {
-        statistics_acc_.add(gloss::readingOf(model_.sample(i)));
-    }
-    showStatistics();
-}
-
 void CPageGloss::showStatistics() {
-    shownStatistics_ = statistics_acc_.result();
+    shownStatistics_ = document_.statistics();
     for (int a = 0; a < 3; ++a) {
         QLabel* line = statistics_[std::size_t(a)];
         if (!shownStatistics_) {
@@ -657,9 +672,8 @@ void CPageGloss::rebuildGraph() {
 }
 
 void CPageGloss::insertStandardRow(const gloss::StandardRecord& standard) {
-    gloss::StandardRecord s = standard;
     model_.setSingleAngle(singleAngle());
-    model_.insertStandard(s);
+    document_.setStandard(standard);
     list_->scrollToTop();
     selectRow(0);
     rewriteStatusLine();
@@ -670,15 +684,9 @@ void CPageGloss::insertStandardRow(const gloss::StandardRecord& standard) {
 
 int CPageGloss::recordLimit() const {
     if (!linked_ || link_ == nullptr) {
-        return kUnlinkedRecordLimit;
+        return gloss::recordLimit(false, {}, 0);
     }
-    const QString version = link_->version();
-    for (const char* prefix : {"V6", "v6", "V7", "v7"}) {
-        if (version.startsWith(QLatin1String(prefix))) {
-            return kV6V7RecordLimit;
-        }
-    }
-    return int(std::min<std::uint32_t>(link_->recordsPerStandard(), 1000000));
+    return gloss::recordLimit(true, link_->version().toStdString(), link_->recordsPerStandard());
 }
 
 void CPageGloss::tellRecordLimit() {
@@ -692,33 +700,50 @@ void CPageGloss::tellRecordLimit() {
 }
 
 bool CPageGloss::appendTestRow(const gloss::TestRecord& record, bool quietLimit) {
-    if (model_.testRowCount() >= recordLimit()) {
-        intervalTimer_.stop();
-        pollTimer_.stop();
+    if (document_.testCount() >= recordLimit()) {
+        apply(control_.rowRefused());
         if (!quietLimit) {
             tellRecordLimit();
         }
         return false;
     }
     model_.setSingleAngle(singleAngle());
-    const int row = model_.appendTest(record);
+    const int row = document_.appendTest(record);
     selectRow(row);
     list_->scrollToBottom();
     addGraphItem(row);
     graph_->showLastPage();
     updateScrollButtons();
-    statistics_acc_.add(record.reading());
     return true;
 }
 
 void CPageGloss::removeStandardRow() {
-    if (model_.removeStandard()) {
+    if (document_.removeStandard()) {
         graph_->removeItem(0);
     }
 }
 
 void CPageGloss::clearRows() {
-    model_.clearRows();
+    document_.clear();
+}
+
+// List, graph and statistics after the document took a whole set of rows
+// (a file, a restored session): as if each row had been added in turn.
+void CPageGloss::showLoadedRows() {
+    graph_->removeAll();
+    for (int i = 0; i < document_.count(); ++i) {
+        addGraphItem(i);
+    }
+    if (document_.testCount() > 0) {
+        graph_->showLastPage();
+    } else {
+        graph_->setFirstVisible(0);
+    }
+    rewriteStatusLine();
+    list_->scrollToTop();
+    selectRow(0);
+    showStatistics();
+    updateScrollButtons();
 }
 
 void CPageGloss::setStandardFromLibrary(const gloss::StandardRecord& standard) {
@@ -727,7 +752,7 @@ void CPageGloss::setStandardFromLibrary(const gloss::StandardRecord& standard) {
     // Library standards carry a system-clock time; the page keeps LocalSeconds.
     s.setTime(gloss::rowInsertionTime(origin_, true, standard.time()));
     insertStandardRow(s);
-    recomputeStatistics();
+    showStatistics();
     setChanged(true);
     showControls(true);
     updateToolVisibility();
@@ -743,11 +768,11 @@ void CPageGloss::deleteSelected() {
                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
-    model_.removeAt(row);
+    document_.removeAt(row);
     selectRow(-1);
     setChanged(true);
     model_.refreshComparisons();
-    recomputeStatistics();
+    showStatistics();
     rebuildGraph();
 }
 
@@ -767,13 +792,12 @@ void CPageGloss::detailSelected() {
         if (!prompts_->run(dialog)) {
             return;
         }
-        *model_.mutableStandard() = edited;
-        model_.renderStandardRow();
+        document_.setStandard(edited);
         graph_->setItemLabel(0, model_.cellText(0, GlossListModel::Number));
         setChanged(true);
         model_.refreshComparisons();
         rewriteStatusLine();
-        recomputeStatistics();
+        showStatistics();
         rebuildGraph();
         return;
     }
@@ -798,11 +822,11 @@ void CPageGloss::setSelectedAsStandard() {
         return;
     }
     if (!(row == 0 && model_.hasStandard())) {
-        const gloss::TestSample chosen = model_.sample(row);
-        model_.removeAt(row);
-        if (const gloss::StandardRecord* old = model_.standard()) {
+        const gloss::TestSample chosen = document_.sample(row);
+        document_.removeAt(row);
+        if (const gloss::StandardRecord* old = document_.standard()) {
             const gloss::TestRecord demoted = gloss::makeTest(old->reading(), old->time());
-            model_.removeStandard();
+            document_.removeStandard();
             appendTestRow(demoted);
         }
         insertStandardRow(gloss::makeStandard(gloss::readingOf(chosen), gloss::timeOf(chosen)));
@@ -810,7 +834,7 @@ void CPageGloss::setSelectedAsStandard() {
     setChanged(true);
     model_.refreshComparisons();
     rewriteStatusLine();
-    recomputeStatistics();
+    showStatistics();
     rebuildGraph();
 }
 
@@ -820,8 +844,8 @@ void CPageGloss::setView(ViewMode view) {
     emit viewSwitched(int(view));
     model_.setSingleAngle(singleAngle());
     model_.setView(view);
+    document_.setReflectance(view == ViewMode::Reflectance);
     if (model_.count() == 0) {
-        statistics_acc_ = gloss::StatisticsAccumulator(view == ViewMode::Reflectance);
         rewriteStatusLine();
         return;
     }
@@ -841,14 +865,14 @@ void CPageGloss::setView(ViewMode view) {
     } else {
         rewriteStatusLine();
     }
-    recomputeStatistics();
+    showStatistics();
 }
 
 // ---------------------------------------------------------------- link
 
 void CPageGloss::onLinked() {
     linked_ = true;
-    viewState_ = 1;
+    setViewState(1);
     model_.setSingleAngle(singleAngle());
     showControls(true);
     setColumnWidths(true);
@@ -858,39 +882,42 @@ void CPageGloss::onLinked() {
     graph_->setSeriesVisible(kSeriesIds[0], !narrow);
     graph_->setSeriesVisible(kSeriesIds[2], !narrow);
     // A request left unanswered by the previous link must not keep the button disabled.
-    tool_->testButton()->setEnabled(true);
+    control_.linkChanged();
+    apply({});
     updateToolVisibility();
 }
 
 void CPageGloss::onUnlinked() {
     linked_ = false;
     if (model_.count() == 0) {
-        viewState_ = 0;
+        setViewState(0);
         showControls(false);
     } else {
-        viewState_ = 2;
+        setViewState(2);
         showControls(true);
     }
-    tool_->testButton()->setEnabled(true);
+    control_.linkChanged();
+    apply({});
     updateToolVisibility();
 }
 
 void CPageGloss::onReading(const gloss::Reading& reading) {
-    requestState_ = 2;
-    tool_->testButton()->setEnabled(true);
-    if (mode_ == CollectStandard) {
+    // The row first: a row the record limit refuses stops the run's timing
+    // before the answer could let its next request go.
+    if (control_.mode() == CollectStandard) {
         removeStandardRow();
         insertStandardRow(gloss::makeStandard(reading));
         model_.refreshComparisons();
         rewriteStatusLine();
         setChanged(true);
-        recomputeStatistics();
-        return;
+        showStatistics();
+    } else {
+        ++sampleCounter_;
+        appendTestRow(gloss::makeTest(reading));
+        setChanged(true);
+        showStatistics();
     }
-    ++sampleCounter_;
-    appendTestRow(gloss::makeTest(reading));
-    setChanged(true);
-    showStatistics();
+    apply(control_.answerArrived());
 }
 
 // ---------------------------------------------------------------- test control
@@ -900,26 +927,63 @@ void CPageGloss::setTestCaption(const QString& caption) {
 }
 
 void CPageGloss::updateModeButton() {
-    tool_->showMode(mode_);
+    tool_->showMode(int(control_.mode()));
+}
+
+QString CPageGloss::captionText(gloss::TestCaption caption) const {
+    const QString remaining = QString::number(control_.remaining());
+    switch (caption) {
+        case gloss::TestCaption::Test:
+            return uiText(text::kTestCaption);
+        case gloss::TestCaption::StartRun:
+            return uiText(text::kRunStartCaption);
+        case gloss::TestCaption::StartRunAfterStop:
+            return uiText(text::kStartRun);
+        case gloss::TestCaption::StopRunStarting:
+            return replaced(uiText(text::kStopRunCount), QStringLiteral("<r>"), remaining);
+        case gloss::TestCaption::StopRun:
+            return replaced(uiText(text::kRunStopCaption), QStringLiteral("<r>"), remaining);
+    }
+    return {};
+}
+
+void CPageGloss::apply(const gloss::TestActions& actions) {
+    switch (actions.intervalTimer) {
+        case gloss::IntervalTimerAction::Start:
+            intervalTimer_.start(control_.intervalMs());
+            break;
+        case gloss::IntervalTimerAction::Stop:
+            intervalTimer_.stop();
+            break;
+        case gloss::IntervalTimerAction::Keep:
+            break;
+    }
+    if (actions.caption) {
+        setTestCaption(captionText(*actions.caption));
+    }
+    tool_->modeButton()->setEnabled(control_.modeButtonEnabled());
+    tool_->testButton()->setEnabled(control_.testButtonEnabled());
+}
+
+bool CPageGloss::sendRequest() {
+    return link_ != nullptr && link_->requestMeasurement() == 0;
 }
 
 void CPageGloss::modeCommand(int command) {
-    if (runActive()) {
+    if (!control_.modeChangeAllowed()) {
         return;  // the mode button is disabled during a run
     }
     switch (command) {
         case CmdCollect:
+            apply(control_.selectMode(CollectStandard));
+            break;
         case CmdManual:
-            mode_ = command == CmdCollect ? CollectStandard : ManualTest;
-            setTestCaption(uiText(text::kTestCaption));
+            apply(control_.selectMode(ManualTest));
             break;
         case CmdAutomatic: {
-            CTestSetDlg dialog(interval_, count_, *prompts_, this);
+            CTestSetDlg dialog(control_.interval(), control_.count(), *prompts_, this);
             if (prompts_->run(dialog)) {
-                interval_ = dialog.interval();
-                count_ = dialog.count();
-                mode_ = AutomaticTest;
-                setTestCaption(uiText(text::kRunStartCaption));
+                apply(control_.selectAutomatic(dialog.interval(), dialog.count()));
             }
             break;
         }
@@ -932,72 +996,7 @@ void CPageGloss::modeCommand(int command) {
 void CPageGloss::testPressed() {
     origin_ = gloss::RowOrigin::FreshReading;
     limitTold_ = false;
-    onTestCommand();
-    if (mode_ == CollectStandard || mode_ == ManualTest) {
-        // Enabled again by the answer (or when the link closes or opens).
-        tool_->testButton()->setEnabled(requestState_ != 1 ? true : false);
-    }
-}
-
-void CPageGloss::requestMeasurement() {
-    requestState_ = 1;
-    if (link_ == nullptr || link_->requestMeasurement() != 0) {
-        // Nothing was sent, so no answer will come to enable the button again.
-        requestState_ = 0;
-    }
-}
-
-void CPageGloss::onTestCommand() {
-    if (mode_ != AutomaticTest) {
-        requestMeasurement();
-        return;
-    }
-    intervalTimer_.stop();
-    tool_->modeButton()->setEnabled(true);
-    if (remaining_ < 1) {
-        remaining_ = std::min(count_, kRunRowCeiling - model_.testRowCount());
-        if (remaining_ <= 0) {
-            remaining_ = 0;
-            return;
-        }
-        firstOfRun_ = true;
-        intervalTimer_.start(interval_ * 1000);
-        setTestCaption(
-            replaced(uiText(text::kStopRunCount), QStringLiteral("<r>"), QString::number(remaining_)));
-        tool_->modeButton()->setEnabled(false);
-    } else {
-        remaining_ = 0;
-        pollTimer_.stop();
-        setTestCaption(uiText(text::kStartRun));
-        tool_->modeButton()->setEnabled(true);
-    }
-}
-
-void CPageGloss::intervalFired() {
-    intervalTimer_.stop();
-    pollTimer_.start();
-}
-
-void CPageGloss::pollFired() {
-    // The first request of a run goes without waiting for an earlier answer
-    // (also when the run was shortened by the row ceiling, so such a run never
-    // waits for an answer to a request that was never made).
-    if (requestState_ != 2 && !firstOfRun_) {
-        return;
-    }
-    firstOfRun_ = false;
-    pollTimer_.stop();
-    requestMeasurement();
-    intervalTimer_.start(interval_ * 1000);
-    --remaining_;
-    setTestCaption(
-        replaced(uiText(text::kRunStopCaption), QStringLiteral("<r>"), QString::number(remaining_)));
-    if (remaining_ <= 0) {
-        remaining_ = 0;
-        intervalTimer_.stop();
-        setTestCaption(uiText(text::kRunStartCaption));
-        tool_->modeButton()->setEnabled(true);
-    }
+    apply(control_.testPressed(document_.testCount()));
 }
 
 }  // namespace lumetra

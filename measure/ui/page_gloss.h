@@ -13,10 +13,18 @@
 //       calls return true on success (the caller then shows string 141)
 //   askSaveIfChanged()            before closing: false means stay open
 //   setStandardFromLibrary(record)  a standard chosen in the standards library
-//   currentStandard(), viewState(), hasRows(), firstRowIsStandard(): command states
+//   currentStandard(), viewState(), hasRows(), firstRowIsStandard(): command states;
+//       viewStateChanged tells when the view state changes
 //   windowTitleText() / titleChanged: the main window's caption
+//   setJournalPath(path)          where the unsaved session is journalled (none: not kept)
+//   hasUnendedSession() / restoreSession() / discardSession(): a session a crash left
 //   testToolPosition() / setTestToolPosition(): kept under TestTool/PosX, PosY
-// Printing reads listModel(), graph() and currentTolerance().
+// Printing and workbooks read document(), listModel(), graph() and currentTolerance().
+//
+// The rows live in the document (gloss::TestDocument), the test control in
+// gloss::TestControl; the page lays out the widgets, keeps list, graph,
+// statistics lines and title in step with the document and runs the control's
+// interval timer.
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -27,7 +35,10 @@
 #include "gloss_list_model.h"
 #include "measure/row_origin.h"
 #include "measure/samples.h"
+#include "measure/session_journal.h"
 #include "measure/statistics.h"
+#include "measure/test_control.h"
+#include "measure/test_document.h"
 #include "page_settings.h"
 
 class QButtonGroup;
@@ -48,11 +59,14 @@ class Prompts;
 class CPageGloss : public QWidget {
     Q_OBJECT
 public:
-    enum Mode { CollectStandard = 0, ManualTest = 1, AutomaticTest = 2 };
+    using Mode = gloss::TestMode;
+    static constexpr Mode CollectStandard = Mode::CollectStandard;
+    static constexpr Mode ManualTest = Mode::ManualTest;
+    static constexpr Mode AutomaticTest = Mode::AutomaticTest;
     enum Command { CmdCollect = 32783, CmdManual = 32784, CmdAutomatic = 32785, CmdTest = 32793 };
-    static constexpr int kUnlinkedRecordLimit = 10000;
-    static constexpr int kV6V7RecordLimit = 100;
-    static constexpr int kRunRowCeiling = 1000;
+    static constexpr int kUnlinkedRecordLimit = gloss::kUnlinkedRecordLimit;
+    static constexpr int kV6V7RecordLimit = gloss::kV6V7RecordLimit;
+    static constexpr int kRunRowCeiling = gloss::kRunRowCeiling;
 
     // prompts and detail stay owned by the caller and must outlive the page;
     // prompts may be null (message boxes and file dialogs are then used).
@@ -79,27 +93,29 @@ public:
     // ---- test control ----
     void modeCommand(int command);
     void testPressed();
-    int mode() const { return mode_; }
-    int interval() const { return interval_; }
-    int count() const { return count_; }
-    int remaining() const { return remaining_; }
-    int requestState() const { return requestState_; }
-    bool runActive() const { return remaining_ >= 1; }
+    Mode mode() const { return control_.mode(); }
+    int interval() const { return control_.interval(); }
+    int count() const { return control_.count(); }
+    int remaining() const { return control_.remaining(); }
+    int requestState() const { return int(control_.requestState()); }  // 0 none, 1 sent, 2 answered
+    bool runActive() const { return control_.runActive(); }
+    // The interval of a run has passed and the run waits for the previous answer.
+    bool awaitingAnswer() const { return control_.awaitingAnswer(); }
+    const gloss::TestControl& testControl() const { return control_; }
     int recordLimit() const;
     int sampleCounter() const { return sampleCounter_; }
     void setSampleCounter(int n) { sampleCounter_ = n; }
     CTestTool& testTool() { return *tool_; }
     const QTimer& intervalTimer() const { return intervalTimer_; }
-    const QTimer& pollTimer() const { return pollTimer_; }
     QPoint testToolPosition() const;
     void setTestToolPosition(const QPoint& pos);
 
     // ---- rows and commands on them ----
     void setStandardFromLibrary(const gloss::StandardRecord& standard);
-    const gloss::StandardRecord* currentStandard() const { return model_.standard(); }
+    const gloss::StandardRecord* currentStandard() const { return document_.standard(); }
     int viewState() const { return viewState_; }
-    bool hasRows() const { return model_.count() > 0; }
-    bool firstRowIsStandard() const { return model_.hasStandard(); }
+    bool hasRows() const { return document_.count() > 0; }
+    bool firstRowIsStandard() const { return document_.hasStandard(); }
     void selectRow(int row);
     int selectedRow() const;
     void deleteSelected();
@@ -121,7 +137,22 @@ public:
     bool isChanged() const { return changed_; }
     QString windowTitleText() const;
 
+    // ---- the unsaved session ----
+    // The journal keeps every change of unsaved work from the first one on;
+    // saving, New, Open and the page's end end it.
+    void setJournalPath(const QString& path);
+    QString journalPath() const;
+    bool hasUnendedSession() const;  // a journal a crash left behind
+    // Takes the rows of that journal back as unsaved work; false when there is nothing to take.
+    bool restoreSession();
+    // Says that such a journal was found and asks whether to restore it;
+    // the answer No sets it aside. True when rows were restored.
+    bool offerSessionRestore();
+    // Sets the journal aside (beside it, ".discarded") without taking it back.
+    void discardSession();
+
     // ---- what the page shows (also for printing and tests) ----
+    const gloss::TestDocument& document() const { return document_; }
     GlossListModel& listModel() { return model_; }
     const GlossListModel& listModel() const { return model_; }
     CGraphCtrl& graph() { return *graph_; }
@@ -135,6 +166,7 @@ public:
 
 signals:
     void titleChanged(const QString& title);
+    void viewStateChanged(int viewState);
     // The user switched the view; PageGloss/DispRef keeps it (0 gloss, 1 reflectance).
     void viewSwitched(int dispRef);
 
@@ -163,25 +195,28 @@ private:
     QString toleranceLine(double tolerance) const;
     QString noStandardLine() const;
     void rewriteStatusLine();
-    void recomputeStatistics();
     void showStatistics();
+    void setViewState(int viewState);
 
     // Row primitives.
     void insertStandardRow(const gloss::StandardRecord& standard);
     bool appendTestRow(const gloss::TestRecord& record, bool quietLimit = false);
     void removeStandardRow();
     void clearRows();
+    void showLoadedRows();
     void addGraphItem(int row);
     void rebuildGraph();
     void tellRecordLimit();
 
     // Test control.
-    void onTestCommand();
-    void requestMeasurement();
-    void intervalFired();
-    void pollFired();
+    bool sendRequest();
+    void apply(const gloss::TestActions& actions);
+    QString captionText(gloss::TestCaption caption) const;
     void setTestCaption(const QString& caption);
     void updateModeButton();
+    void endSession();
+    void prepareSession();
+    void takeRestoredRows(const gloss::TestDocument& restored, const QString& sourcePath);
 
     bool saveTo(const QString& path);
     bool saveWorkbook(const QString& path);
@@ -199,7 +234,10 @@ private:
     QString resourceDir_;
     QString workbookTemplate_;
 
-    GlossListModel model_;
+    gloss::TestDocument document_;
+    GlossListModel model_{document_};
+    gloss::TestControl control_{[this] { return sendRequest(); }};
+    std::unique_ptr<gloss::SessionJournal> journal_;
     QTableView* list_ = nullptr;
     CGraphCtrl* graph_ = nullptr;
     CTestTool* tool_ = nullptr;
@@ -220,7 +258,6 @@ private:
     QLabel* hintTitle_ = nullptr;
     QLabel* hintText_ = nullptr;
 
-    gloss::StatisticsAccumulator statistics_acc_;
     std::optional<gloss::PageStatistics> shownStatistics_;
 
     QString filePath_;
@@ -229,18 +266,11 @@ private:
     bool linked_ = false;
     gloss::RowOrigin origin_ = gloss::RowOrigin::Idle;
 
-    int mode_ = CollectStandard;
-    int interval_ = 5;
-    int count_ = 10;
-    int remaining_ = 0;
-    bool firstOfRun_ = false;
-    int requestState_ = 0;
     int sampleCounter_ = 0;
     bool limitTold_ = false;
     QPoint toolPlace_{210, 210};    // where the user put the test tool
     bool statisticsBelow_ = false;  // the statistics lines lie under the group box
-    QTimer intervalTimer_;
-    QTimer pollTimer_;
+    QTimer intervalTimer_;          // the time between the requests of a run
 };
 
 }  // namespace lumetra

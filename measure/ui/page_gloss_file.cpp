@@ -2,8 +2,10 @@
 // whether unsaved changes may be dropped.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTableView>
+#include <cstdio>
 
 #include "app_paths.h"
 #include "file_filter.h"
@@ -26,6 +28,10 @@ QString lastFour(const QString& path) {
 
 QString dataFolder() {
     return appPaths().resource(QStringLiteral("Data"));
+}
+
+QString replaced(QString text, const QString& placeholder, const QString& value) {
+    return text.replace(placeholder, value);
 }
 
 QString withTitle(int id, const QString& path) {
@@ -53,14 +59,15 @@ void CPageGloss::newPage() {
     }
     filePath_.clear();
     changed_ = false;
+    endSession();
     updateTitle();
     graph_->removeAll();
     clearRows();
-    statistics_acc_ = gloss::StatisticsAccumulator(model_.view() == ViewMode::Reflectance);
     rewriteStatusLine();
     showStatistics();
     sampleCounter_ = 0;
     updateScrollButtons();
+    prepareSession();
 }
 
 bool CPageGloss::chooseSavePath() {
@@ -99,6 +106,8 @@ bool CPageGloss::saveFile() {
         return false;
     }
     changed_ = false;
+    endSession();
+    prepareSession();
     updateTitle();
     return true;
 }
@@ -123,8 +132,7 @@ bool CPageGloss::saveTo(const QString& path) {
         prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
         return false;
     }
-    const gloss::StandardRecord* standard = model_.standard();
-    if (standard == nullptr) {
+    if (!document_.hasStandard()) {
         prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kCannotSave));
         return false;
     }
@@ -136,41 +144,16 @@ bool CPageGloss::saveTo(const QString& path) {
     }
     // The file layout holds a bounded number of records per standard; a page
     // with more rows is not saved rather than saved without its last rows.
-    if (const auto layout = gloss::testFileLayoutOf(source.version)) {
-        const int cap =
-            int(*layout == gloss::TestFileLayout::V8 ? gloss::kV8FileRecordCap : gloss::kV6V7FileRecordCap);
-        if (model_.testRowCount() > cap) {
-            QString message = uiText(text::kSaveTooManyRows);
-            message.replace(QStringLiteral("<r0>"), QString::number(model_.testRowCount()));
-            message.replace(QStringLiteral("<r1>"), QString::number(cap));
-            prompts_->tell(this, uiText(text::kCaptionNotice), message);
-            return false;
-        }
-    }
-    // Test rows are saved under their row numbers, "1" for the first.
-    for (int row = 1; row < model_.count(); ++row) {
-        if (gloss::TestRecord* test = model_.mutableTest(row)) {
-            test->setName(std::to_string(row));
-        }
-    }
-    gloss::StandardList list;
-    list.append(standard->entry());
-    for (int row = 1; row < model_.count(); ++row) {
-        if (const auto* test = std::get_if<gloss::TestRecord>(&model_.sample(row))) {
-            list.appendRecord(0, test->entry());
-        }
-    }
-    const gloss::TestFileResult result = gloss::writeTestFile(path.toStdString(), list, source);
-    if (!result.ok()) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
+    if (const auto cap = gloss::fileRecordCap(source.version); cap && document_.testCount() > *cap) {
+        QString message = uiText(text::kSaveTooManyRows);
+        message.replace(QStringLiteral("<r0>"), QString::number(document_.testCount()));
+        message.replace(QStringLiteral("<r1>"), QString::number(*cap));
+        prompts_->tell(this, uiText(text::kCaptionNotice), message);
         return false;
     }
-    // What was written now carries the written flag, in the page as in the file.
-    model_.mutableStandard()->setFlag(gloss::kValidFlag);
-    for (int row = 1; row < model_.count(); ++row) {
-        if (gloss::TestRecord* test = model_.mutableTest(row)) {
-            test->setFlag(gloss::kValidFlag);
-        }
+    if (!document_.writeFile(path.toStdString(), source).ok()) {
+        prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
+        return false;
     }
     return true;
 }
@@ -236,37 +219,21 @@ bool CPageGloss::openPath(const QString& path) {
         chosen = choice.selection();
     }
 
-    graph_->removeAll();
-    clearRows();
-    statistics_acc_ = gloss::StatisticsAccumulator(model_.view() == ViewMode::Reflectance);
-    const gloss::StandardItem* item = list.item(chosen);
-    insertStandardRow(gloss::StandardRecord::fromEntry(item->entry));
-    recomputeStatistics();
+    endSession();  // the unsaved work, if any, is given up for the file
+    model_.setSingleAngle(singleAngle());
+    const bool refused = document_.loadFromList(list, chosen, recordLimit()) > 0;
     limitTold_ = false;
-    bool refused = false;
-    const int records = list.recordCount(chosen);
-    for (int j = 0; j < records; ++j) {
-        const std::uint8_t* bytes = list.record(chosen, j);
-        if (bytes == nullptr) {
-            continue;
-        }
-        const auto record =
-            gloss::TestRecord::fromEntry(std::span<const std::uint8_t>(bytes, gloss::kTestRecordSize));
-        if (!appendTestRow(record, true)) {
-            refused = true;
-            break;
-        }
+    if (refused) {
+        apply(control_.rowRefused());
     }
-    list_->scrollToTop();
-    selectRow(0);
-    showStatistics();
-    updateScrollButtons();
+    showLoadedRows();
 
     filePath_ = path;
     changed_ = false;
+    prepareSession();
     updateTitle();
     if (viewState_ == 0) {
-        viewState_ = 2;
+        setViewState(2);
     }
     showControls(true);
     updateToolVisibility();
@@ -274,6 +241,108 @@ bool CPageGloss::openPath(const QString& path) {
         tellRecordLimit();
     }
     return true;
+}
+
+// ---------------------------------------------------------------- the unsaved session
+
+void CPageGloss::setJournalPath(const QString& path) {
+    if (journal_ != nullptr) {
+        document_.removeObserver(journal_.get());
+        journal_.reset();
+    }
+    if (path.isEmpty()) {
+        return;
+    }
+    journal_ = std::make_unique<gloss::SessionJournal>(QFile::encodeName(path).toStdString());
+    document_.addObserver(journal_.get());
+    if (changed_) {
+        journal_->begin(document_, filePath_.toStdString());
+    } else {
+        prepareSession();
+    }
+}
+
+// The snapshot of the unchanged rows is written now, while the page is busy
+// with them anyway (a file was opened or saved), so that the first change
+// costs the journal one record instead of every row.
+void CPageGloss::prepareSession() {
+    if (journal_ != nullptr && !changed_) {
+        journal_->prepare(document_, filePath_.toStdString());
+    }
+}
+
+QString CPageGloss::journalPath() const {
+    return journal_ != nullptr ? QFile::decodeName(QByteArray::fromStdString(journal_->path())) : QString();
+}
+
+bool CPageGloss::hasUnendedSession() const {
+    return journal_ != nullptr && !journal_->isOpen() && gloss::sessionJournalPending(journal_->path());
+}
+
+bool CPageGloss::restoreSession() {
+    if (!hasUnendedSession()) {
+        return false;
+    }
+    gloss::TestDocument restored;
+    const gloss::RestoredSession session = gloss::readSessionJournalFile(journal_->path(), restored);
+    if (!session.found) {
+        return false;
+    }
+    takeRestoredRows(restored, QString::fromStdString(session.sourcePath));
+    return true;
+}
+
+bool CPageGloss::offerSessionRestore() {
+    if (!hasUnendedSession()) {
+        return false;
+    }
+    gloss::TestDocument restored;
+    const gloss::RestoredSession session = gloss::readSessionJournalFile(journal_->path(), restored);
+    if (!session.found || restored.count() == 0) {
+        discardSession();  // nothing in it worth a question
+        return false;
+    }
+    const QString question =
+        replaced(uiText(text::kAskRestore), QStringLiteral("<r>"), QString::number(restored.count()));
+    if (prompts_->ask(this, uiText(text::kCaptionNotice), question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes) {
+        discardSession();
+        return false;
+    }
+    takeRestoredRows(restored, QString::fromStdString(session.sourcePath));
+    return true;
+}
+
+void CPageGloss::takeRestoredRows(const gloss::TestDocument& restored, const QString& sourcePath) {
+    std::optional<gloss::StandardRecord> standard;
+    std::vector<gloss::TestRecord> tests;
+    for (const gloss::TestSample& row : restored.rows()) {
+        if (const auto* s = std::get_if<gloss::StandardRecord>(&row)) {
+            standard = *s;
+        } else {
+            tests.push_back(std::get<gloss::TestRecord>(row));
+        }
+    }
+    model_.setSingleAngle(singleAngle());
+    document_.assign(standard, std::move(tests));
+    showLoadedRows();
+    filePath_ = sourcePath;
+    // Restored work is unsaved work: the journal starts again from it.
+    changed_ = false;
+    setChanged(true);
+    if (viewState_ == 0) {
+        setViewState(2);
+    }
+    showControls(true);
+    updateToolVisibility();
+}
+
+void CPageGloss::discardSession() {
+    if (!hasUnendedSession()) {
+        return;
+    }
+    const std::string& path = journal_->path();
+    std::rename(path.c_str(), (path + ".discarded").c_str());
 }
 
 }  // namespace lumetra

@@ -80,4 +80,8 @@ struct LinkedWindow {
     MessageCatcher messages;
 };
 
+// The child mode of this test program ("record" or "restore"): Lumetra's
+// start-up with the built-in pages, driven from inside (crash_restore_test.cpp).
+int runCrashChild(const QString& mode);
+
 }  // namespace apptest

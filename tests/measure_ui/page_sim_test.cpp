@@ -113,7 +113,7 @@ TEST_F(SimPageTest, ATimedRunOfThreeTests) {
     // Nothing is asked until the interval has passed.
     EXPECT_TRUE(page->intervalTimer().isActive());
     EXPECT_EQ(page->intervalTimer().interval(), 1000);
-    EXPECT_FALSE(page->pollTimer().isActive());
+    EXPECT_FALSE(page->awaitingAnswer());
     EXPECT_EQ(sim->stats().requests, before);
     ASSERT_TRUE(waitUntil([&] { return page->listModel().count() == 4 && !page->runActive(); }));
     EXPECT_EQ(sim->stats().requests, before + 3);
