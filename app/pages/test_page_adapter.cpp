@@ -47,6 +47,11 @@ public:
         page_->setResourceDir(resolvePath(c.programDir, QStringLiteral("res")));
         if (c.config)
             page_->setTestToolPosition(c.config->testToolPos);
+        if (c.addToLibrary) {
+            addToLibrary_ = c.addToLibrary;
+            page_->setLibraryService(
+                [add = c.addToLibrary](const gloss::StandardRecord& standard) { add(standard.bytes); });
+        }
     }
     ~TestPageAdapter() override { delete page_.data(); }
 
@@ -69,6 +74,11 @@ public:
         std::copy(record.begin(), record.end(), standard.bytes.begin());
         page_->setStandardFromLibrary(standard);
     }
+    // Command 32796: the current standard as it is, without the detail dialog.
+    void addCurrentStandardToLibrary() override {
+        if (const gloss::StandardRecord* standard = page_->currentStandard(); standard && addToLibrary_)
+            addToLibrary_(standard->bytes);
+    }
     void showTestTool(bool show) override {
         if (!show)
             page_->testTool().hide();
@@ -81,6 +91,7 @@ private:
     ConfigPageSettings settings_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
+    std::function<void(const std::array<std::uint8_t, 36>&)> addToLibrary_;
 };
 
 }  // namespace

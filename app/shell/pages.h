@@ -70,6 +70,8 @@ public:
 class StandardsPageHooks : public MainPage {
 public:
     virtual void refreshOnShow() = 0;  // clear the search text and list again
+    // The add-to-library service: adds the standard and tells the user; 1 when added.
+    virtual int addToLibrary(const std::array<std::uint8_t, 36>& /*record*/) { return 0; }
 };
 
 // What a page is created with.
@@ -86,6 +88,8 @@ struct PageContext {
     // with the five texts (name, 20°, 60°, 85°, tolerance) shown in its edits.
     std::function<void(const QStringList& texts)> sendStandardToInstrument;
     std::function<void()> toleranceChanged;
+    // The add-to-library service of the standards page (nothing without it).
+    std::function<void(const std::array<std::uint8_t, 36>& record)> addToLibrary;
 };
 
 // Creates the pages; an empty function leaves that tab empty.

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -91,6 +92,10 @@ public:
 
     // ---- rows and commands on them ----
     void setStandardFromLibrary(const gloss::StandardRecord& standard);
+    // The add-to-library service of the standards library ("添加到标准库");
+    // without one the button stays disabled.
+    void setLibraryService(std::function<void(const gloss::StandardRecord&)> addToLibrary);
+    void addSelectedToLibrary();
     const gloss::StandardRecord* currentStandard() const { return model_.standard(); }
     int viewState() const { return viewState_; }
     bool hasRows() const { return model_.count() > 0; }
@@ -202,6 +207,7 @@ private:
     QPushButton* back_ = nullptr;
     QPushButton* forward_ = nullptr;
     QPushButton* addToLibrary_ = nullptr;
+    std::function<void(const gloss::StandardRecord&)> libraryService_;
     QPushButton* setStandard_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* detail_ = nullptr;
