@@ -14,7 +14,6 @@
 #include "name_text.h"
 #include "protocol/debug_log.h"
 #include "standards_schema.h"
-#include "ui_text.h"
 
 namespace lumetra {
 
@@ -25,8 +24,6 @@ const QString kSelectColumns = QStringLiteral(
     "Gloss_A60, Gloss_A85, Gloss_Diff FROM stand");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kSideAngleModel = QStringLiteral("TR-380");
-constexpr int kTextNotOpen = 33200;       // the library could not be opened
-constexpr int kTextNoSideAngles = 33201;  // a 20°/85° search without those values
 
 QString nextConnectionName() {
     static QAtomicInt counter;
@@ -88,7 +85,8 @@ void StandardsStore::close() {
     cursorFilter_.clear();
 }
 
-QString StandardsStore::failure(const QString& text) const {
+QString StandardsStore::failure(const QString& text) {
+    problem_ = StoreProblem::Database;
     // The text comes from the driver and never holds the password.
     gloss::debugTrace("standards_store.cpp: %s", qPrintable(text));
     return text;
@@ -178,8 +176,10 @@ bool StandardsStore::prepareSchema(QString* error) {
 }
 
 int StandardsStore::insertStandard(const gloss::StandardEntry& entry, const QString& remark, QString& error) {
+    problem_ = StoreProblem::None;
     if (!open_) {
-        error = uiText(kTextNotOpen);
+        error = QStringLiteral("the standards library is not open");
+        problem_ = StoreProblem::NotOpen;
         return 0;
     }
     QSqlQuery q(db_);
@@ -197,8 +197,10 @@ int StandardsStore::insertStandard(const gloss::StandardEntry& entry, const QStr
 }
 
 int StandardsStore::updateStandard(const LibraryStandard& row, const QString& remark, QString& error) {
+    problem_ = StoreProblem::None;
     if (!open_) {
-        error = uiText(kTextNotOpen);
+        error = QStringLiteral("the standards library is not open");
+        problem_ = StoreProblem::NotOpen;
         return 0;
     }
     QStringList sets;
@@ -233,8 +235,10 @@ int StandardsStore::updateStandard(const LibraryStandard& row, const QString& re
 }
 
 int StandardsStore::deleteStandard(std::int32_t id, QString& error) {
+    problem_ = StoreProblem::None;
     if (!open_) {
-        error = uiText(kTextNotOpen);
+        error = QStringLiteral("the standards library is not open");
+        problem_ = StoreProblem::NotOpen;
         return 0;
     }
     QSqlQuery q(db_);
@@ -248,14 +252,17 @@ int StandardsStore::deleteStandard(std::int32_t id, QString& error) {
 }
 
 int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStandard>& rows, QString& error) {
+    problem_ = StoreProblem::None;
     if (!open_) {
-        error = uiText(kTextNotOpen);
+        error = QStringLiteral("the standards library is not open");
+        problem_ = StoreProblem::NotOpen;
         return kQueryFailed;
     }
     const bool sideAngles = query.model == kSideAngleModel;
     const SearchCondition condition = searchCondition(query.column, query.text, sideAngles);
     if (!condition.formed) {
-        error = uiText(kTextNoSideAngles);
+        error = QStringLiteral("no 20° or 85° values are kept for this instrument");
+        problem_ = StoreProblem::NoSideAngles;
         return kQueryFailed;
     }
     const int skip = std::max(0, query.skip);

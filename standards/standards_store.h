@@ -34,6 +34,10 @@ inline constexpr int kQueryLoaded = 0;    // rows loaded (none when skipped past
 inline constexpr int kQueryNoMatch = -4;  // the search matched no row at all
 inline constexpr int kQueryFailed = -1;   // database error, or the search cannot be made
 
+// Why the last operation failed, for the text the user is shown: the
+// database's own text (in the operation's error text) or one of ours.
+enum class StoreProblem { None, NotOpen, NoSideAngles, Database };
+
 class StandardsStore {
 public:
     StandardsStore();
@@ -57,16 +61,19 @@ public:
     // Appends at most pageSize rows; kQueryLoaded, kQueryNoMatch or kQueryFailed.
     int queryPage(const LibraryQuery& query, std::vector<LibraryStandard>& rows, QString& error);
 
+    StoreProblem lastProblem() const { return problem_; }
+
     // Tests and benchmarks fix the insertion time.
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
 private:
     bool prepareSchema(QString* error);
-    QString failure(const QString& text) const;
+    QString failure(const QString& text);
 
     QString connectionName_;
     QSqlDatabase db_;
     bool open_ = false;
+    StoreProblem problem_ = StoreProblem::None;
     std::function<QDateTime()> now_;
     // Where pages of the last search start: matching rows skipped -> key of
     // the last of them (none for 0).

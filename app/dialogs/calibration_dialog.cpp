@@ -7,13 +7,15 @@
 
 #include "dialog_util.h"
 #include "link/instrument_link.h"
-#include "messages.h"
+#include "main_window_texts.h"
+#include "prompts.h"
 #include "ui_text.h"
 
 namespace lumetra {
 
-CalibrationDialog::CalibrationDialog(InstrumentLink& link, int& calibrationState, QWidget* parent)
-    : QDialog(parent), link_(link), state_(calibrationState) {
+CalibrationDialog::CalibrationDialog(InstrumentLink& link, int& calibrationState, Prompts& prompts,
+                                     QWidget* parent)
+    : QDialog(parent), link_(link), prompts_(prompts), state_(calibrationState) {
     setObjectName(QStringLiteral("dlg148"));
     setWindowTitle(dialogText(148, 0));
     auto* text = namedControl(new QLabel(dialogText(148, 1086), this), 1086);
@@ -80,7 +82,7 @@ void CalibrationDialog::onLinkClosed() {
 
 bool CalibrationDialog::mayClose() {
     if (state_ == 1 && link_.isPortOpen() && !patienceOver_) {
-        showMessage(this, uiText(32813));
+        prompts_.tell(this, uiText(text::kNotice), uiText(32813));
         return false;
     }
     return true;

@@ -10,11 +10,12 @@ class QPushButton;
 namespace lumetra {
 
 class InstrumentLink;
+class Prompts;
 
 class CalibrationDialog : public QDialog {
     Q_OBJECT
 public:
-    CalibrationDialog(InstrumentLink& link, int& calibrationState, QWidget* parent = nullptr);
+    CalibrationDialog(InstrumentLink& link, int& calibrationState, Prompts& prompts, QWidget* parent = nullptr);
 
     QPushButton* calibrateButton() const { return calibrate_; }
     QPushButton* skipButton() const { return skip_; }
@@ -36,6 +37,7 @@ private:
     void onTimer999();
     void onLinkClosed();
     InstrumentLink& link_;
+    Prompts& prompts_;
     int& state_;
     QPushButton* calibrate_;
     QPushButton* skip_;

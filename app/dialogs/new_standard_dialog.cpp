@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 #include "dialog_util.h"
-#include "messages.h"
+#include "main_window_texts.h"
+#include "prompts.h"
 #include "protocol/records.h"
 #include "ui_text.h"
 
@@ -20,9 +21,10 @@ constexpr int kLabelIds[5] = {1107, 1108, 1109, 1110, 1112};
 constexpr int kMaxNameChars = 6;
 }  // namespace
 
-NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, const QString& model, const QString& caption,
-                                     const std::optional<QStringList>& texts, QWidget* parent)
-    : QDialog(parent), buffer_(buffer) {
+NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, const QString& model,
+                                     const QString& caption, const std::optional<QStringList>& texts,
+                                     QWidget* parent)
+    : QDialog(parent), buffer_(buffer), prompts_(prompts) {
     setObjectName(QStringLiteral("dlg158"));
     setWindowTitle(caption.isEmpty() ? dialogText(158, 0) : caption);
     auto* form = new QFormLayout;
@@ -80,7 +82,7 @@ void NewStandardDialog::pressDownload() {
         bool ok = false;
         values[i] = edits_[1 + i]->text().trimmed().toFloat(&ok);
         if (!ok) {
-            showMessage(this, uiText(32862));
+            prompts_.tell(this, uiText(text::kNotice), uiText(32862));
             edits_[1 + i]->setFocus();
             edits_[1 + i]->selectAll();
             return;
@@ -89,7 +91,7 @@ void NewStandardDialog::pressDownload() {
     const QString name = edits_[0]->text();
     for (QChar c : name) {
         if (c.unicode() >= 128) {
-            showMessage(this, uiText(194));
+            prompts_.tell(this, uiText(text::kNotice), uiText(194));
             return;
         }
     }

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace lumetra {
 
+class Prompts;
+
 using StandardBuffer = std::array<std::uint8_t, 36>;
 
 class NewStandardDialog : public QDialog {
@@ -25,7 +27,7 @@ public:
     // caption: a title instead of the dialog's own (the standards page's).
     // texts: name, 20°, 60°, 85° and tolerance texts shown instead of the
     // entry's values (the standards page's), unless single-angle.
-    NewStandardDialog(StandardBuffer& buffer, const QString& model, const QString& caption = {},
+    NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, const QString& model, const QString& caption = {},
                       const std::optional<QStringList>& texts = std::nullopt, QWidget* parent = nullptr);
 
     QLineEdit* nameEdit() const { return edits_[0]; }
@@ -37,6 +39,7 @@ protected:
 
 private:
     StandardBuffer& buffer_;
+    Prompts& prompts_;
     std::array<QLineEdit*, 5> edits_{};
     QPushButton* download_;
 };

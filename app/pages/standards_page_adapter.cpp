@@ -6,22 +6,11 @@
 #include "app_paths.h"
 #include "ini_file.h"
 #include "link/instrument_link.h"
-#include "messages.h"
-#include "page_prompts.h"
 #include "page_standbase.h"
 
 namespace lumetra {
 
 namespace {
-
-// The page's messages go through the main window's message function (tests
-// catch them there); questions and dialogs stay the page's own.
-class ShellPrompts : public PagePrompts {
-public:
-    void tell(QWidget* parent, const QString& caption, const QString& text) override {
-        showMessage(parent, text, caption);
-    }
-};
 
 // [Database] of the configuration file: where the library lives.
 DatabaseSettings databaseSettings(const QString& configFile) {
@@ -39,10 +28,11 @@ QString userDataDir() {
 class StandardsPageAdapter : public StandardsPageHooks {
 public:
     explicit StandardsPageAdapter(const PageContext& c) {
-        const DatabaseSettings settings = databaseSettings(c.configFile);
+        const AppPaths& paths = appPaths();
+        const DatabaseSettings settings = databaseSettings(paths.configFile);
         const QString file = settings.isServer()
                                  ? QString()
-                                 : libraryFileFor(c.programDir, appPaths().configPerUser, userDataDir());
+                                 : libraryFileFor(paths.programDir, paths.configPerUser, userDataDir());
         StandbaseServices services;
         InstrumentLink* link = c.link;
         services.instrumentModel = [link] { return link ? link->model() : QString(); };
@@ -51,7 +41,7 @@ public:
                 set(record.bytes);
         };
         services.sendStandardToInstrument = c.sendStandardToInstrument;
-        page_ = new CPageStandbase(settings, file, std::move(services), &prompts_, c.parent);
+        page_ = new CPageStandbase(settings, file, std::move(services), c.prompts, *c.detail, c.parent);
     }
     ~StandardsPageAdapter() override { delete page_.data(); }
 
@@ -65,7 +55,6 @@ public:
     }
 
 private:
-    ShellPrompts prompts_;
     QPointer<CPageStandbase> page_;
 };
 

@@ -1,52 +1,21 @@
 #include "test_page_adapter.h"
 
-#include "app_paths.h"
-#include "ini_file.h"
-#include "link/instrument_link.h"
+#include "instrument_page_link.h"
 #include "measure/samples.h"
 #include "page_gloss.h"
-#include "page_link.h"
-#include "page_settings.h"
 #include "test_tool.h"
 
 namespace lumetra {
 
 namespace {
 
-// The page's own keys of the configuration file: read as the file was at the
-// page's creation; DispRef is written to the file at once (on every view
-// switch), the test tool's position is kept for the main window to write at exit.
-class ConfigPageSettings : public PageSettings {
-public:
-    explicit ConfigPageSettings(QString file) : file_(std::move(file)), ini_(IniFile::load(file_)) {}
-    int readInt(const QString& section, const QString& key, int defaultValue) const override {
-        return ini_.intValue(section, key, defaultValue);
-    }
-    QString readText(const QString& section, const QString& key, const QString& defaultValue) const override {
-        return ini_.value(section, key, defaultValue);
-    }
-    void writeInt(const QString& section, const QString& key, int value) override {
-        ini_.setValue(section, key, QString::number(value));
-        if (section == QLatin1String("PageGloss") && key == QLatin1String("DispRef")) {
-            IniFile onDisk = IniFile::load(file_);
-            onDisk.setValue(section, key, QString::number(value));
-            onDisk.save(file_);
-        }
-    }
-
-private:
-    QString file_;
-    IniFile ini_;
-};
-
 class TestPageAdapter : public TestPageHooks {
 public:
     explicit TestPageAdapter(const PageContext& c)
-        : settings_(c.configFile), pageLink_(*c.link), page_(new CPageGloss(settings_, nullptr, c.parent)) {
+        : pageLink_(*c.link), page_(new CPageGloss(c.testPage, c.prompts, *c.detail, c.parent)) {
         page_->setLink(&pageLink_);
-        page_->setResourceDir(resolvePath(c.programDir, QStringLiteral("res")));
-        if (c.config)
-            page_->setTestToolPosition(c.config->testToolPos);
+        if (c.saveDispRef)
+            QObject::connect(page_, &CPageGloss::viewSwitched, page_, c.saveDispRef);
         if (c.addToLibrary) {
             addToLibrary_ = c.addToLibrary;
             page_->setLibraryService(
@@ -88,7 +57,6 @@ public:
     QPoint testToolPos() const override { return page_->testToolPosition(); }
 
 private:
-    ConfigPageSettings settings_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
     std::function<void(const std::array<std::uint8_t, 36>&)> addToLibrary_;
@@ -97,7 +65,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TestPageHooks> createTestPage(const PageContext& context) {
-    if (!context.link)
+    if (!context.link || !context.detail)
         return nullptr;
     return std::make_unique<TestPageAdapter>(context);
 }

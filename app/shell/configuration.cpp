@@ -1,5 +1,7 @@
 #include "configuration.h"
 
+#include <algorithm>
+
 namespace lumetra {
 
 namespace {
@@ -10,6 +12,9 @@ const QString kPageGloss = QStringLiteral("PageGloss");
 const QString kPrintSet = QStringLiteral("PrintSet");
 const QString kScan = QStringLiteral("ScanComPort");
 
+// X11 and Windows keep window coordinates in 16 bits; larger values are damage.
+constexpr int kCoordinateLimit = 32767;
+
 QString flag(bool b) {
     return b ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -18,17 +23,15 @@ QString flag(bool b) {
 Configuration Configuration::read(const IniFile& ini, const QDate& today) {
     Configuration c;
     c.caption = ini.value(kApp, QStringLiteral("Caption"), QStringLiteral("Kavelo"));
-    int x = ini.intValue(kWnd, QStringLiteral("PosX"), 100);
-    int y = ini.intValue(kWnd, QStringLiteral("PosY"), 100);
-    if (x < 0)
-        x = 0;
-    if (y >= 700)
-        y = 700;
-    c.window = QRect(x, y, ini.intValue(kWnd, QStringLiteral("Width"), 500),
-                     ini.intValue(kWnd, QStringLiteral("Height"), 430));
-    c.testToolPos = QPoint(ini.intValue(kTestTool, QStringLiteral("PosX"), 210),
-                           ini.intValue(kTestTool, QStringLiteral("PosY"), 210));
-    StatusFont& f = c.statusFont;
+    const int x = std::clamp(ini.intValue(kWnd, QStringLiteral("PosX"), 100), 0, kCoordinateLimit);
+    const int y = std::clamp(ini.intValue(kWnd, QStringLiteral("PosY"), 100), -kCoordinateLimit, 700);
+    const int width = std::clamp(ini.intValue(kWnd, QStringLiteral("Width"), 500), 0, kCoordinateLimit);
+    const int height = std::clamp(ini.intValue(kWnd, QStringLiteral("Height"), 430), 0, kCoordinateLimit);
+    c.window = QRect(x, y, width, height);
+    c.testPage.testToolPos = QPoint(ini.intValue(kTestTool, QStringLiteral("PosX"), 210),
+                                    ini.intValue(kTestTool, QStringLiteral("PosY"), 210));
+    c.testPage.dispRef = ini.intValue(kPageGloss, QStringLiteral("DispRef"), -1);
+    StatusFont& f = c.testPage.statusFont;
     f.faceName = ini.value(kPageGloss, QStringLiteral("StatusFaceName"), f.faceName);
     f.color = ini.intValue(kPageGloss, QStringLiteral("StatusColor"), f.color);
     f.weight = ini.intValue(kPageGloss, QStringLiteral("StatusWeight"), f.weight);
@@ -55,8 +58,8 @@ void Configuration::write(IniFile& ini) const {
     ini.setValue(kWnd, QStringLiteral("PosY"), QString::number(window.y()));
     ini.setValue(kWnd, QStringLiteral("Width"), QString::number(window.width()));
     ini.setValue(kWnd, QStringLiteral("Height"), QString::number(window.height()));
-    ini.setValue(kTestTool, QStringLiteral("PosX"), QString::number(testToolPos.x()));
-    ini.setValue(kTestTool, QStringLiteral("PosY"), QString::number(testToolPos.y()));
+    ini.setValue(kTestTool, QStringLiteral("PosX"), QString::number(testPage.testToolPos.x()));
+    ini.setValue(kTestTool, QStringLiteral("PosY"), QString::number(testPage.testToolPos.y()));
     ini.setValue(kPrintSet, QStringLiteral("FromEmp"), flag(print.fromOmit));
     ini.setValue(kPrintSet, QStringLiteral("FromString"), print.fromText);
     ini.setValue(kPrintSet, QStringLiteral("TestEmp"), flag(print.testerOmit));

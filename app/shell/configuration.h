@@ -1,12 +1,14 @@
 #pragma once
-// The configuration file: read once at start, written once at exit (the test
-// page also writes its own PageGloss/DispRef key on every view switch).
+// The configuration file: the one place that knows its keys and defaults. Read
+// once at start, written once at exit; the test page's view (PageGloss/DispRef)
+// is written on every view switch.
 #include <QDate>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include "ini_file.h"
+#include "page_settings.h"
 
 namespace lumetra {
 
@@ -21,27 +23,18 @@ struct PrintSettings {
     QString dateText;        // DateString: today at start, never read
 };
 
-struct StatusFont {  // PageGloss: the test page's status line
-    QString faceName = QStringLiteral("黑体");
-    int color = 7033363;  // 0x00BBGGRR
-    int weight = 700;
-    int width = 14;
-    int height = 26;
-    int charSet = 134;
-    int tipColor = 3618615;
-};
-
 struct Configuration {
     QString caption = QStringLiteral("Kavelo");  // App/Caption
     QRect window{100, 100, 500, 430};            // Wnd/PosX, PosY, Width, Height
-    QPoint testToolPos{210, 210};                // TestTool/PosX, PosY
-    StatusFont statusFont;
+    TestPageSettings testPage;                   // PageGloss and TestTool
     PrintSettings print;
     int portNumber = 1;  // ScanComPort/PortNumber
     QString portName;    // ScanComPort/PortName: device path, wins when set
 
     // Every key with its default where the file lacks it; PosX below 0 becomes
-    // 0 and PosY of 700 or more becomes 700; DateString is today's date.
+    // 0 and PosY of 700 or more becomes 700; DateString is today's date. The
+    // window's place and size are kept within a screen's coordinate range, so a
+    // damaged file cannot make the rectangle overflow.
     static Configuration read(const IniFile& ini, const QDate& today = QDate::currentDate());
     // The keys written at exit, into ini (other keys of the file are kept).
     void write(IniFile& ini) const;
@@ -50,8 +43,7 @@ struct Configuration {
     bool save(const QString& path) const;
 };
 
-// PageGloss/DispRef: the test page reads it when created and writes it on
-// every view switch (-1 when missing).
+// PageGloss/DispRef alone (-1 when missing): written on every view switch.
 int readDispRef(const QString& configFile);
 bool writeDispRef(const QString& configFile, int value);
 

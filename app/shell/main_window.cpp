@@ -20,14 +20,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "about_dialog.h"
-#include "bluetooth_dialog.h"
 #include "calibration_dialog.h"
-#include "connect_dialog.h"
 #include "language.h"
 #include "link/instrument_link.h"
-#include "messages.h"
-#include "new_standard_dialog.h"
+#include "file_filter.h"
+#include "main_window_texts.h"
+#include "prompts.h"
 #include "protocol/debug_log.h"
 #include "ui_text.h"
 #include "upload_dialog.h"
@@ -84,32 +82,15 @@ QString logoFileFor(int language) {
     }
 }
 
-QString helpFileFor(int language) {
-    switch (language) {
-        case LANG_ENGLISH:
-            return QStringLiteral("English.html");
-        case LANG_SIMPLIFIED:
-            return QStringLiteral("Chinese.html");
-        default:
-            return QStringLiteral("ChineseTW.html");
-    }
-}
-
-// A file-open filter from the string table's "name|pattern|...||" form.
-QString fileFilter(const QString& table) {
-    const QStringList parts = table.split(u'|', Qt::SkipEmptyParts);
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i];
-        filters << (name.contains(parts[i + 1]) ? name : name + QStringLiteral(" (") + parts[i + 1] + u')');
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 }  // namespace
 
 MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory factory, QWidget* parent)
-    : QMainWindow(parent), paths_(paths), link_(link), factory_(std::move(factory)) {
+    : QMainWindow(parent),
+      paths_(paths),
+      link_(link),
+      factory_(std::move(factory)),
+      ownPrompts_(std::make_unique<Prompts>()),
+      prompts_(ownPrompts_.get()) {
     setAppPaths(paths_);  // the process-wide values the pages read
     setObjectName(QStringLiteral("dlg102"));
     setWindowTitle(QStringLiteral("Kavelo"));
@@ -117,7 +98,6 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     QIcon appIcon(paths_.resource(QStringLiteral("res/lumetra.ico")));
     setWindowIcon(appIcon);
 
-    // 1. The window receives every notification of the link.
     connect(&link_, &InstrumentLink::linkOpened, this, &MainWindow::onLinkOpened);
     connect(&link_, &InstrumentLink::linkClosed, this, &MainWindow::onLinkClosed);
     connect(&link_, &InstrumentLink::measurement, this, &MainWindow::onMeasurement);
@@ -130,7 +110,6 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     connect(&link_, &InstrumentLink::uploadFailed, this, &MainWindow::onUploadFailed);
     connect(&link_, &InstrumentLink::newStandardResult, this, &MainWindow::onNewStandardResult);
 
-    // 3.-6. Menu, tool bar, logo bar, tab control, status bar.
     buildMenu();
     buildToolBar();
     central_ = new QWidget(this);
@@ -143,25 +122,25 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     buildStatusBar();
 
     chooseUploadFile_ = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), fileFilter(uiText(32834)));
+        return prompts_->openFileName(this, QString(), qtFileFilter(uiText(text::kUploadFileFilter)));
     };
     readUploadFile_ = readUploadFile;
     openHelp_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
-    // 7. Timers 1 and 2; the window stays invisible until timer 1 has run.
-    timer1_.setSingleShot(true);
-    timer1_.setInterval(100);
-    connect(&timer1_, &QTimer::timeout, this, &MainWindow::onTimer1);
-    timer2_.setInterval(100);
-    connect(&timer2_, &QTimer::timeout, this, &MainWindow::onTimer2);
-    timer3_.setSingleShot(true);
-    timer3_.setInterval(0);
-    connect(&timer3_, &QTimer::timeout, this, &MainWindow::onTimer3);
-    timer4_.setSingleShot(true);
-    timer4_.setInterval(300);
-    connect(&timer4_, &QTimer::timeout, this, &MainWindow::onTimer4);
-    timer1_.start();
-    timer2_.start();
+    // The window stays invisible until the start-up has read the configuration.
+    startupTimer_.setSingleShot(true);
+    startupTimer_.setInterval(100);
+    connect(&startupTimer_, &QTimer::timeout, this, &MainWindow::readConfigurationAndShow);
+    commandStateTimer_.setInterval(100);
+    connect(&commandStateTimer_, &QTimer::timeout, this, &MainWindow::refreshCommandStates);
+    calibrationTimer_.setSingleShot(true);
+    calibrationTimer_.setInterval(0);
+    connect(&calibrationTimer_, &QTimer::timeout, this, &MainWindow::openCalibrationDialog);
+    usbConnectTimer_.setSingleShot(true);
+    usbConnectTimer_.setInterval(300);
+    connect(&usbConnectTimer_, &QTimer::timeout, this, [this] { link_.connectUsb(); });
+    startupTimer_.start();
+    commandStateTimer_.start();
     updateCommandStates();
 }
 
@@ -171,6 +150,14 @@ MainWindow::~MainWindow() {
     testPage_.reset();
     browserPage_.reset();
     standardsPage_.reset();
+}
+
+void MainWindow::setPrompts(Prompts* prompts) {
+    prompts_ = prompts ? prompts : ownPrompts_.get();
+}
+
+void MainWindow::tell(const QString& text) {
+    prompts_->tell(this, uiText(text::kNotice), text);
 }
 
 void MainWindow::setVisible(bool visible) {
@@ -183,7 +170,7 @@ void MainWindow::setVisible(bool visible) {
 
 void MainWindow::buildMenu() {
     for (std::size_t m = 0; m < std::size(kMenus); ++m) {
-        QMenu* menu = menuBar()->addMenu(dialogText(133, kMenus[m].popup));
+        QMenu* menu = menuBar()->addMenu(dialogText(text::kMainMenu, kMenus[m].popup));
         menu->setObjectName(QStringLiteral("menu133_%1").arg(kMenus[m].popup));
         menus_[m] = menu;
         for (int id : kMenus[m].items) {
@@ -191,7 +178,7 @@ void MainWindow::buildMenu() {
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(dialogText(133, id));
+            QAction* action = menu->addAction(dialogText(text::kMainMenu, id));
             action->setObjectName(QStringLiteral("cmd%1").arg(id));
             connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
             menuActions_.insert(id, action);
@@ -259,7 +246,7 @@ void MainWindow::buildStatusBar() {
     status_[1]->setFixedWidth(130);
     status_[2]->setFixedWidth(130);
     part3->setFixedWidth(170);
-    status_[0]->setText(uiText(32867));
+    status_[0]->setText(uiText(text::kReady));
     showLinkStatus();
 }
 
@@ -289,13 +276,16 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::createPages() {
     PageContext context;
     context.link = &link_;
-    context.config = &config_;
-    context.programDir = paths_.programDir;
-    context.configFile = paths_.configFile;
+    context.prompts = prompts_;
+    context.detail = &detail_;
+    context.testPage = config_.testPage;
+    context.saveDispRef = [this](int dispRef) {
+        config_.testPage.dispRef = dispRef;
+        writeDispRef(paths_.configFile, dispRef);
+    };
     context.setDocumentTitle = [this](const QString& path, bool changed) { setDocumentTitle(path, changed); };
     context.setTestStandard = [this](const std::array<std::uint8_t, 36>& r) { setTestStandard(r); };
     context.sendStandardToInstrument = [this](const QStringList& texts) { sendStandardToInstrument(texts); };
-    context.toleranceChanged = [this] { toleranceChanged(); };
     context.addToLibrary = [this](const std::array<std::uint8_t, 36>& record) {
         if (standardsPage_)
             standardsPage_->addToLibrary(record);
@@ -323,18 +313,18 @@ void MainWindow::createPages() {
         standardsPage_ = factory_.standardsPage(context);
     place(standardsPage_.get(), 2);
     changingTab_ = true;
-    tabs_->addTab(tabPanes_[0], uiText(167));
-    tabs_->addTab(tabPanes_[1], uiText(168));
-    tabs_->addTab(tabPanes_[2], uiText(169));
+    tabs_->addTab(tabPanes_[0], uiText(text::kTabTest));
+    tabs_->addTab(tabPanes_[1], uiText(text::kTabDeviceData));
+    tabs_->addTab(tabPanes_[2], uiText(text::kTabStandards));
     tabs_->setCurrentIndex(0);
     changingTab_ = false;
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
 }
 
 void MainWindow::retranslate() {
-    for (std::size_t m = 0; m < std::size(kMenus); ++m) menus_[m]->setTitle(dialogText(133, kMenus[m].popup));
+    for (std::size_t m = 0; m < std::size(kMenus); ++m) menus_[m]->setTitle(dialogText(text::kMainMenu, kMenus[m].popup));
     for (auto it = menuActions_.begin(); it != menuActions_.end(); ++it)
-        it.value()->setText(dialogText(133, it.key()));
+        it.value()->setText(dialogText(text::kMainMenu, it.key()));
     for (const ToolButton& b : kToolButtons) {
         if (b.command == 0)
             continue;
@@ -343,11 +333,11 @@ void MainWindow::retranslate() {
         a->setToolTip(uiText(b.tip));
     }
     if (tabs_->count() == 3) {
-        tabs_->setTabText(0, uiText(167));
-        tabs_->setTabText(1, uiText(168));
-        tabs_->setTabText(2, uiText(169));
+        tabs_->setTabText(0, uiText(text::kTabTest));
+        tabs_->setTabText(1, uiText(text::kTabDeviceData));
+        tabs_->setTabText(2, uiText(text::kTabStandards));
     }
-    status_[0]->setText(uiText(32867));
+    status_[0]->setText(uiText(text::kReady));
     showLinkStatus();
     loadLogo();
     for (MainPage* page :
@@ -366,12 +356,12 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::startUp() {
     if (!started_) {
-        timer1_.stop();
-        onTimer1();
+        startupTimer_.stop();
+        readConfigurationAndShow();
     }
 }
 
-void MainWindow::onTimer1() {
+void MainWindow::readConfigurationAndShow() {
     if (started_)
         return;
     started_ = true;
@@ -385,24 +375,16 @@ void MainWindow::onTimer1() {
     createPages();
     layoutChildren();
     updateCommandStates();
-    timer4_.start();
+    usbConnectTimer_.start();
 }
 
-void MainWindow::onTimer2() {
+void MainWindow::refreshCommandStates() {
     // At most every 100 ms by the clock.
     qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - lastRefreshMs_ < 100 && now >= lastRefreshMs_)
         return;
     lastRefreshMs_ = now;
     updateCommandStates();
-}
-
-void MainWindow::onTimer3() {
-    openCalibrationDialog();
-}
-
-void MainWindow::onTimer4() {
-    link_.connectUsb();
 }
 
 // ---------------------------------------------------------------- states
@@ -456,17 +438,17 @@ void MainWindow::showLinkStatus() {
     QString text;
     QString icon;
     if (!link_.isLinked() || linkKind_ == 0) {
-        text = uiText(32799);
+        text = uiText(text::kNotLinked);
     } else if (linkKind_ == gloss::LINK_BLUETOOTH) {
-        text = uiText(32800);
+        text = uiText(text::kLinkedBluetooth);
         icon = QStringLiteral("res/bluetooth.ico");
     } else {
-        text = uiText(165);
+        text = uiText(text::kLinkedUsb);
         icon = QStringLiteral("res/usb.ico");
     }
     // Until the identification the link is open but not yet shown as linked.
     if (link_.isLinked() && status_[2]->text().isEmpty()) {
-        text = uiText(32799);
+        text = uiText(text::kNotLinked);
         icon.clear();
     }
     status_[3]->setText(text);
@@ -518,12 +500,12 @@ void MainWindow::onIdentification(const QString& model) {
     if (browserPage_)
         browserPage_->linkUp(model);
     updateCommandStates();
-    timer3_.start();
+    calibrationTimer_.start();
 }
 
 void MainWindow::onCalibration(bool ok) {
     calibrationState_ = 2;
-    showMessage(this, uiText(ok ? 197 : 198));
+    tell(uiText(ok ? text::kCalibrationDone : text::kCalibrationFailed));
 }
 
 void MainWindow::onReadProgress(int received, int total) {
@@ -558,7 +540,7 @@ void MainWindow::onUploadFailed() {
 
 void MainWindow::onNewStandardResult(int result) {
     if (result >= 1 && result <= 4)
-        showMessage(this, uiText(32826 + result - 1));
+        tell(uiText(text::kNewStandardResultFirst + result - 1));
 }
 
 void MainWindow::onUploadRestart() {
@@ -582,7 +564,7 @@ void MainWindow::onTabChanged(int index) {
         changingTab_ = true;
         tabs_->setCurrentIndex(currentTab_);
         changingTab_ = false;
-        showMessage(this, uiText(32810));
+        tell(uiText(text::kNoBrowsingOverBluetooth));
         return;
     }
     currentTab_ = index;
@@ -597,237 +579,6 @@ void MainWindow::onTabChanged(int index) {
         }
     }
     updateCommandStates();
-}
-
-// ---------------------------------------------------------------- commands
-
-void MainWindow::runCommand(int id) {
-    if (QAction* a = menuActions_.value(id); a && !a->isEnabled()) {
-        // The tool bar has its own rules; a command reached through a disabled
-        // menu item and a disabled tool button is not run.
-        QAction* t = toolActions_.value(id);
-        if (!t || !t->isEnabled())
-            return;
-    }
-    switch (id) {
-        case CMD_NEW:
-            if (testPage_)
-                testPage_->newPage();
-            break;
-        case CMD_OPEN:
-            if (tabs_->currentIndex() == 1 && browserPage_)
-                browserPage_->openFile();
-            else if (tabs_->currentIndex() == 0 && testPage_)
-                testPage_->openFile();
-            break;
-        case CMD_SAVE:
-            commandSave();
-            break;
-        case CMD_SAVE_AS:
-            commandSaveAs();
-            break;
-        case CMD_PRINT:
-            commandPrint();
-            break;
-        case CMD_PRINT_SETTINGS:
-            if (editPrintSettings_) {
-                PrintSettings edited = config_.print;
-                if (editPrintSettings_(this, edited))
-                    config_.print = edited;
-            }
-            break;
-        case CMD_EXIT:
-            close();
-            break;
-        case CMD_CONNECT:
-            commandConnect();
-            break;
-        case CMD_CALIBRATE:
-            commandCalibrate();
-            break;
-        case CMD_UPLOAD_STANDARDS:
-            commandUpload(UploadMode::Standards);
-            break;
-        case CMD_UPLOAD_RECORDS:
-            commandUpload(UploadMode::StandardsWithRecords);
-            break;
-        case CMD_NEW_STANDARD:
-            commandNewStandard({}, std::nullopt);
-            break;
-        case CMD_GET_DATA:
-            tabs_->setCurrentIndex(1);
-            break;
-        case CMD_BLUETOOTH:
-            commandBluetooth();
-            break;
-        case CMD_ABOUT:
-            commandAbout();
-            break;
-        case CMD_HELP:
-            commandHelp();
-            break;
-        case CMD_ADD_TO_LIBRARY:
-            if (tabs_->currentIndex() == 0 && testPage_ && testPage_->hasCurrentStandard())
-                testPage_->addCurrentStandardToLibrary();
-            break;
-        default:
-            break;
-    }
-    updateCommandStates();
-}
-
-void MainWindow::commandSave() {
-    const int tab = tabs_->currentIndex();
-    const int rows = testPage_ ? testPage_->rowCount() : 0;
-    bool saved = false;
-    if (rows == 0 && tab == 0) {
-        showMessage(this, uiText(193));
-        return;
-    }
-    if (rows > 0) {
-        if (!testPage_->firstRowIsStandard()) {
-            showMessage(this, uiText(193));
-            return;
-        }
-        if (tab == 0)
-            saved = testPage_->saveFile();
-        else if (tab == 1 && browserPage_)
-            saved = browserPage_->saveFile();
-    } else if (tab == 1 && browserPage_) {
-        saved = browserPage_->saveFile();
-    }
-    if (saved)
-        showMessage(this, uiText(141));
-}
-
-void MainWindow::commandSaveAs() {
-    if (!testPage_ || testPage_->rowCount() == 0 || !testPage_->firstRowIsStandard()) {
-        showMessage(this, uiText(195));
-        return;
-    }
-    if (testPage_->saveFileAs())
-        showMessage(this, uiText(141));
-}
-
-void MainWindow::commandPrint() {
-    // A printer counts as present when the system lists at least one.
-    bool printer = hasPrinter_ ? hasPrinter_() : !QPrinterInfo::availablePrinterNames().isEmpty();
-    if (!printer) {
-        showMessage(this, uiText(196));
-        return;
-    }
-    if (testPage_)
-        testPage_->print();
-}
-
-QStringList MainWindow::connectPorts() const {
-    QStringList ports = portsToOffer(link_.portSettings());
-    if (link_.isPortOpen() && !ports.contains(link_.portName()))
-        ports << link_.portName();
-    return ports;
-}
-
-void MainWindow::commandConnect() {
-    auto* dialog = new ConnectDialog(link_, connectPorts(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-}
-
-void MainWindow::commandCalibrate() {
-    openCalibrationDialog();
-}
-
-void MainWindow::openCalibrationDialog() {
-    // Opening the calibration dialog unlocks the tabs.
-    tabsUnlocked_ = true;
-    if (calibrationDialog_) {
-        calibrationDialog_->linkReady();
-        calibrationDialog_->raise();
-        return;
-    }
-    auto* dialog = new CalibrationDialog(link_, calibrationState_, this);
-    calibrationDialog_ = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-}
-
-void MainWindow::commandUpload(UploadMode mode) {
-    uploadMode_ = mode;
-    QString path = chooseUploadFile_ ? chooseUploadFile_() : QString();
-    if (path.isEmpty())
-        return;
-    uploadList_.clear();
-    UploadFileTotals totals;
-    UploadFileResult read =
-        readUploadFile_ ? readUploadFile_(path, link_, uploadList_, totals) : UploadFileResult::Unreadable;
-    if (read == UploadFileResult::ModelMismatch) {
-        showMessage(this, uiText(192));
-        return;
-    }
-    if (read != UploadFileResult::Ok) {
-        showMessage(this, uiText(32869));
-        return;
-    }
-    int range = mode == UploadMode::StandardsWithRecords ? totals.frames : totals.standards;
-    auto* dialog = new UploadDialog(link_, uploadList_, mode, range, this);
-    uploadDialog_ = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    connect(dialog, &UploadDialog::restartRequested, this, &MainWindow::onUploadRestart,
-            Qt::QueuedConnection);
-    dialog->show();
-    dialog->start();
-}
-
-void MainWindow::commandNewStandard(const QString& caption, const std::optional<QStringList>& texts) {
-    auto buffer = std::make_shared<StandardBuffer>();
-    buffer->fill(0);
-    const char suggested[] = "SMP";
-    std::copy(suggested, suggested + 3, buffer->begin() + 1);
-    auto* dialog = new NewStandardDialog(*buffer, link_.model(), caption, texts, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    connect(dialog, &QDialog::finished, this, [this, buffer](int result) {
-        if (result != NewStandardDialog::kDownload)
-            return;
-        std::array<std::uint8_t, 28> entry{};
-        std::copy(buffer->begin(), buffer->begin() + 28, entry.begin());
-        link_.sendNewStandard(std::span<const std::uint8_t, 28>(entry));
-    });
-    dialog->show();
-}
-
-void MainWindow::commandBluetooth() {
-    auto* dialog = new BluetoothDialog(link_.isPortOpen(), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    connect(dialog, &QDialog::finished, this, [this](int result) {
-        if (result != BluetoothDialog::kDetect)
-            return;
-        // The search answers with its own message either way.
-        bool found = link_.connectBluetooth() == 1;
-        showMessage(this, uiText(found ? 32864 : 32865));
-    });
-    dialog->show();
-}
-
-void MainWindow::commandAbout() {
-    auto* dialog = new AboutDialog(windowIcon().pixmap(32, 32), this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-}
-
-void MainWindow::commandHelp() {
-    QString dir = paths_.programDir;
-    if (dir.endsWith(u'/'))
-        dir.chop(1);
-    QString file = resolvePath(dir, helpFileFor(languageIndex()));
-    bool opened = QFileInfo(file).isFile() && openHelp_ && openHelp_(QUrl::fromLocalFile(file));
-    if (!opened)
-        showMessage(this, uiText(32863).replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(file)));
 }
 
 // ---------------------------------------------------------------- services
@@ -848,12 +599,7 @@ void MainWindow::setTestStandard(const std::array<std::uint8_t, 36>& record) {
 }
 
 void MainWindow::sendStandardToInstrument(const QStringList& texts) {
-    commandNewStandard(dialogText(158, 1111), texts);
-}
-
-void MainWindow::toleranceChanged() {
-    if (testPage_)
-        testPage_->toleranceChanged();
+    commandNewStandard(dialogText(text::kStandardsPage, text::kDownloadStandard), texts);
 }
 
 // ---------------------------------------------------------------- closing
@@ -876,7 +622,7 @@ bool MainWindow::writeConfiguration() {
         normal = normalGeometry();
     config_.window = normal;
     if (testPage_)
-        config_.testToolPos = testPage_->testToolPos();
+        config_.testPage.testToolPos = testPage_->testToolPos();
     LinkPortSettings port = link_.portSettings();
     config_.portNumber = port.portNumber;
     config_.portName = port.portName;

@@ -3,8 +3,9 @@
 // tab control with the three pages and the status bar. It receives every
 // notification of the instrument link and hands it to the pages and the open
 // dialogs, routes the commands and enables them by the link and the page in
-// view. It reads the configuration when start-up timer 1 fires and writes it
-// when it closes.
+// view. It reads the configuration when its start-up timer fires and writes it
+// when it closes. It owns what the pages share: the prompts and the detail
+// dialog's state.
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -18,6 +19,7 @@
 #include "app_paths.h"
 #include "calibration_dialog.h"
 #include "configuration.h"
+#include "detail_state.h"
 #include "pages.h"
 #include "protocol/standard_list.h"
 #include "upload_dialog.h"
@@ -32,6 +34,7 @@ class QToolBar;
 namespace lumetra {
 
 class InstrumentLink;
+class Prompts;
 
 // Command numbers of menu 133 and the tool bar.
 enum Command : int {
@@ -62,6 +65,9 @@ public:
     ~MainWindow() override;
 
     // ---- seams for tests and for other ways of choosing ----
+    // Questions and messages of the window and its pages (default: message
+    // boxes). Pages get the prompts in use when they are created at start-up.
+    void setPrompts(Prompts* prompts);
     // The file the upload commands read (default: a file-open dialog).
     void setUploadFileChooser(std::function<QString()> chooser) { chooseUploadFile_ = std::move(chooser); }
     void setUploadFileReader(UploadFileReader reader) { readUploadFile_ = std::move(reader); }
@@ -80,7 +86,7 @@ public:
     QAction* toolAction(int id) const { return toolActions_.value(id); }
     QList<int> toolBarCommands() const;
     void updateCommandStates();
-    // Runs start-up timer 1 now (it otherwise fires 100 ms after creation).
+    // Runs the start-up now (its timer otherwise fires 100 ms after creation).
     void startUp();
     bool started() const { return started_; }
     // Texts of the language now in use, everywhere in the window.
@@ -100,12 +106,12 @@ public:
     UploadDialog* uploadDialog() const { return uploadDialog_; }
     const gloss::StandardList& uploadList() const { return uploadList_; }
     TestPageHooks* testPage() const { return testPage_.get(); }
+    DetailState& detailState() { return detail_; }
 
     // Services the pages use.
     void setDocumentTitle(const QString& path, bool changed);
     void setTestStandard(const std::array<std::uint8_t, 36>& record);  // MSG_SET_TEST_STANDARD
     void sendStandardToInstrument(const QStringList& texts);           // the library's "下载标样"
-    void toleranceChanged();                                           // MSG_TOLERANCE_TEXT
 
     // Writes the configuration now (done once when the window closes).
     bool writeConfiguration();
@@ -133,11 +139,9 @@ private:
     void onNewStandardResult(int result);
     void onUploadRestart();  // MSG_UPLOAD_RESTART
 
-    // timers
-    void onTimer1();
-    void onTimer2();
-    void onTimer3();
-    void onTimer4();
+    void readConfigurationAndShow();  // the start-up timer
+    void refreshCommandStates();      // the command state timer, at most every 100 ms
+    void tell(const QString& text);   // a message with caption "提示"
 
     void buildMenu();
     void buildToolBar();
@@ -165,6 +169,9 @@ private:
     InstrumentLink& link_;
     PageFactory factory_;
     Configuration config_;
+    std::unique_ptr<Prompts> ownPrompts_;
+    Prompts* prompts_ = nullptr;
+    DetailState detail_;  // outlives the pages
 
     QHash<int, QAction*> menuActions_;
     QHash<int, QAction*> toolActions_;
@@ -182,7 +189,10 @@ private:
     std::unique_ptr<BrowserPageHooks> browserPage_;
     std::unique_ptr<StandardsPageHooks> standardsPage_;
 
-    QTimer timer1_, timer2_, timer3_, timer4_;
+    QTimer startupTimer_;        // 100 ms after creation: configuration, window, pages
+    QTimer commandStateTimer_;   // every 100 ms: enables the commands
+    QTimer calibrationTimer_;    // after an identification: the calibration dialog
+    QTimer usbConnectTimer_;     // 300 ms after start-up: looks for a USB instrument
     qint64 lastRefreshMs_ = 0;
     bool mayShow_ = false;
     bool started_ = false;

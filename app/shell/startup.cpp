@@ -7,7 +7,8 @@
 #include "language_module.h"
 #include "link/instrument_link.h"
 #include "main_window.h"
-#include "messages.h"
+#include "main_window_texts.h"
+#include "prompts.h"
 #include "single_instance.h"
 #include "ui_text.h"
 
@@ -20,13 +21,16 @@ int runLumetra(const StartupOptions& options) {
     // The language comes first so that the refusal of a second copy is in it.
     selectLanguage(paths.programDir);
     if (!instance.acquire()) {
-        showMessage(nullptr, uiText(142));
+        Prompts ownPrompts;
+        Prompts& prompts = options.prompts ? *options.prompts : ownPrompts;
+        prompts.tell(nullptr, uiText(text::kNotice), uiText(text::kAlreadyRunning));
         return 0;
     }
     int code = 0;
     {
         InstrumentLink link;
         MainWindow window(paths, link, options.pages);
+        window.setPrompts(options.prompts);
         code = QApplication::exec();
     }
     instance.release();

@@ -9,12 +9,14 @@
 namespace lumetra {
 
 class MainWindow;
+class Prompts;
 
 struct StartupOptions {
     QString programFile;    // the running program's path
     QString lockDir;        // where the single-instance lock lives (empty: the user's runtime folder)
     QString userConfigDir;  // configuration when the program folder is not writable (empty: per-user default)
     PageFactory pages;
+    Prompts* prompts = nullptr;  // questions and messages (null: message boxes)
 };
 
 // Needs a QApplication. Returns the exit code; a second copy shows string 142

@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "page_gloss.h"
-#include "page_prompts.h"
+#include "detail_state.h"
 #include "page_settings.h"
+#include "prompts.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kAppended = 100;
 
 // Answers nothing: the page never asks anything on these paths.
-struct SilentPrompts : lumetra::PagePrompts {
+struct SilentPrompts : lumetra::Prompts {
     void tell(QWidget*, const QString&, const QString&) override {}
 };
 
@@ -79,12 +80,13 @@ QString fileWithRows(int rows) {
 }
 
 struct Page {
-    lumetra::MemoryPageSettings settings;
+    lumetra::TestPageSettings settings;
+    lumetra::DetailState detail;
     SilentPrompts prompts;
     std::unique_ptr<lumetra::CPageGloss> page;
     Page() {
-        settings.writeInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), 0);
-        page = std::make_unique<lumetra::CPageGloss>(settings, &prompts);
+        settings.dispRef = 0;
+        page = std::make_unique<lumetra::CPageGloss>(settings, &prompts, detail);
         page->resize(1000, 700);
         page->show();
         QCoreApplication::processEvents();

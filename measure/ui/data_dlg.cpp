@@ -38,17 +38,12 @@ QLineEdit* makeEdit(QWidget* parent, int maxLength, const QString& objectName) {
 
 }  // namespace
 
-DetailShared& detailShared() {
-    static DetailShared shared;
-    return shared;
-}
-
 double leadingNumber(const QString& text) {
     const QByteArray bytes = text.trimmed().toLatin1();
     return std::atof(bytes.constData());
 }
 
-CDataDlg::CDataDlg(QWidget* parent) : QDialog(parent) {
+CDataDlg::CDataDlg(DetailState& shared, QWidget* parent) : QDialog(parent), shared_(shared) {
     setWindowTitle(dlgText(0));
     // Only digits, "." and deletion reach the gloss and tolerance fields.
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
@@ -168,7 +163,7 @@ void CDataDlg::prepare() {
         return;
     }
     prepared_ = true;
-    DetailShared& shared = detailShared();
+    DetailState& shared = shared_;
     if (!caption_.isEmpty()) {
         setWindowTitle(caption_);
     }
@@ -199,7 +194,7 @@ void CDataDlg::prepare() {
             shared.pendingDownload = false;
         } else {
             QString name = QString::fromStdString(standard_->name());
-            if (shared.origin == 1) {
+            if (shared.origin == DetailState::TestPageAddToLibrary) {
                 if (shared.freshOpen) {
                     ++shared.libraryRowCount;
                     incrementedCount_ = true;
@@ -276,8 +271,8 @@ void CDataDlg::accept() {
         standard_->setReading(r);
         const float tolerance = float(leadingNumber(tolerance_->text()));
         standard_->setTolerance(tolerance);
-        detailShared().currentTolerance = tolerance;
-        detailShared().remark = remark_->text();
+        shared_.remark = remark_->text();
+        shared_.setCurrentTolerance(tolerance);
         emit toleranceChanged(tolerance);
     }
     QDialog::accept();
@@ -285,7 +280,7 @@ void CDataDlg::accept() {
 
 void CDataDlg::reject() {
     if (incrementedCount_) {
-        --detailShared().libraryRowCount;
+        --shared_.libraryRowCount;
         incrementedCount_ = false;
     }
     QDialog::reject();

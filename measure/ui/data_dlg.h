@@ -4,29 +4,15 @@
 // page, the standards page and the device data page all open it.
 #include <QDialog>
 #include <QString>
-#include <array>
 #include <optional>
 
+#include "detail_state.h"
 #include "measure/samples.h"
 
 class QGroupBox;
 class QLineEdit;
 
 namespace lumetra {
-
-// Inputs shared by every opening of the dialog, kept for the whole run.
-struct DetailShared {
-    int origin = 0;                 // 0 test page detail, 1 test page add to library, 2 standards page
-    bool freshOpen = false;         // set by the opener; the dialog clears it
-    int libraryRowCount = 0;        // numbers the names of standards added to the library
-    QString remark;                 // the standard remark text
-    float currentTolerance = 2.0f;  // the tolerance last confirmed, used by printing
-    // A standard typed for the instrument and waiting to be downloaded: name,
-    // 20°, 60°, 85° and tolerance texts.
-    bool pendingDownload = false;
-    std::array<QString, 5> pendingTexts;
-};
-DetailShared& detailShared();
 
 class CDataDlg : public QDialog {
     Q_OBJECT
@@ -46,7 +32,8 @@ public:
         Remark = 1117
     };
 
-    explicit CDataDlg(QWidget* parent = nullptr);
+    // shared outlives the dialog (the shell owns it).
+    explicit CDataDlg(DetailState& shared, QWidget* parent = nullptr);
 
     // Inputs, set before the dialog is opened.
     void setCaption(const QString& caption) { caption_ = caption; }
@@ -78,6 +65,7 @@ private:
     void reflectanceEdited(int angle);
     void toleranceEdited();
 
+    DetailState& shared_;
     QString caption_;
     gloss::StandardRecord* standard_ = nullptr;
     std::optional<gloss::TestRecord> test_;

@@ -17,13 +17,13 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app_paths.h"
 #include "data_dlg.h"
 #include "graph_ctrl.h"
 #include "measure/reflectance.h"
 #include "measure_texts.h"
 #include "page_link.h"
-#include "page_prompts.h"
-#include "page_settings.h"
+#include "prompts.h"
 #include "test_settings_dlg.h"
 #include "test_tool.h"
 #include "ui_text.h"
@@ -66,13 +66,14 @@ QColor fromWindowsColour(int value) {
 
 }  // namespace
 
-CPageGloss::CPageGloss(PageSettings& settings, PagePrompts* prompts, QWidget* parent)
-    : QWidget(parent), settings_(settings), prompts_(prompts) {
+CPageGloss::CPageGloss(const TestPageSettings& settings, Prompts* prompts, DetailState& detail,
+                       QWidget* parent)
+    : QWidget(parent), prompts_(prompts), detailState_(detail) {
     if (prompts_ == nullptr) {
-        ownPrompts_ = std::make_unique<PagePrompts>();
+        ownPrompts_ = std::make_unique<Prompts>();
         prompts_ = ownPrompts_.get();
     }
-    resourceDir_ = QCoreApplication::applicationDirPath() + QStringLiteral("/res");
+    resourceDir_ = appPaths().resource(QStringLiteral("res"));
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -88,25 +89,22 @@ CPageGloss::CPageGloss(PageSettings& settings, PagePrompts* prompts, QWidget* pa
     buildControls();
 
     // The view the user chose last time; a missing key selects reflectance.
-    const int dispRef = settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), -1);
-    const ViewMode view = dispRef != 0 ? ViewMode::Reflectance : ViewMode::Gloss;
+    const ViewMode view = settings.dispRef != 0 ? ViewMode::Reflectance : ViewMode::Gloss;
     model_.setInitialView(view);
     statistics_acc_ = gloss::StatisticsAccumulator(view == ViewMode::Reflectance);
     (view == ViewMode::Gloss ? glossRadio_ : reflectanceRadio_)->setChecked(true);
     graph_->setUnitText(uiText(view == ViewMode::Gloss ? text::kUnitGloss : text::kUnitReflectance));
     rewriteStatusLine();
 
-    setHintFont(settings_.readText(QStringLiteral("PageGloss"), QStringLiteral("StatusFaceName"),
-                                   QStringLiteral("黑体")),
-                settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusHeight"), 26),
-                settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusWidth"), 14),
-                settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("StatusWeight"), 700));
-    setHintColours(fromWindowsColour(settings_.readInt(QStringLiteral("PageGloss"),
-                                                       QStringLiteral("StatusColor"), 7033363)),
-                   fromWindowsColour(
-                       settings_.readInt(QStringLiteral("PageGloss"), QStringLiteral("TipColor"), 3618615)));
-    setTestToolPosition(QPoint(settings_.readInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), 210),
-                               settings_.readInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), 210)));
+    const StatusFont& font = settings.statusFont;
+    setHintFont(font.faceName, font.height, font.width, font.weight);
+    setHintColours(fromWindowsColour(font.color), fromWindowsColour(font.tipColor));
+    setTestToolPosition(settings.testToolPos);
+    // A detail dialog opened from any page sets the current tolerance; the line shows it.
+    connect(&detailState_, &DetailState::toleranceChanged, this, [this](float tolerance) {
+        status_->setText(model_.standard() != nullptr ? toleranceLine(tolerance) : noStandardLine());
+        placeStatusLine();
+    });
 
     viewState_ = 0;
     showControls(false);
@@ -214,11 +212,7 @@ void CPageGloss::buildControls() {
     tool_->testButton()->setText(uiText(text::kTestCaption));
     connect(tool_, &CTestTool::testClicked, this, &CPageGloss::testPressed);
     connect(tool_, &CTestTool::modeChosen, this, &CPageGloss::modeCommand);
-    connect(tool_, &CTestTool::moved, this, [this](const QPoint& p) {
-        toolPlace_ = p;
-        settings_.writeInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), p.x());
-        settings_.writeInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), p.y());
-    });
+    connect(tool_, &CTestTool::moved, this, [this](const QPoint& p) { toolPlace_ = p; });
 }
 
 void CPageGloss::setCaption(const QString& caption) {
@@ -505,10 +499,9 @@ void CPageGloss::addSelectedToLibrary() {
     } else {
         return;
     }
-    DetailShared& shared = detailShared();
-    shared.origin = 1;
-    shared.freshOpen = true;
-    CDataDlg dialog(this);
+    detailState_.origin = DetailState::TestPageAddToLibrary;
+    detailState_.freshOpen = true;
+    CDataDlg dialog(detailState_, this);
     dialog.setCaption(uiText(text::kAddToLibraryCaption));
     dialog.setModel(linkModel());
     dialog.setStandard(&b);
@@ -587,10 +580,10 @@ QString CPageGloss::noStandardLine() const {
 
 QString CPageGloss::toleranceLine() const {
     const gloss::StandardRecord* s = model_.standard();
-    if (s == nullptr) {
-        return noStandardLine();
-    }
-    const double t = s->tolerance();
+    return s == nullptr ? noStandardLine() : toleranceLine(s->tolerance());
+}
+
+QString CPageGloss::toleranceLine(double t) const {
     QString line;
     if (model_.view() == ViewMode::Gloss) {
         line = uiText(text::kToleranceGloss);
@@ -618,7 +611,7 @@ QString CPageGloss::statusLineText() const {
 
 float CPageGloss::currentTolerance() const {
     const gloss::StandardRecord* s = model_.standard();
-    return s != nullptr ? s->tolerance() : detailShared().currentTolerance;
+    return s != nullptr ? s->tolerance() : detailState_.currentTolerance();
 }
 
 void CPageGloss::recomputeStatistics() {
@@ -800,16 +793,14 @@ void CPageGloss::detailSelected() {
     if (row < 0) {
         return;
     }
-    DetailShared& shared = detailShared();
-    shared.origin = 0;
-    shared.freshOpen = true;
-    CDataDlg dialog(this);
+    detailState_.origin = DetailState::TestPageDetail;
+    detailState_.freshOpen = true;
+    CDataDlg dialog(detailState_, this);
     dialog.setModel(linkModel());
     if (row == 0 && model_.hasStandard()) {
         gloss::StandardRecord edited = *model_.standard();
         dialog.setStandard(&edited);
         dialog.setEditingValues(true);
-        connect(&dialog, &CDataDlg::toleranceChanged, this, [this](float) { rewriteStatusLine(); });
         if (!prompts_->run(dialog)) {
             return;
         }
@@ -863,7 +854,7 @@ void CPageGloss::setSelectedAsStandard() {
 void CPageGloss::setView(ViewMode view) {
     (view == ViewMode::Gloss ? glossRadio_ : reflectanceRadio_)->setChecked(true);
     graph_->setUnitText(uiText(view == ViewMode::Gloss ? text::kUnitGloss : text::kUnitReflectance));
-    settings_.writeInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), int(view));
+    emit viewSwitched(int(view));
     model_.setSingleAngle(singleAngle());
     model_.setView(view);
     if (model_.count() == 0) {

@@ -29,6 +29,7 @@
 #include "measure/row_origin.h"
 #include "measure/samples.h"
 #include "measure/statistics.h"
+#include "page_settings.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -42,8 +43,8 @@ namespace lumetra {
 class CGraphCtrl;
 class CTestTool;
 class PageLink;
-class PagePrompts;
-class PageSettings;
+class DetailState;
+class Prompts;
 
 class CPageGloss : public QWidget {
     Q_OBJECT
@@ -54,9 +55,9 @@ public:
     static constexpr int kV6V7RecordLimit = 100;
     static constexpr int kRunRowCeiling = 1000;
 
-    // settings and prompts stay owned by the caller and must outlive the page;
+    // prompts and detail stay owned by the caller and must outlive the page;
     // prompts may be null (message boxes and file dialogs are then used).
-    CPageGloss(PageSettings& settings, PagePrompts* prompts, QWidget* parent = nullptr);
+    CPageGloss(const TestPageSettings& settings, Prompts* prompts, DetailState& detail, QWidget* parent = nullptr);
     ~CPageGloss() override;
 
     void setLink(PageLink* link) { link_ = link; }
@@ -135,6 +136,8 @@ public:
 
 signals:
     void titleChanged(const QString& title);
+    // The user switched the view; PageGloss/DispRef keeps it (0 gloss, 1 reflectance).
+    void viewSwitched(int dispRef);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -157,7 +160,8 @@ private:
     void setChanged(bool changed);
     void updateTitle();
 
-    QString toleranceLine() const;
+    QString toleranceLine() const;  // with the current standard's tolerance
+    QString toleranceLine(double tolerance) const;
     QString noStandardLine() const;
     void rewriteStatusLine();
     void recomputeStatistics();
@@ -186,9 +190,9 @@ private:
     bool narrowLayout() const;  // model "tr300"
     QString linkModel() const;
 
-    PageSettings& settings_;
-    std::unique_ptr<PagePrompts> ownPrompts_;
-    PagePrompts* prompts_;
+    std::unique_ptr<Prompts> ownPrompts_;
+    Prompts* prompts_;
+    DetailState& detailState_;
     PageLink* link_ = nullptr;
     QString caption_ = QStringLiteral("Kavelo");
     QString resourceDir_;

@@ -5,12 +5,14 @@
 #include <QFileInfo>
 #include <QTableView>
 
+#include "app_paths.h"
 #include "graph_ctrl.h"
 #include "measure/test_data_file.h"
 #include "measure_texts.h"
 #include "page_gloss.h"
 #include "page_link.h"
-#include "page_prompts.h"
+#include "file_filter.h"
+#include "prompts.h"
 #include "sel_dlg.h"
 #include "ui_text.h"
 
@@ -23,7 +25,7 @@ QString lastFour(const QString& path) {
 }
 
 QString dataFolder() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
+    return appPaths().resource(QStringLiteral("Data"));
 }
 
 QString withTitle(int id, const QString& path) {

@@ -1,14 +1,12 @@
 #pragma once
 // What the test page needs from the instrument link: whether an instrument is
 // linked, what it is (version string, model string, records per standard) and
-// the measurement request. The main window gives the page an adapter over the
-// real link (InstrumentLinkAdapter); tests may give a scripted one.
+// the measurement request. The shell gives the page an adapter over the real
+// link (app/pages/instrument_page_link.h); tests may give a scripted one.
 #include <QString>
 #include <cstdint>
 
 namespace lumetra {
-
-class InstrumentLink;
 
 class PageLink {
 public:
@@ -20,20 +18,6 @@ public:
     virtual std::uint32_t standardsCapacity() const = 0;
     // Sends the measurement request; 0 when sent, negative when no port is open.
     virtual int requestMeasurement() = 0;
-};
-
-class InstrumentLinkAdapter : public PageLink {
-public:
-    explicit InstrumentLinkAdapter(InstrumentLink& link) : link_(link) {}
-    bool isLinked() const override;
-    QString version() const override;
-    QString model() const override;
-    std::uint32_t recordsPerStandard() const override;
-    std::uint32_t standardsCapacity() const override;
-    int requestMeasurement() override;
-
-private:
-    InstrumentLink& link_;
 };
 
 }  // namespace lumetra

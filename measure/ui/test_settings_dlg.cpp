@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "measure_texts.h"
-#include "page_prompts.h"
+#include "prompts.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -37,7 +37,7 @@ int parseInteger(const QString& text, bool* ok) {
 
 }  // namespace
 
-CTestSetDlg::CTestSetDlg(int interval, int count, PagePrompts& prompts, QWidget* parent)
+CTestSetDlg::CTestSetDlg(int interval, int count, Prompts& prompts, QWidget* parent)
     : QDialog(parent), prompts_(prompts), interval_(interval), count_(count) {
     setWindowTitle(dlgText(0));
     auto* layout = new QVBoxLayout(this);

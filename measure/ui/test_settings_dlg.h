@@ -9,12 +9,12 @@ class QLineEdit;
 
 namespace lumetra {
 
-class PagePrompts;
+class Prompts;
 
 class CTestSetDlg : public QDialog {
     Q_OBJECT
 public:
-    CTestSetDlg(int interval, int count, PagePrompts& prompts, QWidget* parent = nullptr);
+    CTestSetDlg(int interval, int count, Prompts& prompts, QWidget* parent = nullptr);
     int interval() const { return interval_; }
     int count() const { return count_; }
     QLineEdit* intervalField() const { return intervalEdit_; }
@@ -24,7 +24,7 @@ public slots:
     void accept() override;
 
 private:
-    PagePrompts& prompts_;
+    Prompts& prompts_;
     QLineEdit* intervalEdit_ = nullptr;
     QLineEdit* countEdit_ = nullptr;
     int interval_;

@@ -10,12 +10,15 @@ class QWidget;
 
 namespace lumetra {
 
-class PagePrompts;
+class Prompts;
 class StandardsStore;
 
-// Adds the standard with the standard remark text of the detail dialog.
+// Adds the standard with remark (the detail dialog's standard remark text).
 // Nothing happens without a store. 1 when added, 0 otherwise.
-int addToLibrary(StandardsStore* store, const gloss::StandardRecord& standard, PagePrompts& prompts,
-                 QWidget* parent);
+int addToLibrary(StandardsStore* store, const gloss::StandardRecord& standard, const QString& remark,
+                 Prompts& prompts, QWidget* parent);
+
+// The text shown for the last failure of the store: the database's own, or ours.
+QString storeFailureText(const StandardsStore& store, const QString& error);
 
 }  // namespace lumetra

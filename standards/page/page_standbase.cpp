@@ -12,7 +12,7 @@
 #include "data_dlg.h"
 #include "library_service.h"
 #include "name_text.h"
-#include "page_prompts.h"
+#include "prompts.h"
 #include "standards_texts.h"
 #include "ui_text.h"
 
@@ -60,8 +60,9 @@ QString dateText(std::uint32_t seconds) {
 }  // namespace
 
 CPageStandbase::CPageStandbase(const DatabaseSettings& settings, const QString& libraryFile,
-                               StandbaseServices services, PagePrompts* prompts, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), prompts_(prompts) {
+                               StandbaseServices services, Prompts* prompts, DetailState& detail,
+                               QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), prompts_(prompts), detail_(detail) {
     setObjectName(QStringLiteral("pageStandbase143"));
     // The page and its controls paint on white.
     setAutoFillBackground(true);
@@ -91,9 +92,9 @@ CPageStandbase::~CPageStandbase() {
     rows_.clear();
 }
 
-PagePrompts& CPageStandbase::prompts() {
+Prompts& CPageStandbase::prompts() {
     if (prompts_ == nullptr) {
-        ownPrompts_ = std::make_unique<PagePrompts>();
+        ownPrompts_ = std::make_unique<Prompts>();
         prompts_ = ownPrompts_.get();
     }
     return *prompts_;
@@ -269,10 +270,10 @@ void CPageStandbase::refresh() {
         QString error;
         const LibraryQuery query{searchColumn_, searchText_, pageIndex_ * kPageSize, kPageSize, model()};
         if (store_.queryPage(query, rows_, error) == kQueryFailed)
-            prompts().tell(this, uiText(text::kNotice), error);
+            prompts().tell(this, uiText(text::kNotice), storeFailureText(store_, error));
     }
     // The detail dialog numbers the names it proposes for new library rows from here.
-    detailShared().libraryRowCount = int(rows_.size());
+    detail_.libraryRowCount = int(rows_.size());
     refreshing_ = true;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         auto* item = new QTreeWidgetItem(list_);
@@ -318,8 +319,8 @@ void CPageStandbase::refreshOnShow() {
 }
 
 void CPageStandbase::viewEdit() {
-    DetailShared& shared = detailShared();
-    shared.origin = 2;
+    DetailState& shared = detail_;
+    shared.origin = DetailState::StandardsPage;
     int line = -1;
     const LibraryStandard* shown = selectedRow(&line);
     if (shown == nullptr)
@@ -327,7 +328,7 @@ void CPageStandbase::viewEdit() {
     LibraryStandard& row = rows_[std::size_t(shown - rows_.data())];
     shared.remark = cellText(line, ColRemark);
     gloss::StandardRecord record = gloss::StandardRecord::fromEntry(row.entry.encode());
-    CDataDlg dialog(this);
+    CDataDlg dialog(detail_, this);
     dialog.setStandard(&record);
     dialog.setEditingValues(true);
     dialog.setModel(model());
@@ -396,7 +397,7 @@ void CPageStandbase::download() {
 }
 
 int CPageStandbase::addToLibrary(const gloss::StandardRecord& standard) {
-    return lumetra::addToLibrary(&store_, standard, prompts(), this);
+    return lumetra::addToLibrary(&store_, standard, detail_.remark, prompts(), this);
 }
 
 }  // namespace lumetra

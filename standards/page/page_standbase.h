@@ -25,7 +25,8 @@ class QTreeWidget;
 
 namespace lumetra {
 
-class PagePrompts;
+class DetailState;
+class Prompts;
 
 // What the page needs of the main window.
 struct StandbaseServices {
@@ -55,9 +56,10 @@ public:
     static constexpr int kPageSize = 30;
 
     // Opens the library; when that fails the user is told once (148) and the
-    // page goes on without it. prompts may be null (message boxes).
+    // page goes on without it. prompts may be null (message boxes); detail is
+    // the detail dialog's state shared with the other pages.
     CPageStandbase(const DatabaseSettings& settings, const QString& libraryFile, StandbaseServices services,
-                   PagePrompts* prompts, QWidget* parent = nullptr);
+                   Prompts* prompts, DetailState& detail, QWidget* parent = nullptr);
     ~CPageStandbase() override;
 
     StandardsStore* store() { return store_.isOpen() ? &store_ : nullptr; }
@@ -98,11 +100,12 @@ private:
     void fillLine(int line, const LibraryStandard& row);
     const LibraryStandard* selectedRow(int* line = nullptr) const;
     QString model() const;
-    PagePrompts& prompts();
+    Prompts& prompts();
 
     StandbaseServices services_;
-    std::unique_ptr<PagePrompts> ownPrompts_;
-    PagePrompts* prompts_ = nullptr;
+    std::unique_ptr<Prompts> ownPrompts_;
+    Prompts* prompts_ = nullptr;
+    DetailState& detail_;
     StandardsStore store_;
     QString searchText_;
     int searchColumn_ = 0;

@@ -11,7 +11,6 @@
 
 #include "language.h"
 #include "language_module.h"
-#include "messages.h"
 #include "protocol/debug_log.h"
 
 namespace apptest {
@@ -20,12 +19,14 @@ bool waitFor(const std::function<bool()>& pred, int ms) {
     return QTest::qWaitFor(pred, ms);
 }
 
-MessageCatcher::MessageCatcher() {
-    lumetra::setMessageHandler([this](QWidget*, const QString& text, const QString&) { texts << text; });
-}
-
-MessageCatcher::~MessageCatcher() {
-    lumetra::setMessageHandler({});
+QMessageBox::StandardButton MessageCatcher::ask(QWidget*, const QString&, const QString& text,
+                                                QMessageBox::StandardButtons) {
+    asked << text;
+    if (answers.empty())
+        return QMessageBox::Yes;
+    const QMessageBox::StandardButton answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 ProgramDir::ProgramDir(int languageSection) {
@@ -116,6 +117,7 @@ LinkedWindow::LinkedWindow(gloss::sim::SimOptions options, lumetra::PageFactory 
     link.setDeviceFinder([] { return QString(); });
     window = std::make_unique<lumetra::MainWindow>(lumetra::AppPaths::forProgram(dir.program()), link,
                                                    std::move(pages));
+    window->setPrompts(&messages);
 }
 
 LinkedWindow::~LinkedWindow() {

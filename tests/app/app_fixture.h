@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "link/instrument_link.h"
 #include "main_window.h"
+#include "prompts.h"
 #include "sim/simulator.h"
 
 namespace apptest {
@@ -19,13 +21,18 @@ namespace apptest {
 // Waits (processing events) until pred holds; false when it never did.
 bool waitFor(const std::function<bool()>& pred, int ms = 10000);
 
-// Message boxes shown while it lives.
-class MessageCatcher {
+// The prompts of a window (setPrompts) or a dialog: keeps the messages told and
+// the questions asked, and answers the questions from a list (Yes when empty).
+class MessageCatcher : public lumetra::Prompts {
 public:
-    MessageCatcher();
-    ~MessageCatcher();
     QStringList texts;
+    QStringList asked;
+    std::deque<QMessageBox::StandardButton> answers;
     QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
+
+    void tell(QWidget*, const QString&, const QString& text) override { texts << text; }
+    QMessageBox::StandardButton ask(QWidget*, const QString&, const QString& text,
+                                    QMessageBox::StandardButtons) override;
 };
 
 // A program folder: res/ and Language/ of the build, Language.ini choosing

@@ -42,7 +42,7 @@ TEST(NewStandardDialog, InputRules) {
     apptest::useLanguage(LANG_SIMPLIFIED);
     apptest::MessageCatcher messages;
     StandardBuffer buffer = suggestedBuffer();
-    NewStandardDialog dlg(buffer, QStringLiteral("TR-380"));
+    NewStandardDialog dlg(buffer, messages, QStringLiteral("TR-380"));
     dlg.show();
     EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("SMP"));
     EXPECT_EQ(dlg.valueEdit(0)->text(), QStringLiteral("0.00"));
@@ -71,16 +71,17 @@ TEST(NewStandardDialog, InputRules) {
 }
 
 TEST(NewStandardDialog, SingleAngleAndLibraryTexts) {
+    apptest::MessageCatcher prompts;
     StandardBuffer buffer = suggestedBuffer();
     const QStringList texts{QStringLiteral("LIB1"), QStringLiteral("1.5"), QStringLiteral("2.5"),
                             QStringLiteral("3.5"), QStringLiteral("0.5")};
-    NewStandardDialog single(buffer, QStringLiteral("tr300"), QStringLiteral("下载标样"), texts);
+    NewStandardDialog single(buffer, prompts, QStringLiteral("tr300"), QStringLiteral("下载标样"), texts);
     EXPECT_FALSE(single.valueEdit(0)->isEnabled());
     EXPECT_TRUE(single.valueEdit(1)->isEnabled());
     EXPECT_FALSE(single.valueEdit(2)->isEnabled());
     EXPECT_EQ(single.nameEdit()->text(), QStringLiteral("SMP"));  // texts are not used single-angle
     EXPECT_EQ(single.windowTitle(), QStringLiteral("下载标样"));
-    NewStandardDialog multi(buffer, QStringLiteral("TR-380"), {}, texts);
+    NewStandardDialog multi(buffer, prompts, QStringLiteral("TR-380"), {}, texts);
     EXPECT_EQ(multi.nameEdit()->text(), QStringLiteral("LIB1"));
     EXPECT_EQ(multi.valueEdit(3)->text(), QStringLiteral("0.5"));
     EXPECT_TRUE(multi.valueEdit(0)->isEnabled());
@@ -177,13 +178,14 @@ TEST(Languages, SwitchChangesEveryVisibleText) {
     int calibrationState = 0;
     gloss::StandardList list;
     StandardBuffer buffer = suggestedBuffer();
+    apptest::MessageCatcher prompts;
     auto dialogs = [&]() {
         std::vector<std::unique_ptr<QWidget>> d;
         d.push_back(std::make_unique<ConnectDialog>(link, QStringList{QStringLiteral("/dev/ttyS0")}));
         d.push_back(std::make_unique<BluetoothDialog>(false));
-        d.push_back(std::make_unique<CalibrationDialog>(link, calibrationState));
+        d.push_back(std::make_unique<CalibrationDialog>(link, calibrationState, prompts));
         d.push_back(std::make_unique<UploadDialog>(link, list, UploadMode::Standards, 3));
-        d.push_back(std::make_unique<NewStandardDialog>(buffer, QString()));
+        d.push_back(std::make_unique<NewStandardDialog>(buffer, prompts, QString()));
         d.push_back(std::make_unique<AboutDialog>(QPixmap()));
         return d;
     };
@@ -255,7 +257,7 @@ TEST(Languages, DISABLED_Screenshots) {
         ConnectDialog(w.link, {w.sim.path()}).grab().save(out + "connect_" + tag + ".png");
         BluetoothDialog(false).grab().save(out + "bluetooth_" + tag + ".png");
         UploadDialog(w.link, list, UploadMode::Standards, 40).grab().save(out + "upload_" + tag + ".png");
-        NewStandardDialog(buffer, QStringLiteral("TR-380")).grab().save(out + "newstandard_" + tag + ".png");
+        NewStandardDialog(buffer, w.messages, QStringLiteral("TR-380")).grab().save(out + "newstandard_" + tag + ".png");
         AboutDialog(w.window->windowIcon().pixmap(32, 32)).grab().save(out + "about_" + tag + ".png");
         (void)state;
         for (QMenu* m : w.window->menuBar()->findChildren<QMenu*>()) {

@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -13,6 +15,7 @@
 #include <QToolBar>
 
 #include "app_fixture.h"
+#include "data_dlg.h"
 #include "bluetooth_dialog.h"
 #include "calibration_dialog.h"
 #include "connect_dialog.h"
@@ -387,6 +390,7 @@ TEST(MainWindowCommands, HelpPerLanguageAndSaveRules) {
     MainWindow window(AppPaths::forProgram(dir.program()), link, fakeTestPage(&page));
     window.startUp();
     apptest::MessageCatcher messages;
+    window.setPrompts(&messages);
     QList<QUrl> opened;
     window.setHelpOpener([&](const QUrl& url) {
         opened << url;
@@ -431,8 +435,7 @@ namespace {
 // the measurements, and the tool bar follows its view state.
 TEST(MainWindowPages, BuiltInTestPagePlugsIn) {
     PageFactory pages = builtInPages();
-    if (!pages.testPage)
-        GTEST_SKIP() << "no test page built";
+    ASSERT_TRUE(pages.testPage) << "the program was built without its test page";
     apptest::LinkedWindow w({}, pages);
     MainWindow& win = *w.window;
     win.startUp();
@@ -447,6 +450,63 @@ TEST(MainWindowPages, BuiltInTestPagePlugsIn) {
     EXPECT_NE(win.testPage()->viewState(), 1);
     EXPECT_FALSE(win.toolAction(CMD_CALIBRATE)->isEnabled());
     EXPECT_TRUE(win.toolAction(CMD_NEW)->isEnabled());
+    EXPECT_TRUE(win.close());
+}
+
+// The program's own test page with unsaved readings: closing asks question
+// 138 through the window's prompts; Cancel keeps the window open, No closes it
+// without saving.
+TEST(MainWindowPages, ClosingWithUnsavedRowsAsksTheRealTestPage) {
+    apptest::LinkedWindow w({}, builtInPages());
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    closeCalibration(win);
+    ASSERT_NE(win.testPage(), nullptr);
+    win.testPage()->onMeasurement({50.0f, 60.0f, 70.0f});  // collected as the standard
+    ASSERT_EQ(win.testPage()->rowCount(), 1);
+    const QString question = uiText(138).replace(QStringLiteral("<%title%>"), QString());
+
+    w.messages.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(win.close());
+    EXPECT_TRUE(win.isVisible());
+    ASSERT_EQ(w.messages.asked.size(), 1);
+    EXPECT_EQ(w.messages.asked[0], question);
+    EXPECT_FALSE(QFile::exists(w.dir.path() + QStringLiteral("lumetra.ini")) &&
+                 w.dir.readFile(QStringLiteral("lumetra.ini")).contains(QStringLiteral("[Wnd]")))
+        << "the configuration is written only when the window really closes";
+
+    w.messages.answers = {QMessageBox::No};
+    EXPECT_TRUE(win.close());
+    EXPECT_EQ(w.messages.asked.size(), 2);
+    EXPECT_TRUE(w.dir.readFile(QStringLiteral("lumetra.ini")).contains(QStringLiteral("[Wnd]")));
+}
+
+// A tolerance confirmed in a detail dialog opened from any page (here one the
+// standards library would open) is shown on the test page's tolerance line.
+TEST(MainWindowPages, TheTestPagesToleranceLineFollowsEveryDetailDialog) {
+    apptest::LinkedWindow w({}, builtInPages());
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    closeCalibration(win);
+    ASSERT_NE(win.testPage(), nullptr);
+    auto* line = win.testPage()->widget()->findChild<QLabel*>(QStringLiteral("status1101"));
+    ASSERT_NE(line, nullptr);
+    win.testPage()->onMeasurement({50.0f, 60.0f, 70.0f});  // a standard with tolerance 2.0
+    ASSERT_TRUE(line->text().contains(QStringLiteral("60度容差:0.2"))) << line->text().toStdString();
+
+    gloss::StandardRecord library = gloss::makeStandard({10.0f, 20.0f, 30.0f}, 0);
+    win.detailState().origin = DetailState::StandardsPage;
+    CDataDlg dialog(win.detailState(), &win);
+    dialog.setStandard(&library);
+    dialog.prepare();
+    dialog.field(CDataDlg::Tolerance)->setText(QStringLiteral("3.0"));
+    dialog.accept();
+    // The reflectance view (no DispRef in the file): 3.0 / 10 at 60°.
+    EXPECT_TRUE(line->text().contains(QStringLiteral("60度容差:0.3"))) << line->text().toStdString();
+    EXPECT_FLOAT_EQ(win.detailState().currentTolerance(), 3.0f);
+    w.messages.answers = {QMessageBox::No};
     EXPECT_TRUE(win.close());
 }
 

@@ -28,14 +28,14 @@ TEST(Configuration, MissingFileGivesEveryDefault) {
     Configuration c = Configuration::load(dir.path() + QStringLiteral("/none.ini"));
     EXPECT_EQ(c.caption, QStringLiteral("Kavelo"));
     EXPECT_EQ(c.window, QRect(100, 100, 500, 430));
-    EXPECT_EQ(c.testToolPos, QPoint(210, 210));
-    EXPECT_EQ(c.statusFont.faceName, QStringLiteral("黑体"));
-    EXPECT_EQ(c.statusFont.color, 7033363);
-    EXPECT_EQ(c.statusFont.weight, 700);
-    EXPECT_EQ(c.statusFont.width, 14);
-    EXPECT_EQ(c.statusFont.height, 26);
-    EXPECT_EQ(c.statusFont.charSet, 134);
-    EXPECT_EQ(c.statusFont.tipColor, 3618615);
+    EXPECT_EQ(c.testPage.testToolPos, QPoint(210, 210));
+    EXPECT_EQ(c.testPage.statusFont.faceName, QStringLiteral("黑体"));
+    EXPECT_EQ(c.testPage.statusFont.color, 7033363);
+    EXPECT_EQ(c.testPage.statusFont.weight, 700);
+    EXPECT_EQ(c.testPage.statusFont.width, 14);
+    EXPECT_EQ(c.testPage.statusFont.height, 26);
+    EXPECT_EQ(c.testPage.statusFont.charSet, 134);
+    EXPECT_EQ(c.testPage.statusFont.tipColor, 3618615);
     EXPECT_TRUE(c.print.fromOmit && c.print.testerOmit && c.print.glossOmit && c.print.dateOmit);
     EXPECT_EQ(c.print.dateText, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(c.portNumber, 1);
@@ -51,6 +51,9 @@ TEST(Configuration, ReadsValuesWithTheStartRules) {
         {"[Wnd]\nPosX=-30\nPosY=900\nWidth=640\nHeight=480\n", QRect(0, 700, 640, 480)},
         {"[wnd]\nposx=12\nPOSY=699\n", QRect(12, 699, 500, 430)},
         {"[Wnd]\nPosX=abc\nPosY=700\nWidth=7x\n", QRect(0, 700, 7, 430)},
+        // Damaged values: the rectangle's far edge must not overflow.
+        {"[Wnd]\nPosX=2147483647\nPosY=-2147483647\nWidth=2147483647\nHeight=-5\n",
+         QRect(32767, -32767, 32767, 0)},
     };
     for (const Case& c : cases) {
         IniFile ini = IniFile::load(QString());
@@ -239,6 +242,7 @@ TEST(Startup, SecondCopyIsRefusedWithString142) {
         StartupOptions options;
         options.programFile = dir.program();
         options.lockDir = lockDir.path();
+        options.prompts = &messages;
         EXPECT_EQ(runLumetra(options), 0);
         ASSERT_EQ(messages.texts.size(), 1);
         EXPECT_EQ(messages.texts[0], uiText(142));

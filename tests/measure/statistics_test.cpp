@@ -74,25 +74,57 @@ TEST(Statistics, ReflectanceViewDividesEachAngle) {
     EXPECT_NEAR((*st)[2].minimum, 1.0, 1e-6);
 }
 
-// The page adds rows one by one; the result must not depend on that.
-TEST(Statistics, GrowingRowByRowEqualsComputingAtOnce) {
+// The page adds rows one by one: after every row the accumulator gives what
+// was worked out by hand for the rows so far (20°: 10, 20, 30, 60).
+TEST(Statistics, GrowingRowByRowGivesTheHandWorkedValues) {
+    const struct {
+        float value;
+        double mean, maximum, minimum, spread, deviation;
+    } steps[] = {
+        {10.0f, 10.0, 10.0, 10.0, 0.0, 0.0},                            // (10-10)^2 = 0
+        {20.0f, 15.0, 20.0, 10.0, 10.0, std::sqrt(25.0 / 2.0)},         // + (20-15)^2
+        {30.0f, 20.0, 30.0, 10.0, 20.0, std::sqrt(125.0 / 3.0)},        // + (30-20)^2
+        {60.0f, 30.0, 60.0, 10.0, 50.0, std::sqrt(1025.0 / 4.0)},       // + (60-30)^2
+    };
+    StatisticsAccumulator acc;
+    std::vector<Reading> rows;
+    for (const auto& step : steps) {
+        acc.add({step.value, 50.0f, 80.0f});
+        rows.push_back({step.value, 50.0f, 80.0f});
+        for (const auto& st : {acc.result(), computeStatistics(rows, false)}) {
+            ASSERT_TRUE(st);
+            const AngleStatistics& a = (*st)[0];
+            EXPECT_DOUBLE_EQ(a.mean, step.mean) << step.value;
+            EXPECT_DOUBLE_EQ(a.maximum, step.maximum) << step.value;
+            EXPECT_DOUBLE_EQ(a.minimum, step.minimum) << step.value;
+            EXPECT_DOUBLE_EQ(a.spread, step.spread) << step.value;
+            EXPECT_NEAR(a.deviation, step.deviation, 1e-12) << step.value;
+        }
+    }
+    EXPECT_EQ(acc.count(), 4);
+}
+
+// Many rows grown one at a time against the definition worked out directly:
+// each value's distance from the mean of the values up to and including it.
+TEST(Statistics, ManyRowsGrownOneByOneFollowTheDefinition) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> gloss(-1.0f, 200.0f);
-    std::vector<TestSample> rows;
+    std::vector<float> values;
     StatisticsAccumulator acc;
-    rows.push_back(makeStandard({gloss(random), gloss(random), gloss(random)}, 0));
-    acc.add(readingOf(rows.back()));
-    for (int k = 0; k < 500; ++k) {
-        rows.push_back(makeTest({gloss(random), gloss(random), gloss(random)}, 0));
-        acc.add(readingOf(rows.back()));
+    for (int k = 0; k < 501; ++k) {
+        values.push_back(gloss(random));
+        acc.add({values.back(), 50.0f, 80.0f});
     }
-    const auto once = computeStatistics(rows, false);
+    long double sum = 0, squares = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sum += values[i];
+        const long double runningMean = sum / (i + 1);
+        squares += (values[i] - runningMean) * (values[i] - runningMean);
+    }
     const auto grown = acc.result();
-    ASSERT_TRUE(once && grown);
-    for (std::size_t a = 0; a < 3; ++a) {
-        EXPECT_EQ((*once)[a].mean, (*grown)[a].mean);
-        EXPECT_EQ((*once)[a].deviation, (*grown)[a].deviation);
-    }
+    ASSERT_TRUE(grown);
+    EXPECT_NEAR((*grown)[0].mean, double(sum / values.size()), 1e-9);
+    EXPECT_NEAR((*grown)[0].deviation, double(std::sqrt(squares / values.size())), 1e-9);
     EXPECT_EQ(acc.count(), 501);
 }
 

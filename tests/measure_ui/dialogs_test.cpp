@@ -23,13 +23,13 @@ gloss::StandardRecord standard(float v20, float v60, float v85) {
 
 class DetailTest : public ::testing::Test {
 protected:
-    void SetUp() override { lumetra::detailShared() = lumetra::DetailShared{}; }
     QString text(CDataDlg& d, CDataDlg::Field f) { return d.field(f)->text(); }
+    lumetra::DetailState shared;
 };
 
 TEST_F(DetailTest, StandardViewShowsBothUnitsAndReflectanceEditsDriveGloss) {
     auto s = standard(40.0f, 50.0f, 60.0f);
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     dialog.setStandard(&s);
     dialog.setEditingValues(true);
     dialog.prepare();
@@ -56,7 +56,7 @@ TEST_F(DetailTest, StandardViewShowsBothUnitsAndReflectanceEditsDriveGloss) {
 
 TEST_F(DetailTest, GlossFieldsTakeOnlyDigitsAndPoint) {
     auto s = standard(1, 2, 3);
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     dialog.setStandard(&s);
     dialog.prepare();
     for (auto f : {CDataDlg::Gloss20, CDataDlg::Tolerance}) {
@@ -68,7 +68,7 @@ TEST_F(DetailTest, GlossFieldsTakeOnlyDigitsAndPoint) {
 
 TEST_F(DetailTest, OkStoresTheStandardAndAnnouncesTheTolerance) {
     auto s = standard(40.0f, 50.0f, 60.0f);
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     QSignalSpy tolerance(&dialog, &CDataDlg::toleranceChanged);
     dialog.setStandard(&s);
     dialog.prepare();
@@ -84,14 +84,14 @@ TEST_F(DetailTest, OkStoresTheStandardAndAnnouncesTheTolerance) {
     EXPECT_FLOAT_EQ(s.tolerance(), 3.5f);
     ASSERT_EQ(tolerance.count(), 1);
     EXPECT_FLOAT_EQ(tolerance.at(0).at(0).toFloat(), 3.5f);
-    EXPECT_FLOAT_EQ(lumetra::detailShared().currentTolerance, 3.5f);
-    EXPECT_EQ(lumetra::detailShared().remark, QStringLiteral("batch 7"));
+    EXPECT_FLOAT_EQ(shared.currentTolerance(), 3.5f);
+    EXPECT_EQ(shared.remark, QStringLiteral("batch 7"));
 }
 
 TEST_F(DetailTest, TestViewIsReadOnlyAndOkChangesNothing) {
     auto s = standard(40.0f, 50.0f, 60.0f);
     const auto before = s;
-    CDataDlg dialog;
+    CDataDlg dialog(shared);
     QSignalSpy tolerance(&dialog, &CDataDlg::toleranceChanged);
     dialog.setStandard(&s);
     dialog.setTest(gloss::makeTest({41.0f, 85.0f, 59.0f}, 0), QStringLiteral("3"));
@@ -111,16 +111,16 @@ TEST_F(DetailTest, TestViewIsReadOnlyAndOkChangesNothing) {
 
 TEST_F(DetailTest, AddToLibraryNumbersTheNameAndCancelGivesTheNumberBack) {
     auto s = standard(1, 2, 3);
-    lumetra::detailShared().origin = 1;
-    lumetra::detailShared().freshOpen = true;
-    lumetra::detailShared().libraryRowCount = 4;
-    CDataDlg dialog;
+    shared.origin = lumetra::DetailState::TestPageAddToLibrary;
+    shared.freshOpen = true;
+    shared.libraryRowCount = 4;
+    CDataDlg dialog(shared);
     dialog.setStandard(&s);
     dialog.prepare();
     EXPECT_EQ(text(dialog, CDataDlg::Name), QStringLiteral("std005"));
-    EXPECT_FALSE(lumetra::detailShared().freshOpen);
+    EXPECT_FALSE(shared.freshOpen);
     dialog.reject();
-    EXPECT_EQ(lumetra::detailShared().libraryRowCount, 4);
+    EXPECT_EQ(shared.libraryRowCount, 4);
 }
 
 TEST(TestSettingsDialog, RefusesAnIntervalBelowOneAndTakesValidValues) {

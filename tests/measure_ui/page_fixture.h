@@ -14,9 +14,10 @@
 
 #include "data_dlg.h"
 #include "page_gloss.h"
+#include "detail_state.h"
 #include "page_link.h"
-#include "page_prompts.h"
 #include "page_settings.h"
+#include "prompts.h"
 #include "sel_dlg.h"
 
 namespace pagetest {
@@ -28,7 +29,7 @@ bool waitUntil(Condition condition) {
     return QTest::qWaitFor(condition, kGuardMs);
 }
 
-struct ScriptedPrompts : lumetra::PagePrompts {
+struct ScriptedPrompts : lumetra::Prompts {
     struct Message {
         QString caption;
         QString text;
@@ -112,11 +113,12 @@ struct FakeLink : lumetra::PageLink {
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings.writeInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), 0);
+        settings.dispRef = 0;
         makePage();
     }
     void makePage() {
-        page = std::make_unique<lumetra::CPageGloss>(settings, &prompts);
+        page = std::make_unique<lumetra::CPageGloss>(settings, &prompts, detail);
+        QObject::connect(page.get(), &lumetra::CPageGloss::viewSwitched, [this](int v) { savedDispRef = v; });
         page->setResourceDir(QStringLiteral(SUITE_RESOURCE_DIR));
         page->resize(900, 640);
         page->setLink(&link);
@@ -141,7 +143,9 @@ protected:
     QString cell(int row, int column) const { return page->listModel().cellText(row, column); }
     bool marked(int row, int column) const { return page->listModel().cellMarked(row, column); }
 
-    lumetra::MemoryPageSettings settings;
+    lumetra::TestPageSettings settings;
+    lumetra::DetailState detail;
+    int savedDispRef = -7;  // what the page gave to keep as PageGloss/DispRef
     ScriptedPrompts prompts;
     FakeLink link;
     std::deque<gloss::Reading> queue;

@@ -266,7 +266,7 @@ TEST_F(PageLayoutTest, TheTestToolShowsItsCaptionsWhole) {
 // a small window pulls the tool inside, and a larger one gives it its place back.
 TEST_F(PageLayoutTest, TheTestToolKeepsItsPlaceThroughResizes) {
     QWidget window;
-    auto* tab = new lumetra::CPageGloss(settings, &prompts, &window);  // a child: not laid out yet
+    auto* tab = new lumetra::CPageGloss(settings, &prompts, detail, &window);  // a child: not laid out yet
     tab->setLink(&link);
     tab->setTestToolPosition(QPoint(330, 120));
     window.resize(982, 590);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "instrument_page_link.h"
 #include "link/instrument_link.h"
 #include "measure/test_data_file.h"
 #include "page_fixture.h"
@@ -38,8 +39,8 @@ protected:
         link = std::make_unique<lumetra::InstrumentLink>();
         link->setDeviceFinder([] { return QString(); });
         adapter = std::make_unique<lumetra::InstrumentLinkAdapter>(*link);
-        settings.writeInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), 0);
-        page = std::make_unique<CPageGloss>(settings, &prompts);
+        settings.dispRef = 0;
+        page = std::make_unique<CPageGloss>(settings, &prompts, detail);
         page->setResourceDir(QStringLiteral(SUITE_RESOURCE_DIR));
         page->setLink(adapter.get());
         page->resize(980, 700);
@@ -65,7 +66,8 @@ protected:
     std::unique_ptr<gloss::sim::Simulator> sim;
     std::unique_ptr<lumetra::InstrumentLink> link;
     std::unique_ptr<lumetra::InstrumentLinkAdapter> adapter;
-    lumetra::MemoryPageSettings settings;
+    lumetra::TestPageSettings settings;
+    lumetra::DetailState detail;
     pagetest::ScriptedPrompts prompts;
     std::unique_ptr<CPageGloss> page;
 };

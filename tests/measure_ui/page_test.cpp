@@ -128,7 +128,7 @@ TEST_F(LinkedPageTest, ViewSwitchRewritesValuesStatusLineAndGraph) {
     collect({50.0f, 85.0f, 70.0f});
     manual({{50.0f, 85.0f, 71.6f}});
     page->setView(lumetra::ViewMode::Reflectance);
-    EXPECT_EQ(settings.readInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), -7), 1);
+    EXPECT_EQ(savedDispRef, 1);
     EXPECT_EQ(cell(1, V60), QStringLiteral("8.50"));
     EXPECT_EQ(cell(1, D60), QStringLiteral("0.00"));
     EXPECT_EQ(cell(1, D85), QStringLiteral("1.00"));
@@ -143,12 +143,12 @@ TEST_F(LinkedPageTest, ViewSwitchRewritesValuesStatusLineAndGraph) {
     EXPECT_EQ(cell(2, V60), QStringLiteral("8.5")) << "rows added later keep one decimal";
     page->setView(lumetra::ViewMode::Gloss);
     EXPECT_EQ(cell(1, V60), QStringLiteral("85.0"));
-    EXPECT_EQ(settings.readInt(QStringLiteral("PageGloss"), QStringLiteral("DispRef"), -7), 0);
+    EXPECT_EQ(savedDispRef, 0);
 }
 
 TEST_F(PageTest, MissingDispRefStartsInReflectanceAndNoStandardRowsShowDashes) {
-    lumetra::MemoryPageSettings empty;
-    lumetra::CPageGloss fresh(empty, &prompts);
+    lumetra::TestPageSettings empty;
+    lumetra::CPageGloss fresh(empty, &prompts, detail);
     EXPECT_EQ(fresh.viewMode(), lumetra::ViewMode::Reflectance);
     EXPECT_EQ(fresh.statusLineText(), lumetra::uiText(32820));
     EXPECT_EQ(page->statusLineText(), lumetra::dialogText(132, 1101));
@@ -340,9 +340,7 @@ TEST_F(PageTest, DraggingTheTestToolKeepsItsPosition) {
     QTest::mousePress(&tool, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseMove(&tool, QPoint(44, 24));
     QTest::mouseRelease(&tool, Qt::LeftButton, {}, QPoint(44, 24));
-    EXPECT_EQ(page->testToolPosition(), QPoint(250, 230));
-    EXPECT_EQ(settings.readInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), 0), 250);
-    EXPECT_EQ(settings.readInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), 0), 230);
+    EXPECT_EQ(page->testToolPosition(), QPoint(250, 230)) << "the shell keeps it at exit";
 }
 
 TEST_F(LinkedPageTest, ARunCutByTheRowCeilingSendsOnlyTheRemainingRequests) {
@@ -422,8 +420,7 @@ TEST_F(LinkedPageTest, V7LimitRefusesTheHundredAndFirstRowAndSaysSoOnce) {
 }
 
 TEST_F(PageTest, LinkStatesHintAndTestTool) {
-    settings.writeInt(QStringLiteral("TestTool"), QStringLiteral("PosX"), 300);
-    settings.writeInt(QStringLiteral("TestTool"), QStringLiteral("PosY"), 40);
+    settings.testToolPos = QPoint(300, 40);
     makePage();
     page->show();
     EXPECT_EQ(page->viewState(), 0);
@@ -471,11 +468,11 @@ TEST_F(PageTest, AddToLibraryGoesThroughTheDetailDialog) {
         d.accept();
         return true;
     };
-    lumetra::detailShared().libraryRowCount = 4;
+    detail.libraryRowCount = 4;
     page->button(1114)->click();
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(caption, lumetra::uiText(32836));
-    EXPECT_EQ(lumetra::detailShared().origin, 1);
+    EXPECT_EQ(detail.origin, lumetra::DetailState::TestPageAddToLibrary);
     EXPECT_EQ(added[0].name(), "1005");  // row 1, library row 5
     EXPECT_FLOAT_EQ(added[0].reading().gloss60, 20.0f);
     EXPECT_FLOAT_EQ(added[0].tolerance(), 2.0f);
@@ -486,7 +483,7 @@ TEST_F(PageTest, AddToLibraryGoesThroughTheDetailDialog) {
     };
     page->button(1114)->click();
     EXPECT_EQ(added.size(), 1u);
-    EXPECT_EQ(lumetra::detailShared().libraryRowCount, 5);
+    EXPECT_EQ(detail.libraryRowCount, 5);
 }
 
 }  // namespace

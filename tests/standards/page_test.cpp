@@ -18,13 +18,13 @@
 #include "data_dlg.h"
 #include "language_module.h"
 #include "name_text.h"
-#include "page_prompts.h"
 #include "page_standbase.h"
+#include "prompts.h"
 
 namespace lumetra::testing {
 namespace {
 
-struct ScriptedPrompts : PagePrompts {
+struct ScriptedPrompts : Prompts {
     QStringList told;
     QStringList asked;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
@@ -55,7 +55,6 @@ protected:
         file_ = dir_.filePath(QStringLiteral("Standbase.db"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), file_));
         QFile(file_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        detailShared() = DetailShared{};
     }
 
     // Rows "S0", "S1", ... with 60° = 10 + i; 20° 1.24 and 85° 3.75.
@@ -80,7 +79,7 @@ protected:
         services.instrumentModel = [this] { return model_; };
         services.setTestStandard = [this](const gloss::StandardRecord& r) { selected_ = r; };
         services.sendStandardToInstrument = [this](const QStringList& texts) { downloaded_ = texts; };
-        auto page = std::make_unique<CPageStandbase>(DatabaseSettings{}, file, services, &prompts_);
+        auto page = std::make_unique<CPageStandbase>(DatabaseSettings{}, file, services, &prompts_, detail_);
         page->resize(900, 500);
         page->show();
         return page;
@@ -104,6 +103,7 @@ protected:
     QString file_;
     QString model_ = QStringLiteral("TR-380");
     ScriptedPrompts prompts_;
+    DetailState detail_;
     std::optional<gloss::StandardRecord> selected_;
     std::optional<QStringList> downloaded_;
 };
@@ -122,7 +122,7 @@ TEST_F(PageTest, FirstPageAppearsBy500MsTimerWithTheColumnsFormatted) {
     EXPECT_EQ(page->cellText(0, CPageStandbase::ColTolerance), QStringLiteral("2.0"));
     EXPECT_EQ(page->cellText(5, CPageStandbase::ColRemark), QStringLiteral("r5"));
     EXPECT_TRUE(page->list()->isColumnHidden(CPageStandbase::ColNumber));
-    EXPECT_EQ(detailShared().libraryRowCount, 30);
+    EXPECT_EQ(detail_.libraryRowCount, 30);
     EXPECT_TRUE(prompts_.told.isEmpty());
     // The list fills the page below the controls; the remark column takes the rest.
     EXPECT_EQ(page->list()->geometry(), QRect(12, 50, 900 - 24, 500 - 62));
@@ -226,7 +226,7 @@ TEST_F(PageTest, EditShowsTwoDecimalsUntilTheNextRefreshAndIsStored) {
     };
     page->viewEdit();
     EXPECT_EQ(remarkShown, QStringLiteral("r1"));
-    EXPECT_EQ(detailShared().origin, 2);
+    EXPECT_EQ(detail_.origin, DetailState::StandardsPage);
     EXPECT_EQ(page->cellText(1, CPageStandbase::ColName), QStringLiteral("NEW"));
     EXPECT_EQ(page->cellText(1, CPageStandbase::Col60), QStringLiteral("77.77"));
     EXPECT_EQ(page->cellText(1, CPageStandbase::ColTolerance), QStringLiteral("2.00"));
@@ -291,7 +291,7 @@ TEST_F(PageTest, SelectedRowGoesToTheTestPageOrTheInstrument) {
 TEST_F(PageTest, AddToLibraryTellsTheOutcomeAndShowsFromTheNextRefresh) {
     addRows(2);
     auto page = loadedPage();
-    detailShared().remark = QStringLiteral("from the dialog");
+    detail_.remark = QStringLiteral("from the dialog");
     gloss::StandardRecord record;
     record.setName("std001");
     record.setReading({1.0f, 66.6f, 3.0f});

@@ -141,6 +141,7 @@ TEST_P(StoreTest, SearchRulesPerColumn) {
         EXPECT_EQ(namesOf(rows), c.names);
         if (code == kQueryFailed) {
             EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(store->lastProblem(), StoreProblem::NoSideAngles);
         }
     }
 }
@@ -395,6 +396,7 @@ TEST(StoreOpen, RefusesLibrariesItCannotUse) {
         QString text;
         EXPECT_EQ(store.queryPage({}, rows, text), kQueryFailed);
         EXPECT_FALSE(text.isEmpty());
+        EXPECT_EQ(store.lastProblem(), StoreProblem::NotOpen);
         EXPECT_EQ(store.insertStandard({}, {}, text), 0);
         EXPECT_EQ(store.deleteStandard(1, text), 0);
     }

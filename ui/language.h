@@ -19,9 +19,16 @@ int languageIndexFor(int section);
 LanguageChoice readLanguageChoice(const QString& programDir);
 
 // Reads the choice, loads "Language/<module>" when it can (otherwise the
-// built-in Simplified Chinese texts stay in use, without a message) and sets
-// the process-wide language index.
+// built-in Simplified Chinese texts stay in use, without a message), sets the
+// process-wide language index and loads Qt's own translations for it.
 LanguageChoice selectLanguage(const QString& programDir);
+
+// Qt's own texts (standard buttons such as Yes/No/OK/Cancel, edit context
+// menus, file dialogs) in the language of index: Debian's qt6-translations-l10n
+// in Qt's translations folder, or in folder when given. English needs none.
+// True when the language's translation is installed (or none is needed);
+// false leaves Qt's English texts.
+bool loadQtTranslations(int index, const QString& folder = {});
 
 int languageIndex();
 void setLanguageIndex(int index);

@@ -1,6 +1,10 @@
 #include "language.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
 
 #include "app_paths.h"
 #include "ini_file.h"
@@ -10,7 +14,9 @@ namespace lumetra {
 
 namespace {
 int g_languageIndex = LANG_SIMPLIFIED;
-}
+// Owned by the application object, so it never outlives it.
+QPointer<QTranslator> g_qtTranslator;
+}  // namespace
 
 int languageIndexFor(int section) {
     return section == 0 ? LANG_ENGLISH : section == 1 ? LANG_SIMPLIFIED : LANG_TRADITIONAL;
@@ -37,7 +43,26 @@ LanguageChoice selectLanguage(const QString& programDir) {
             loadLanguageModule(path);
     }
     setLanguageIndex(c.index);
+    loadQtTranslations(c.index);
     return c;
+}
+
+bool loadQtTranslations(int index, const QString& folder) {
+    delete g_qtTranslator.data();
+    if (index == LANG_ENGLISH)
+        return true;
+    auto* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    const QString dir = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    const QString name = index == LANG_SIMPLIFIED ? QStringLiteral("qtbase_zh_CN") : QStringLiteral("qtbase_zh_TW");
+    auto* translator = new QTranslator(app);
+    if (!translator->load(name, dir) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    g_qtTranslator = translator;
+    return true;
 }
 
 int languageIndex() {

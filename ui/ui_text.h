@@ -9,7 +9,7 @@
 // Each area (app, link, measure, ...) keeps its own .tsv file. Control 0 of a
 // dialog is its title; lines starting with '#' are comments; texts may hold the
 // escapes \n, \t and \\. The build compiles the files into the built-in table
-// and the language modules (app/text/textc.cpp); a key that two files give
+// and the language modules (ui/textc.cpp); a key that two files give
 // differently is warned about and the first file (app.tsv, then by name) wins.
 // A text missing from the loaded module falls back to the built-in one.
 #include <QString>

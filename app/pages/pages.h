@@ -11,14 +11,16 @@
 #include <functional>
 #include <memory>
 
-#include "configuration.h"
+#include "page_settings.h"
 #include "protocol/frame.h"
 
 class QWidget;
 
 namespace lumetra {
 
+class DetailState;
 class InstrumentLink;
+class Prompts;
 
 // Hooks every page has.
 class MainPage {
@@ -48,7 +50,6 @@ public:
     virtual void print() = 0;
     virtual void setStandardFromLibrary(const std::array<std::uint8_t, 36>& /*record*/) {}
     virtual void addCurrentStandardToLibrary() {}
-    virtual void toleranceChanged() {}  // rewrite the tolerance line
     virtual void showTestTool(bool /*show*/) {}
     virtual QPoint testToolPos() const = 0;
 };
@@ -74,20 +75,24 @@ public:
     virtual int addToLibrary(const std::array<std::uint8_t, 36>& /*record*/) { return 0; }
 };
 
-// What a page is created with.
+// What a page is created with. The program's folders come from appPaths().
 struct PageContext {
     QWidget* parent = nullptr;
     InstrumentLink* link = nullptr;
-    const Configuration* config = nullptr;  // status font, test tool position
-    QString programDir;                     // the program's folder, with res/ in it
-    QString configFile;                     // for the test page's DispRef key
+    // The shell's, for the pages' whole life: every question, message and
+    // modal dialog goes through prompts; detail is shared by every opening of
+    // the standard detail dialog (a tolerance confirmed there is shown by the
+    // test page whichever page opened it).
+    Prompts* prompts = nullptr;
+    DetailState* detail = nullptr;
+    TestPageSettings testPage;  // as the configuration file gave them
     // Services of the main window.
+    std::function<void(int dispRef)> saveDispRef;  // the test page's view, kept at once
     std::function<void(const QString& path, bool changed)> setDocumentTitle;          // "Kavelo - [%s]"
     std::function<void(const std::array<std::uint8_t, 36>& record)> setTestStandard;  // from the library
     // Sends one standard to the instrument through the new-standard dialog,
     // with the five texts (name, 20°, 60°, 85°, tolerance) shown in its edits.
     std::function<void(const QStringList& texts)> sendStandardToInstrument;
-    std::function<void()> toleranceChanged;
     // The add-to-library service of the standards page (nothing without it).
     std::function<void(const std::array<std::uint8_t, 36>& record)> addToLibrary;
 };

@@ -1,4 +1,4 @@
-#include "page_link.h"
+#include "instrument_page_link.h"
 
 #include "link/instrument_link.h"
 

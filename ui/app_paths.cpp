@@ -1,5 +1,6 @@
 #include "app_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -92,7 +93,13 @@ QString resolvePath(const QString& base, const QString& relative) {
 }
 
 const AppPaths& appPaths() {
-    return current();
+    AppPaths& paths = current();
+    // Before start-up has set them (tests, tools), the running program's folder.
+    if (paths.programDir.isEmpty() && QCoreApplication::instance()) {
+        paths.programDir = QDir::cleanPath(QCoreApplication::applicationDirPath()) + u'/';
+        paths.programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    }
+    return paths;
 }
 
 void setAppPaths(const AppPaths& paths) {

@@ -27,8 +27,9 @@ struct AppPaths {
 // joined as written, so callers get a usable path for a file yet to be made.
 QString resolvePath(const QString& base, const QString& relative);
 
-// The values of the running process, set once at start-up. Pages use
-// appPaths().resource("Data\\Standbase.db") and the like.
+// The values of the running process, set once at start-up; until then the
+// running program's folder. Pages use appPaths().resource("Data\\Standbase.db")
+// and the like.
 const AppPaths& appPaths();
 void setAppPaths(const AppPaths& paths);
 

@@ -1,0 +1,265 @@
+#include "main_window.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QTabWidget>
+
+#include "about_dialog.h"
+#include "bluetooth_dialog.h"
+#include "calibration_dialog.h"
+#include "connect_dialog.h"
+#include "language.h"
+#include "link/instrument_link.h"
+#include "main_window_texts.h"
+#include "new_standard_dialog.h"
+#include "ui_text.h"
+#include "upload_dialog.h"
+
+namespace lumetra {
+
+namespace {
+
+QString helpFileFor(int language) {
+    switch (language) {
+        case LANG_ENGLISH:
+            return QStringLiteral("English.html");
+        case LANG_SIMPLIFIED:
+            return QStringLiteral("Chinese.html");
+        default:
+            return QStringLiteral("ChineseTW.html");
+    }
+}
+
+}  // namespace
+
+void MainWindow::runCommand(int id) {
+    if (QAction* a = menuActions_.value(id); a && !a->isEnabled()) {
+        // The tool bar has its own rules; a command reached through a disabled
+        // menu item and a disabled tool button is not run.
+        QAction* t = toolActions_.value(id);
+        if (!t || !t->isEnabled())
+            return;
+    }
+    switch (id) {
+        case CMD_NEW:
+            if (testPage_)
+                testPage_->newPage();
+            break;
+        case CMD_OPEN:
+            if (tabs_->currentIndex() == 1 && browserPage_)
+                browserPage_->openFile();
+            else if (tabs_->currentIndex() == 0 && testPage_)
+                testPage_->openFile();
+            break;
+        case CMD_SAVE:
+            commandSave();
+            break;
+        case CMD_SAVE_AS:
+            commandSaveAs();
+            break;
+        case CMD_PRINT:
+            commandPrint();
+            break;
+        case CMD_PRINT_SETTINGS:
+            if (editPrintSettings_) {
+                PrintSettings edited = config_.print;
+                if (editPrintSettings_(this, edited))
+                    config_.print = edited;
+            }
+            break;
+        case CMD_EXIT:
+            close();
+            break;
+        case CMD_CONNECT:
+            commandConnect();
+            break;
+        case CMD_CALIBRATE:
+            commandCalibrate();
+            break;
+        case CMD_UPLOAD_STANDARDS:
+            commandUpload(UploadMode::Standards);
+            break;
+        case CMD_UPLOAD_RECORDS:
+            commandUpload(UploadMode::StandardsWithRecords);
+            break;
+        case CMD_NEW_STANDARD:
+            commandNewStandard({}, std::nullopt);
+            break;
+        case CMD_GET_DATA:
+            tabs_->setCurrentIndex(1);
+            break;
+        case CMD_BLUETOOTH:
+            commandBluetooth();
+            break;
+        case CMD_ABOUT:
+            commandAbout();
+            break;
+        case CMD_HELP:
+            commandHelp();
+            break;
+        case CMD_ADD_TO_LIBRARY:
+            if (tabs_->currentIndex() == 0 && testPage_ && testPage_->hasCurrentStandard())
+                testPage_->addCurrentStandardToLibrary();
+            break;
+        default:
+            break;
+    }
+    updateCommandStates();
+}
+
+void MainWindow::commandSave() {
+    const int tab = tabs_->currentIndex();
+    const int rows = testPage_ ? testPage_->rowCount() : 0;
+    bool saved = false;
+    if (rows == 0 && tab == 0) {
+        tell(uiText(text::kCollectStandardFirst));
+        return;
+    }
+    if (rows > 0) {
+        if (!testPage_->firstRowIsStandard()) {
+            tell(uiText(text::kCollectStandardFirst));
+            return;
+        }
+        if (tab == 0)
+            saved = testPage_->saveFile();
+        else if (tab == 1 && browserPage_)
+            saved = browserPage_->saveFile();
+    } else if (tab == 1 && browserPage_) {
+        saved = browserPage_->saveFile();
+    }
+    if (saved)
+        tell(uiText(text::kSaved));
+}
+
+void MainWindow::commandSaveAs() {
+    if (!testPage_ || testPage_->rowCount() == 0 || !testPage_->firstRowIsStandard()) {
+        tell(uiText(text::kCannotSaveAs));
+        return;
+    }
+    if (testPage_->saveFileAs())
+        tell(uiText(text::kSaved));
+}
+
+void MainWindow::commandPrint() {
+    // A printer counts as present when the system lists at least one.
+    bool printer = hasPrinter_ ? hasPrinter_() : !QPrinterInfo::availablePrinterNames().isEmpty();
+    if (!printer) {
+        tell(uiText(text::kNoPrinter));
+        return;
+    }
+    if (testPage_)
+        testPage_->print();
+}
+
+QStringList MainWindow::connectPorts() const {
+    QStringList ports = portsToOffer(link_.portSettings());
+    if (link_.isPortOpen() && !ports.contains(link_.portName()))
+        ports << link_.portName();
+    return ports;
+}
+
+void MainWindow::commandConnect() {
+    auto* dialog = new ConnectDialog(link_, connectPorts(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void MainWindow::commandCalibrate() {
+    openCalibrationDialog();
+}
+
+void MainWindow::openCalibrationDialog() {
+    // Opening the calibration dialog unlocks the tabs.
+    tabsUnlocked_ = true;
+    if (calibrationDialog_) {
+        calibrationDialog_->linkReady();
+        calibrationDialog_->raise();
+        return;
+    }
+    auto* dialog = new CalibrationDialog(link_, calibrationState_, *prompts_, this);
+    calibrationDialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void MainWindow::commandUpload(UploadMode mode) {
+    uploadMode_ = mode;
+    QString path = chooseUploadFile_ ? chooseUploadFile_() : QString();
+    if (path.isEmpty())
+        return;
+    uploadList_.clear();
+    UploadFileTotals totals;
+    UploadFileResult read =
+        readUploadFile_ ? readUploadFile_(path, link_, uploadList_, totals) : UploadFileResult::Unreadable;
+    if (read == UploadFileResult::ModelMismatch) {
+        tell(uiText(text::kUploadModelMismatch));
+        return;
+    }
+    if (read != UploadFileResult::Ok) {
+        tell(uiText(text::kUploadFileUnreadable));
+        return;
+    }
+    int range = mode == UploadMode::StandardsWithRecords ? totals.frames : totals.standards;
+    auto* dialog = new UploadDialog(link_, uploadList_, mode, range, this);
+    uploadDialog_ = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &UploadDialog::restartRequested, this, &MainWindow::onUploadRestart,
+            Qt::QueuedConnection);
+    dialog->show();
+    dialog->start();
+}
+
+void MainWindow::commandNewStandard(const QString& caption, const std::optional<QStringList>& texts) {
+    auto buffer = std::make_shared<StandardBuffer>();
+    buffer->fill(0);
+    const char suggested[] = "SMP";
+    std::copy(suggested, suggested + 3, buffer->begin() + 1);
+    auto* dialog = new NewStandardDialog(*buffer, *prompts_, link_.model(), caption, texts, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, this, [this, buffer](int result) {
+        if (result != NewStandardDialog::kDownload)
+            return;
+        std::array<std::uint8_t, 28> entry{};
+        std::copy(buffer->begin(), buffer->begin() + 28, entry.begin());
+        link_.sendNewStandard(std::span<const std::uint8_t, 28>(entry));
+    });
+    dialog->show();
+}
+
+void MainWindow::commandBluetooth() {
+    auto* dialog = new BluetoothDialog(link_.isPortOpen(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result != BluetoothDialog::kDetect)
+            return;
+        // The search answers with its own message either way.
+        bool found = link_.connectBluetooth() == 1;
+        tell(uiText(found ? text::kBluetoothFound : text::kBluetoothNotFound));
+    });
+    dialog->show();
+}
+
+void MainWindow::commandAbout() {
+    auto* dialog = new AboutDialog(windowIcon().pixmap(32, 32), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void MainWindow::commandHelp() {
+    QString dir = paths_.programDir;
+    if (dir.endsWith(u'/'))
+        dir.chop(1);
+    QString file = resolvePath(dir, helpFileFor(languageIndex()));
+    bool opened = QFileInfo(file).isFile() && openHelp_ && openHelp_(QUrl::fromLocalFile(file));
+    if (!opened)
+        tell(uiText(text::kHelpMissing).replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(file)));
+}
+
+}  // namespace lumetra

@@ -1,0 +1,10 @@
+#include "detail_state.h"
+
+namespace lumetra {
+
+void DetailState::setCurrentTolerance(float tolerance) {
+    currentTolerance_ = tolerance;
+    emit toleranceChanged(tolerance);
+}
+
+}  // namespace lumetra
