@@ -3,6 +3,9 @@
 #ifdef LUMETRA_HAVE_TEST_PAGE
 #include "test_page_adapter.h"
 #endif
+#ifdef LUMETRA_HAVE_STANDARDS_PAGE
+#include "standards_page_adapter.h"
+#endif
 
 namespace lumetra {
 
@@ -10,6 +13,9 @@ PageFactory builtInPages() {
     PageFactory factory;
 #ifdef LUMETRA_HAVE_TEST_PAGE
     factory.testPage = createTestPage;
+#endif
+#ifdef LUMETRA_HAVE_STANDARDS_PAGE
+    factory.standardsPage = createStandardsPage;
 #endif
     return factory;
 }

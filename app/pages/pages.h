@@ -75,6 +75,8 @@ public:
 class StandardsPageHooks : public MainPage {
 public:
     virtual void refreshOnShow() = 0;  // clear the search text and list again
+    // The add-to-library service: adds the standard and tells the user; 1 when added.
+    virtual int addToLibrary(const std::array<std::uint8_t, 36>& /*record*/) { return 0; }
 };
 
 // What a page is created with. The program's folders come from appPaths().
@@ -99,6 +101,8 @@ struct PageContext {
     std::function<void()> commandStatesChanged;
     // The print settings' header entries as they are at the moment of printing.
     std::function<PrintEntries()> printEntries;
+    // The add-to-library service of the standards page (nothing without it).
+    std::function<void(const std::array<std::uint8_t, 36>& record)> addToLibrary;
 };
 
 // Creates the pages; an empty function leaves that tab empty.

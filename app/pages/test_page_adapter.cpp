@@ -35,6 +35,11 @@ public:
         if (c.commandStatesChanged)
             QObject::connect(page_, &CPageGloss::viewStateChanged, page_,
                              [f = c.commandStatesChanged] { f(); });
+        if (c.addToLibrary) {
+            addToLibrary_ = c.addToLibrary;
+            page_->setLibraryService(
+                [add = c.addToLibrary](const gloss::StandardRecord& standard) { add(standard.bytes); });
+        }
     }
     ~TestPageAdapter() override { delete page_.data(); }
 
@@ -58,6 +63,11 @@ public:
         std::copy(record.begin(), record.end(), standard.bytes.begin());
         page_->setStandardFromLibrary(standard);
     }
+    // Command 32796: the current standard as it is, without the detail dialog.
+    void addCurrentStandardToLibrary() override {
+        if (const gloss::StandardRecord* standard = page_->currentStandard(); standard && addToLibrary_)
+            addToLibrary_(standard->bytes);
+    }
     void showTestTool(bool show) override {
         if (!show)
             page_->testTool().hide();
@@ -73,6 +83,7 @@ private:
     std::function<PrintEntries()> printEntries_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
+    std::function<void(const std::array<std::uint8_t, 36>&)> addToLibrary_;
 };
 
 }  // namespace

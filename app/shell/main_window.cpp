@@ -288,6 +288,10 @@ void MainWindow::createPages() {
     context.sendStandardToInstrument = [this](const QStringList& texts) { sendStandardToInstrument(texts); };
     context.commandStatesChanged = [this] { updateCommandStates(); };
     context.printEntries = [this] { return printEntriesOf(config_.print); };
+    context.addToLibrary = [this](const std::array<std::uint8_t, 36>& record) {
+        if (standardsPage_)
+            standardsPage_->addToLibrary(record);
+    };
     for (std::size_t i = 0; i < tabPanes_.size(); ++i) {
         tabPanes_[i] = new QWidget;
         tabPanes_[i]->setObjectName(QStringLiteral("tabPane%1").arg(i));

@@ -188,9 +188,9 @@ void CPageGloss::buildControls() {
     setStandard_ = new QPushButton(pageText(1113), this);
     delete_ = new QPushButton(pageText(1032), this);
     detail_ = new QPushButton(pageText(1031), this);
-    // The standards library is not part of the program yet: the button is
-    // there but never enabled, and says why.
+    // Without the standards library the button is never enabled, and says why.
     addToLibrary_->setToolTip(uiText(text::kLibraryLater));
+    connect(addToLibrary_, &QPushButton::clicked, this, &CPageGloss::addSelectedToLibrary);
     connect(setStandard_, &QPushButton::clicked, this, &CPageGloss::setSelectedAsStandard);
     connect(delete_, &QPushButton::clicked, this, &CPageGloss::deleteSelected);
     connect(detail_, &QPushButton::clicked, this, &CPageGloss::detailSelected);
@@ -475,7 +475,44 @@ void CPageGloss::updateButtons() {
     detail_->setEnabled(selected);
     delete_->setEnabled(selected);
     setStandard_->setEnabled(selected);
-    addToLibrary_->setEnabled(false);
+    addToLibrary_->setEnabled(selected && libraryService_);
+}
+
+void CPageGloss::setLibraryService(std::function<void(const gloss::StandardRecord&)> addToLibrary) {
+    libraryService_ = std::move(addToLibrary);
+    addToLibrary_->setToolTip(libraryService_ ? QString() : uiText(text::kLibraryLater));
+    updateButtons();
+}
+
+void CPageGloss::addSelectedToLibrary() {
+    const int row = selectedRow();
+    if (row < 0 || !libraryService_) {
+        return;
+    }
+    // The standard row goes as it is; a test row under its number, with the
+    // current standard's tolerance.
+    gloss::StandardRecord b;
+    if (row == 0 && model_.hasStandard()) {
+        b = *model_.standard();
+    } else if (const auto* test = std::get_if<gloss::TestRecord>(&model_.sample(row))) {
+        b.setName(std::to_string(gloss::rowNumber(row, model_.hasStandard())).substr(0, 6));
+        b.setReading(test->reading());
+        b.setTime(test->time());
+        b.setTolerance(model_.standard() != nullptr ? model_.standard()->tolerance()
+                                                    : gloss::kPageStandardTolerance);
+    } else {
+        return;
+    }
+    detailState_.origin = DetailState::TestPageAddToLibrary;
+    detailState_.freshOpen = true;
+    CDataDlg dialog(detailState_, this);
+    dialog.setCaption(uiText(text::kAddToLibraryCaption));
+    dialog.setModel(linkModel());
+    dialog.setStandard(&b);
+    dialog.setEditingValues(true);
+    if (prompts_->run(dialog)) {
+        libraryService_(b);
+    }
 }
 
 void CPageGloss::updateScrollButtons() {

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -112,6 +113,10 @@ public:
 
     // ---- rows and commands on them ----
     void setStandardFromLibrary(const gloss::StandardRecord& standard);
+    // The add-to-library service of the standards library ("添加到标准库");
+    // without one the button stays disabled.
+    void setLibraryService(std::function<void(const gloss::StandardRecord&)> addToLibrary);
+    void addSelectedToLibrary();
     const gloss::StandardRecord* currentStandard() const { return document_.standard(); }
     int viewState() const { return viewState_; }
     bool hasRows() const { return document_.count() > 0; }
@@ -251,6 +256,7 @@ private:
     QPushButton* back_ = nullptr;
     QPushButton* forward_ = nullptr;
     QPushButton* addToLibrary_ = nullptr;
+    std::function<void(const gloss::StandardRecord&)> libraryService_;
     QPushButton* setStandard_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* detail_ = nullptr;

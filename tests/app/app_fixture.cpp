@@ -112,6 +112,8 @@ LinkedWindow::LinkedWindow(gloss::sim::SimOptions options, lumetra::PageFactory 
     useLanguage(lumetra::LANG_SIMPLIFIED);
     dir.writeFile(QStringLiteral("lumetra.ini"),
                   QStringLiteral("[ScanComPort]\nPortName=%1\n").arg(sim.path()));
+    // The empty standards library delivered beside the program.
+    QFile::copy(QStringLiteral(LUMETRA_BIN_DIR "/Standbase.db"), dir.path() + QStringLiteral("Standbase.db"));
     link.setDeviceFinder([] { return QString(); });
     window = std::make_unique<lumetra::MainWindow>(lumetra::AppPaths::forProgram(dir.program()), link,
                                                    std::move(pages));

@@ -449,4 +449,41 @@ TEST_F(PageTest, LinkStatesHintAndTestTool) {
     EXPECT_FALSE(page->button(1114)->toolTip().isEmpty());
 }
 
+// "添加到标准库" with the standards library present: the detail dialog proposes
+// a numbered name, and on OK the standard goes to the library's service.
+TEST_F(PageTest, AddToLibraryGoesThroughTheDetailDialog) {
+    std::vector<gloss::StandardRecord> added;
+    page->setLibraryService([&](const gloss::StandardRecord& r) { added.push_back(r); });
+    page->onLinked();
+    page->modeCommand(CPageGloss::CmdManual);
+    measure({10, 20, 30});
+    page->selectRow(-1);
+    EXPECT_FALSE(page->button(1114)->isEnabled());
+    page->selectRow(0);
+    ASSERT_TRUE(page->button(1114)->isEnabled());
+    EXPECT_TRUE(page->button(1114)->toolTip().isEmpty());
+    QString caption;
+    prompts.onDialog = [&](QDialog& d) {
+        caption = d.windowTitle();
+        d.accept();
+        return true;
+    };
+    detail.libraryRowCount = 4;
+    page->button(1114)->click();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(caption, lumetra::uiText(32836));
+    EXPECT_EQ(detail.origin, lumetra::DetailState::TestPageAddToLibrary);
+    EXPECT_EQ(added[0].name(), "1005");  // row 1, library row 5
+    EXPECT_FLOAT_EQ(added[0].reading().gloss60, 20.0f);
+    EXPECT_FLOAT_EQ(added[0].tolerance(), 2.0f);
+    // Cancelled: nothing added and the proposed number is given back.
+    prompts.onDialog = [](QDialog& d) {
+        d.reject();
+        return false;
+    };
+    page->button(1114)->click();
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(detail.libraryRowCount, 5);
+}
+
 }  // namespace

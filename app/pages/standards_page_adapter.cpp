@@ -1,0 +1,67 @@
+#include "standards_page_adapter.h"
+
+#include <QPointer>
+#include <QStandardPaths>
+
+#include "app_paths.h"
+#include "ini_file.h"
+#include "link/instrument_link.h"
+#include "page_standbase.h"
+
+namespace lumetra {
+
+namespace {
+
+// [Database] of the configuration file: where the library lives.
+DatabaseSettings databaseSettings(const QString& configFile) {
+    const IniFile ini = IniFile::load(configFile);
+    return DatabaseSettings::read([&](const QString& key, const QString& fallback) {
+        return ini.contains(QStringLiteral("Database"), key) ? ini.value(QStringLiteral("Database"), key)
+                                                             : fallback;
+    });
+}
+
+QString userDataDir() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Lumetra");
+}
+
+class StandardsPageAdapter : public StandardsPageHooks {
+public:
+    explicit StandardsPageAdapter(const PageContext& c) {
+        const AppPaths& paths = appPaths();
+        const DatabaseSettings settings = databaseSettings(paths.configFile);
+        const QString file = settings.isServer()
+                                 ? QString()
+                                 : libraryFileFor(paths.programDir, paths.configPerUser, userDataDir());
+        StandbaseServices services;
+        InstrumentLink* link = c.link;
+        services.instrumentModel = [link] { return link ? link->model() : QString(); };
+        services.setTestStandard = [set = c.setTestStandard](const gloss::StandardRecord& record) {
+            if (set)
+                set(record.bytes);
+        };
+        services.sendStandardToInstrument = c.sendStandardToInstrument;
+        page_ = new CPageStandbase(settings, file, std::move(services), c.prompts, *c.detail, c.parent);
+    }
+    ~StandardsPageAdapter() override { delete page_.data(); }
+
+    QWidget* widget() override { return page_; }
+    void retranslate() override { page_->retranslate(); }
+    void refreshOnShow() override { page_->refreshOnShow(); }
+    int addToLibrary(const std::array<std::uint8_t, 36>& record) override {
+        gloss::StandardRecord standard;
+        standard.bytes = record;
+        return page_->addToLibrary(standard);
+    }
+
+private:
+    QPointer<CPageStandbase> page_;
+};
+
+}  // namespace
+
+std::unique_ptr<StandardsPageHooks> createStandardsPage(const PageContext& context) {
+    return std::make_unique<StandardsPageAdapter>(context);
+}
+
+}  // namespace lumetra

@@ -1,0 +1,403 @@
+#include "page_standbase.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "data_dlg.h"
+#include "library_service.h"
+#include "name_text.h"
+#include "prompts.h"
+#include "standards_texts.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+namespace {
+
+struct ColumnSpec {
+    int text;
+    Qt::Alignment align;
+    int width;
+};
+const ColumnSpec kColumnSpecs[CPageStandbase::kColumns] = {
+    {text::kColumnNumber, Qt::AlignRight, 0},  // hidden
+    {text::kColumnName, Qt::AlignLeft, 100},
+    {text::kColumnTime, Qt::AlignLeft, 138},
+    {text::kColumn20, Qt::AlignRight, 80},
+    {text::kColumn60, Qt::AlignRight, 80},
+    {text::kColumn85, Qt::AlignRight, 80},
+    {text::kColumnTolerance, Qt::AlignHCenter, 80},
+    {0, Qt::AlignLeft, 90},  // the remark's heading stays empty
+};
+constexpr int kRowHeight = 22;
+constexpr int kListLeft = 12;
+constexpr int kListTop = 50;
+const QString kSingleAngleModel = QStringLiteral("tr300");
+
+QString oneDecimal(float v) {
+    return QString::asprintf("%1.1f", double(v));
+}
+
+QString twoDecimals(float v) {
+    return QString::asprintf("%1.2f", double(v));
+}
+
+// A library date is seconds since 1970 UTC; it is shown in local time.
+QString dateText(std::uint32_t seconds) {
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(seconds));
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), c.hour(),
+                             c.minute(), c.second());
+}
+
+}  // namespace
+
+CPageStandbase::CPageStandbase(const DatabaseSettings& settings, const QString& libraryFile,
+                               StandbaseServices services, Prompts* prompts, DetailState& detail,
+                               QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), prompts_(prompts), detail_(detail) {
+    setObjectName(QStringLiteral("pageStandbase143"));
+    // The page and its controls paint on white.
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    buildControls();
+
+    QString error;
+    if (!store_.open(settings, libraryFile, &error))
+        this->prompts().tell(this, uiText(text::kNotice), uiText(text::kLibraryOpenFailed));
+
+    // The first page is loaded a moment after the page is made, when the
+    // window is already up.
+    firstLoad_ = new QTimer(this);
+    firstLoad_->setInterval(500);
+    connect(firstLoad_, &QTimer::timeout, this, [this] {
+        firstLoad_->stop();
+        refresh();
+    });
+    firstLoad_->start();
+}
+
+CPageStandbase::~CPageStandbase() {
+    refreshing_ = true;
+    list_->clear();
+    rows_.clear();
+}
+
+Prompts& CPageStandbase::prompts() {
+    if (prompts_ == nullptr) {
+        ownPrompts_ = std::make_unique<Prompts>();
+        prompts_ = ownPrompts_.get();
+    }
+    return *prompts_;
+}
+
+QString CPageStandbase::model() const {
+    return services_.instrumentModel ? services_.instrumentModel() : QString();
+}
+
+void CPageStandbase::buildControls() {
+    searchEdit_ = new QLineEdit(this);
+    searchEdit_->setObjectName(QStringLiteral("c1077"));
+    columnBox_ = new QComboBox(this);
+    columnBox_->setObjectName(QStringLiteral("c1112"));
+    auto button = [this](int id, void (CPageStandbase::*handler)()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("c%1").arg(id));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
+    searchButton_ = button(Search, &CPageStandbase::search);
+    backButton_ = button(Back, &CPageStandbase::back);
+    previousButton_ = button(PreviousPage, &CPageStandbase::previousPage);
+    nextButton_ = button(NextPage, &CPageStandbase::nextPage);
+    viewButton_ = button(ViewEdit, &CPageStandbase::viewEdit);
+    deleteButton_ = button(Delete, &CPageStandbase::deleteSelected);
+    selectButton_ = button(SelectAsCurrent, &CPageStandbase::selectAsCurrent);
+    downloadButton_ = button(Download, &CPageStandbase::download);
+    backButton_->setEnabled(false);
+    for (QPushButton* b :
+         {previousButton_, nextButton_, viewButton_, deleteButton_, selectButton_, downloadButton_})
+        b->setEnabled(false);
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("c1067"));
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setAllColumnsShowFocus(true);
+    list_->setColumnCount(kColumns);
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionsMovable(false);
+    for (int c = 0; c < kColumns; ++c) {
+        list_->setColumnWidth(c, kColumnSpecs[c].width);
+        list_->headerItem()->setTextAlignment(c, kColumnSpecs[c].align | Qt::AlignVCenter);
+    }
+    list_->setColumnHidden(ColNumber, true);
+    list_->viewport()->installEventFilter(this);
+    connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (refreshing_)
+            return;  // a refresh keeps the buttons as they were
+        const bool selected = !list_->selectedItems().isEmpty();
+        for (QPushButton* b : {viewButton_, deleteButton_, selectButton_, downloadButton_})
+            b->setEnabled(selected);
+    });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { viewEdit(); });
+    retranslate();
+}
+
+void CPageStandbase::retranslate() {
+    const int column = std::max(0, columnBox_->currentIndex());
+    columnBox_->clear();
+    columnBox_->addItems(dialogText(text::kStandbaseDialog, SearchColumn).split(u'\n'));
+    columnBox_->setCurrentIndex(column);
+    for (QPushButton* b : {searchButton_, backButton_, previousButton_, nextButton_, viewButton_,
+                           deleteButton_, selectButton_, downloadButton_})
+        b->setText(dialogText(text::kStandbaseDialog, b->objectName().mid(1).toInt()));
+    QStringList headings;
+    for (const ColumnSpec& spec : kColumnSpecs) headings << (spec.text ? uiText(spec.text) : QString());
+    list_->setHeaderLabels(headings);
+    layoutControls();
+}
+
+void CPageStandbase::layoutControls() {
+    // The search and command row above the list, each button as wide as its text.
+    int x = kListLeft;
+    const int y = 14;
+    const int h = 26;
+    searchEdit_->setGeometry(x, y, 130, h);
+    x += 130 + 6;
+    columnBox_->setGeometry(x, y, std::max(80, columnBox_->sizeHint().width()), h);
+    x += columnBox_->width() + 6;
+    for (QPushButton* b : {searchButton_, backButton_, previousButton_, nextButton_, viewButton_,
+                           deleteButton_, selectButton_, downloadButton_}) {
+        const int w = std::max(60, b->sizeHint().width());
+        b->setGeometry(x, y, w, h);
+        x += w + 6;
+    }
+    // The list fills the page below, its last column taking what is left.
+    list_->setGeometry(kListLeft, kListTop, std::max(0, width() - 24), std::max(0, height() - 62));
+    stretchLastColumn();
+}
+
+void CPageStandbase::stretchLastColumn() {
+    int others = 0;
+    for (int c = 0; c < ColRemark; ++c) others += list_->isColumnHidden(c) ? 0 : list_->columnWidth(c);
+    list_->setColumnWidth(ColRemark,
+                          std::max(kColumnSpecs[ColRemark].width, list_->viewport()->width() - others));
+}
+
+bool CPageStandbase::eventFilter(QObject* watched, QEvent* event) {
+    // The list's viewport knows its width only once the list has had its own resize.
+    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+        stretchLastColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CPageStandbase::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+QWidget* CPageStandbase::control(int id) const {
+    if (id == List)
+        return list_;
+    return findChild<QWidget*>(QStringLiteral("c%1").arg(id), Qt::FindDirectChildrenOnly);
+}
+
+int CPageStandbase::lineCount() const {
+    return list_->topLevelItemCount();
+}
+
+QString CPageStandbase::cellText(int line, int column) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(line);
+    return item ? item->text(column) : QString();
+}
+
+void CPageStandbase::selectLine(int line) {
+    list_->clearSelection();
+    if (QTreeWidgetItem* item = list_->topLevelItem(line)) {
+        list_->setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+const LibraryStandard* CPageStandbase::selectedRow(int* line) const {
+    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    const int index = selected.first()->data(ColNumber, Qt::UserRole).toInt();
+    if (index < 0 || std::size_t(index) >= rows_.size())
+        return nullptr;
+    if (line)
+        *line = list_->indexOfTopLevelItem(selected.first());
+    return &rows_[std::size_t(index)];
+}
+
+void CPageStandbase::fillLine(int line, const LibraryStandard& row) {
+    QTreeWidgetItem* item = list_->topLevelItem(line);
+    const bool singleAngle = model() == kSingleAngleModel;
+    item->setText(ColNumber, QStringLiteral("0"));
+    item->setText(ColName, fromInstrumentText(row.entry.name));
+    item->setText(ColTime, dateText(row.entry.time));
+    item->setText(Col20, singleAngle ? QStringLiteral("-") : oneDecimal(row.entry.gloss20));
+    item->setText(Col60, oneDecimal(row.entry.gloss60));
+    item->setText(Col85, singleAngle ? QStringLiteral("-") : oneDecimal(row.entry.gloss85));
+    item->setText(ColTolerance, oneDecimal(row.entry.tolerance));
+    item->setText(ColRemark, row.remark);
+    for (int c = 0; c < kColumns; ++c) item->setTextAlignment(c, kColumnSpecs[c].align | Qt::AlignVCenter);
+    item->setSizeHint(ColName, QSize(0, kRowHeight));
+}
+
+void CPageStandbase::refresh() {
+    searchEdit_->setText(searchText_);
+    refreshing_ = true;
+    list_->clear();
+    rows_.clear();
+    refreshing_ = false;
+    // Without a library the user heard so once (148); the page stays empty.
+    if (store_.isOpen()) {
+        QString error;
+        const LibraryQuery query{searchColumn_, searchText_, pageIndex_ * kPageSize, kPageSize, model()};
+        if (store_.queryPage(query, rows_, error) == kQueryFailed)
+            prompts().tell(this, uiText(text::kNotice), storeFailureText(store_, error));
+    }
+    // The detail dialog numbers the names it proposes for new library rows from here.
+    detail_.libraryRowCount = int(rows_.size());
+    refreshing_ = true;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        auto* item = new QTreeWidgetItem(list_);
+        item->setData(ColNumber, Qt::UserRole, int(i));
+        fillLine(int(i), rows_[i]);
+    }
+    refreshing_ = false;
+    previousButton_->setEnabled(pageIndex_ > 0);
+    nextButton_->setEnabled(lineCount() == kPageSize);
+}
+
+void CPageStandbase::search() {
+    searchText_ = searchEdit_->text();
+    searchColumn_ = std::max(0, columnBox_->currentIndex());
+    pageIndex_ = 0;
+    refresh();
+    backButton_->setEnabled(!searchText_.isEmpty());
+}
+
+void CPageStandbase::back() {
+    searchText_.clear();
+    searchEdit_->clear();
+    pageIndex_ = 0;
+    refresh();
+    backButton_->setEnabled(false);
+}
+
+void CPageStandbase::previousPage() {
+    if (pageIndex_ > 0) {
+        --pageIndex_;
+        refresh();
+    }
+}
+
+void CPageStandbase::nextPage() {
+    ++pageIndex_;
+    refresh();
+}
+
+void CPageStandbase::refreshOnShow() {
+    searchText_.clear();
+    refresh();
+}
+
+void CPageStandbase::viewEdit() {
+    DetailState& shared = detail_;
+    shared.origin = DetailState::StandardsPage;
+    int line = -1;
+    const LibraryStandard* shown = selectedRow(&line);
+    if (shown == nullptr)
+        return;
+    LibraryStandard& row = rows_[std::size_t(shown - rows_.data())];
+    shared.remark = cellText(line, ColRemark);
+    gloss::StandardRecord record = gloss::StandardRecord::fromEntry(row.entry.encode());
+    CDataDlg dialog(detail_, this);
+    dialog.setStandard(&record);
+    dialog.setEditingValues(true);
+    dialog.setModel(model());
+    if (!prompts().run(dialog))
+        return;
+    // The row keeps the dialog's values until the next refresh, saved or not.
+    const gloss::Reading r = record.reading();
+    row.entry.name = record.name();
+    row.entry.gloss20 = r.gloss20;
+    row.entry.gloss60 = r.gloss60;
+    row.entry.gloss85 = r.gloss85;
+    row.entry.tolerance = record.tolerance();
+    QString error;
+    if (store_.updateStandard(row, shared.remark, error) != 1)
+        return;
+    if (row.entry.name != row.shownName) {
+        row.shownName = row.entry.name;
+        row.nameCut = false;
+    }
+    if (shared.remark != row.shownRemark) {
+        row.shownRemark = shared.remark;
+        row.remarkCut = false;
+    }
+    row.remark = shared.remark;
+    QTreeWidgetItem* item = list_->topLevelItem(line);
+    item->setText(ColName, fromInstrumentText(row.entry.name));
+    item->setText(Col20, twoDecimals(row.entry.gloss20));
+    item->setText(Col60, twoDecimals(row.entry.gloss60));
+    item->setText(Col85, twoDecimals(row.entry.gloss85));
+    item->setText(ColTolerance, twoDecimals(row.entry.tolerance));
+    item->setText(ColRemark, shared.remark);
+}
+
+void CPageStandbase::deleteSelected() {
+    int line = -1;
+    const LibraryStandard* row = selectedRow(&line);
+    if (row == nullptr)
+        return;
+    const QString question =
+        uiText(text::kAskDeleteStandard).replace(QStringLiteral("<r>"), fromInstrumentText(row->entry.name));
+    if (prompts().ask(this, uiText(text::kNotice), question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    QString error;
+    if (store_.deleteStandard(row->id, error) != 1)
+        return;
+    // The page is not reloaded: one line fewer until the next refresh.
+    delete list_->takeTopLevelItem(line);
+}
+
+void CPageStandbase::selectAsCurrent() {
+    const LibraryStandard* row = selectedRow();
+    if (row == nullptr || !services_.setTestStandard)
+        return;
+    // The date goes as the library keeps it; the test page converts library dates.
+    services_.setTestStandard(gloss::StandardRecord::fromEntry(row->entry.encode()));
+}
+
+void CPageStandbase::download() {
+    int line = -1;
+    if (selectedRow(&line) == nullptr || !services_.sendStandardToInstrument)
+        return;
+    // The new-standard dialog shows the texts exactly as the line shows them.
+    services_.sendStandardToInstrument({cellText(line, ColName), cellText(line, Col20), cellText(line, Col60),
+                                        cellText(line, Col85), cellText(line, ColTolerance)});
+}
+
+int CPageStandbase::addToLibrary(const gloss::StandardRecord& standard) {
+    return lumetra::addToLibrary(&store_, standard, detail_.remark, prompts(), this);
+}
+
+}  // namespace lumetra

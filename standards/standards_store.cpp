@@ -1,0 +1,393 @@
+#include "standards_store.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <limits>
+
+#include "library_search.h"
+#include "name_text.h"
+#include "protocol/debug_log.h"
+#include "standards_schema.h"
+
+namespace lumetra {
+
+namespace {
+
+const QString kSelectColumns = QStringLiteral(
+    "SELECT Gloss_ID, Gloss_Name, Gloss_Remark, CAST(Gloss_Date AS VARCHAR(19)) AS Gloss_Date, Gloss_A20, "
+    "Gloss_A60, Gloss_A85, Gloss_Diff FROM stand");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kSideAngleModel = QStringLiteral("TR-380");
+
+QString nextConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("lumetra-standards-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString errorText(const QSqlError& e) {
+    QString text = e.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("database error") : text;
+}
+
+bool bindAll(QSqlQuery& q, const QVariantList& values) {
+    for (const QVariant& v : values) q.addBindValue(v);
+    return true;
+}
+
+// Stored local date and time to seconds since 1970 UTC, held in 32 bits:
+// earlier dates give 0 and later ones the last second the count can hold.
+std::uint32_t systemClockCount(const QVariant& value) {
+    if (value.isNull())
+        return 0;
+    const QString text = value.toString().trimmed();
+    QDateTime t = QDateTime::fromString(text.left(19), kDateFormat);
+    if (!t.isValid())
+        t = QDateTime::fromString(text, Qt::ISODate);
+    if (!t.isValid())
+        return 0;
+    const qint64 s = t.toSecsSinceEpoch();
+    if (s < 0)
+        return 0;
+    return std::uint32_t(std::min<qint64>(s, std::numeric_limits<std::uint32_t>::max()));
+}
+
+float floatOf(const QVariant& v) {
+    return v.isNull() ? 0.0f : float(v.toDouble());
+}
+
+// A value written as the instrument holds it: single precision.
+QVariant single(float v) {
+    return QVariant(double(v));
+}
+
+}  // namespace
+
+StandardsStore::StandardsStore() : connectionName_(nextConnectionName()) {}
+
+StandardsStore::~StandardsStore() {
+    close();
+}
+
+void StandardsStore::close() {
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+    open_ = false;
+    pageStarts_.clear();
+    cursorFilter_.clear();
+}
+
+QString StandardsStore::failure(const QString& text) {
+    problem_ = StoreProblem::Database;
+    // The text comes from the driver and never holds the password.
+    gloss::debugTrace("standards_store.cpp: %s", qPrintable(text));
+    return text;
+}
+
+bool StandardsStore::open(const DatabaseSettings& settings, const QString& libraryFile, QString* error) {
+    close();
+    QString why;
+    auto fail = [&](const QString& text) {
+        why = failure(text);
+        if (error)
+            *error = why;
+        close();
+        return false;
+    };
+    if (!QSqlDatabase::isDriverAvailable(settings.driver))
+        return fail(QStringLiteral("the database driver %1 is not installed").arg(settings.driver));
+    db_ = QSqlDatabase::addDatabase(settings.driver, connectionName_);
+    if (settings.isServer()) {
+        db_.setHostName(settings.host);
+        if (settings.port > 0)
+            db_.setPort(settings.port);
+        db_.setDatabaseName(settings.name);
+        db_.setUserName(settings.user);
+        db_.setPassword(settings.password);
+    } else {
+        // SQLite would make an empty file where none is; the library is delivered.
+        const QFileInfo file(libraryFile);
+        if (libraryFile.isEmpty() || !file.isFile())
+            return fail(QStringLiteral("the standards library %1 is missing").arg(libraryFile));
+        db_.setDatabaseName(file.absoluteFilePath());
+        // Several programs may use one file: wait for a writer instead of failing.
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    if (!db_.open())
+        return fail(errorText(db_.lastError()));
+    if (!prepareSchema(&why))
+        return fail(why);
+    open_ = true;
+    return true;
+}
+
+bool StandardsStore::prepareSchema(QString* error) {
+    auto hasTable = [this](const QString& name) { return db_.tables().contains(name, Qt::CaseInsensitive); };
+    if (!hasTable(QStringLiteral("stand"))) {
+        if (db_.driverName() != QLatin1String("QPSQL")) {
+            *error = QStringLiteral("the standards library has no table stand");
+            return false;
+        }
+        // An empty server database: make the tables. Another station may be
+        // doing the same at this moment; then its tables are used.
+        db_.transaction();
+        QSqlQuery q(db_);
+        bool ok = true;
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(kPostgresSchema).split(u'\n'))
+            if (!line.trimmed().startsWith(QLatin1String("--")))
+                lines << line;
+        for (const QString& statement : lines.join(u'\n').split(u';', Qt::SkipEmptyParts)) {
+            const QString sql = statement.trimmed();
+            if (!sql.isEmpty() && !q.exec(sql)) {
+                *error = errorText(q.lastError());
+                ok = false;
+                break;
+            }
+        }
+        if (ok)
+            ok = db_.commit();
+        else
+            db_.rollback();
+        if (!ok && !hasTable(QStringLiteral("stand")))
+            return false;
+    }
+    QSqlQuery q(db_);
+    if (hasTable(QStringLiteral("lumetra_schema")) &&
+        q.exec(QStringLiteral("SELECT MAX(version) FROM lumetra_schema")) && q.next()) {
+        const int version = q.value(0).toInt();
+        if (version > kSchemaVersion) {
+            *error =
+                QStringLiteral("the standards library has layout %1; this program knows layout %2 and older")
+                    .arg(version)
+                    .arg(kSchemaVersion);
+            return false;
+        }
+    }
+    return true;
+}
+
+int StandardsStore::insertStandard(const gloss::StandardEntry& entry, const QString& remark, QString& error) {
+    problem_ = StoreProblem::None;
+    if (!open_) {
+        error = QStringLiteral("the standards library is not open");
+        problem_ = StoreProblem::NotOpen;
+        return 0;
+    }
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral(
+        "INSERT INTO stand (Gloss_Name, Gloss_Date, Gloss_A20, Gloss_A60, Gloss_A85, Gloss_Diff, "
+        "Gloss_Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
+    bindAll(q, {fromInstrumentText(entry.name), now.toString(kDateFormat), single(entry.gloss20),
+                single(entry.gloss60), single(entry.gloss85), single(entry.tolerance), remark});
+    if (!q.exec()) {
+        error = failure(errorText(q.lastError()));
+        return 0;
+    }
+    return 1;
+}
+
+int StandardsStore::updateStandard(const LibraryStandard& row, const QString& remark, QString& error) {
+    problem_ = StoreProblem::None;
+    if (!open_) {
+        error = QStringLiteral("the standards library is not open");
+        problem_ = StoreProblem::NotOpen;
+        return 0;
+    }
+    QStringList sets;
+    QVariantList values;
+    auto set = [&](const char* column, const QVariant& value) {
+        sets << QLatin1String(column) + QStringLiteral(" = ?");
+        values << value;
+    };
+    if (!row.nameCut || row.entry.name != row.shownName)
+        set("Gloss_Name", fromInstrumentText(row.entry.name));
+    if (!row.sideAnglesHidden || row.entry.gloss20 != 0.0f)
+        set("Gloss_A20", single(row.entry.gloss20));
+    set("Gloss_A60", single(row.entry.gloss60));
+    if (!row.sideAnglesHidden || row.entry.gloss85 != 0.0f)
+        set("Gloss_A85", single(row.entry.gloss85));
+    set("Gloss_Diff", single(row.entry.tolerance));
+    if (!row.remarkCut || remark != row.shownRemark)
+        set("Gloss_Remark", remark);
+    values << row.id;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("UPDATE stand SET %1 WHERE Gloss_ID = ?").arg(sets.join(QStringLiteral(", "))));
+    bindAll(q, values);
+    if (!q.exec()) {
+        error = failure(errorText(q.lastError()));
+        return 0;
+    }
+    if (q.numRowsAffected() == 0) {
+        error = failure(QStringLiteral("the standard is no longer in the library"));
+        return 0;
+    }
+    return 1;
+}
+
+int StandardsStore::deleteStandard(std::int32_t id, QString& error) {
+    problem_ = StoreProblem::None;
+    if (!open_) {
+        error = QStringLiteral("the standards library is not open");
+        problem_ = StoreProblem::NotOpen;
+        return 0;
+    }
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM stand WHERE Gloss_ID = ?"));
+    q.addBindValue(id);
+    if (!q.exec()) {
+        error = failure(errorText(q.lastError()));
+        return 0;
+    }
+    return 1;
+}
+
+int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStandard>& rows, QString& error) {
+    problem_ = StoreProblem::None;
+    if (!open_) {
+        error = QStringLiteral("the standards library is not open");
+        problem_ = StoreProblem::NotOpen;
+        return kQueryFailed;
+    }
+    const bool sideAngles = query.model == kSideAngleModel;
+    const SearchCondition condition = searchCondition(query.column, query.text, sideAngles);
+    if (!condition.formed) {
+        error = QStringLiteral("no 20° or 85° values are kept for this instrument");
+        problem_ = StoreProblem::NoSideAngles;
+        return kQueryFailed;
+    }
+    const int skip = std::max(0, query.skip);
+    const int pageSize = std::max(0, query.pageSize);
+
+    // A new search, or a walk from its first page, forgets the old page starts.
+    const QString filter = condition.sql + QChar(0) +
+                           (condition.values.isEmpty() ? QString() : condition.values.first().toString()) +
+                           QChar(0) +
+                           (condition.values.size() > 1 ? condition.values.at(1).toString() : QString());
+    if (filter != cursorFilter_ || skip == 0) {
+        cursorFilter_ = filter;
+        pageStarts_.clear();
+        pageStarts_[0] = 0;
+    }
+    auto start = std::prev(pageStarts_.upper_bound(skip));  // the nearest known start at or before skip
+    const int offset = skip - start->first;
+
+    QStringList where;
+    QVariantList values;
+    if (!condition.sql.isEmpty()) {
+        where << QLatin1Char('(') + condition.sql + QLatin1Char(')');
+        values << condition.values;
+    }
+    if (start->first > 0) {
+        where << QStringLiteral("Gloss_ID > ?");
+        values << start->second;
+    }
+    QString sql = kSelectColumns;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY Gloss_ID LIMIT ?");
+    values << pageSize;
+    if (offset > 0) {
+        sql += QStringLiteral(" OFFSET ?");
+        values << offset;
+    }
+
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    bindAll(q, values);
+    if (!q.exec()) {
+        error = failure(errorText(q.lastError()));
+        return kQueryFailed;
+    }
+    const QSqlRecord record = q.record();
+    const int cId = record.indexOf(QStringLiteral("Gloss_ID"));
+    const int cName = record.indexOf(QStringLiteral("Gloss_Name"));
+    const int cRemark = record.indexOf(QStringLiteral("Gloss_Remark"));
+    const int cDate = record.indexOf(QStringLiteral("Gloss_Date"));
+    const int c20 = record.indexOf(QStringLiteral("Gloss_A20"));
+    const int c60 = record.indexOf(QStringLiteral("Gloss_A60"));
+    const int c85 = record.indexOf(QStringLiteral("Gloss_A85"));
+    const int cDiff = record.indexOf(QStringLiteral("Gloss_Diff"));
+    int loaded = 0;
+    std::int32_t lastId = 0;
+    while (loaded < pageSize && q.next()) {
+        LibraryStandard row;
+        row.entry.flag = 0;  // a library row, not an instrument entry
+        row.id = q.value(cId).toInt();
+        const std::string name = toInstrumentText(q.value(cName).toString());
+        row.entry.name = cutBytes(name, kLibraryNameBytes);
+        row.nameCut = name.size() > kLibraryNameBytes;
+        row.shownName = row.entry.name;
+        row.remark = cutOnCharacter(q.value(cRemark).toString(), kRemarkBytes, &row.remarkCut);
+        row.shownRemark = row.remark;
+        row.entry.time = systemClockCount(q.value(cDate));
+        row.sideAnglesHidden = !sideAngles;
+        if (sideAngles) {
+            row.entry.gloss20 = floatOf(q.value(c20));
+            row.entry.gloss85 = floatOf(q.value(c85));
+        }
+        row.entry.gloss60 = floatOf(q.value(c60));
+        row.entry.tolerance = floatOf(q.value(cDiff));
+        lastId = row.id;
+        rows.push_back(std::move(row));
+        ++loaded;
+    }
+    if (q.lastError().isValid()) {
+        error = failure(errorText(q.lastError()));
+        return kQueryFailed;
+    }
+    q.finish();
+    if (loaded > 0) {
+        pageStarts_[skip + loaded] = lastId;
+        return kQueryLoaded;
+    }
+    if (skip == 0)
+        return kQueryNoMatch;
+    // Skipped past the end: still a match when the search matches any row.
+    QSqlQuery any(db_);
+    any.setForwardOnly(true);
+    any.prepare(QStringLiteral("SELECT Gloss_ID FROM stand") +
+                (condition.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql) +
+                QStringLiteral(" LIMIT 1"));
+    bindAll(any, condition.values);
+    if (!any.exec()) {
+        error = failure(errorText(any.lastError()));
+        return kQueryFailed;
+    }
+    return any.next() ? kQueryLoaded : kQueryNoMatch;
+}
+
+QString libraryFileFor(const QString& programDir, bool perUser, const QString& userDataDir) {
+    const QString delivered = QDir(programDir).filePath(QStringLiteral("Standbase.db"));
+    const QFileInfo file(delivered);
+    if (!perUser)
+        return file.exists() ? delivered : QString();
+    const QString own = QDir(userDataDir).filePath(QStringLiteral("Standbase.db"));
+    if (QFileInfo::exists(own))
+        return own;
+    if (!file.exists() || !QDir().mkpath(userDataDir))
+        return {};
+    // Copy beside, then rename: a half-written library is never left behind.
+    const QString partial = own + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(delivered, partial))
+        return {};
+    QFile(partial).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!QFile::rename(partial, own)) {
+        QFile::remove(partial);
+        return QFileInfo::exists(own) ? own : QString();
+    }
+    return own;
+}
+
+}  // namespace lumetra

@@ -1,0 +1,108 @@
+// The standards library inside the main window: the page in tab 2 on the
+// library beside the program, a row made the test page's standard, the
+// current standard added with command 32796, and a row written into the
+// simulated instrument through the new-standard dialog and read back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "app_fixture.h"
+#include "calibration_dialog.h"
+#include "main_window.h"
+#include "measure/test_data_file.h"
+#include "name_text.h"
+#include "new_standard_dialog.h"
+#include "page_factory.h"
+#include "page_standbase.h"
+#include "protocol/standard_list.h"
+
+namespace lumetra {
+namespace {
+
+using apptest::waitFor;
+
+TEST(StandardsPageInTheWindow, RowsGoToTheTestPageAndTheInstrument) {
+    PageFactory pages = builtInPages();
+    if (!pages.standardsPage || !pages.testPage)
+        GTEST_SKIP() << "pages not built";
+    apptest::LinkedWindow w({}, pages);
+    {
+        StandardsStore store;
+        ASSERT_TRUE(store.open({}, w.dir.path() + QStringLiteral("Standbase.db")));
+        QString error;
+        for (const char* name : {"LIB1", "LIB2"}) {
+            gloss::StandardEntry e;
+            e.name = name;
+            e.gloss20 = 85.5f;
+            e.gloss60 = 91.2f;
+            e.gloss85 = 96.0f;
+            e.tolerance = 1.5f;
+            ASSERT_EQ(store.insertStandard(e, {}, error), 1) << error.toStdString();
+        }
+    }
+    MainWindow& win = *w.window;
+    win.startUp();
+    ASSERT_TRUE(w.waitIdentified());
+    if (CalibrationDialog* c = win.calibrationDialog())
+        c->skipButton()->click();
+    auto* page = win.findChild<CPageStandbase*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitFor([&] { return page->lineCount() == 2; }));
+    EXPECT_TRUE(w.messages.texts.isEmpty()) << w.messages.texts.join(u'|').toStdString();
+
+    // "选择为当前标准样": tab 0 with the row as its standard.
+    win.tabs()->setCurrentIndex(2);
+    page->selectLine(0);
+    page->selectAsCurrent();
+    EXPECT_EQ(win.tabs()->currentIndex(), 0);
+    ASSERT_TRUE(win.testPage()->hasCurrentStandard());
+
+    // Command 32796 adds that standard to the library; the page lists it from
+    // its next refresh (here: selecting its tab).
+    win.runCommand(CMD_ADD_TO_LIBRARY);
+    ASSERT_FALSE(w.messages.texts.isEmpty());
+    EXPECT_EQ(w.messages.last(), QStringLiteral("保存成功, 标准样已经添加进标准库中."));
+    EXPECT_EQ(page->lineCount(), 2);
+    win.tabs()->setCurrentIndex(2);
+    ASSERT_EQ(page->lineCount(), 3);
+    EXPECT_EQ(page->cellText(2, CPageStandbase::ColName), QStringLiteral("LIB1"));
+
+    // "下载标样": the new-standard dialog with the line's texts, then the instrument.
+    page->selectLine(1);
+    page->download();
+    NewStandardDialog* dlg = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        dlg = win.findChild<NewStandardDialog*>();
+        return dlg && dlg->isVisible();
+    }));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("下载标样"));
+    EXPECT_EQ(dlg->nameEdit()->text(), QStringLiteral("LIB2"));
+    EXPECT_EQ(dlg->valueEdit(1)->text(), QStringLiteral("91.2"));
+    w.messages.texts.clear();
+    dlg->pressDownload();
+    ASSERT_TRUE(waitFor([&] { return !w.messages.texts.isEmpty(); }));
+    EXPECT_EQ(w.messages.last(), QStringLiteral("成功"));
+
+    QTemporaryDir dump;
+    const QString file = dump.filePath(QStringLiteral("memory.vkg"));
+    ASSERT_EQ(w.sim.sim->control("dump file " + file.toStdString()).rfind("ok", 0), 0u);
+    gloss::StandardList list;
+    ASSERT_TRUE(gloss::readTestFile(file.toStdString(), nullptr, list, nullptr).ok());
+    bool found = false;
+    for (int i = 0; i < list.count(); ++i) {
+        const auto e = gloss::StandardEntry::decode(list.item(i)->entry);
+        if (e.name == "LIB2") {
+            found = true;
+            EXPECT_FLOAT_EQ(e.gloss60, 91.2f);
+            EXPECT_FLOAT_EQ(e.tolerance, 1.5f);
+        }
+    }
+    EXPECT_TRUE(found) << "LIB2 is not in the instrument's memory";
+}
+
+}  // namespace
+}  // namespace lumetra

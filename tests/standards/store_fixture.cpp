@@ -1,0 +1,64 @@
+#include "store_fixture.h"
+
+#include <unistd.h>
+#include <QFile>
+#include <QSqlError>
+#include <atomic>
+
+namespace lumetra::testing {
+
+void StoreFixture::SetUp() {
+    static std::atomic<int> counter{0};
+    const int n = counter++;
+    if (GetParam() == Backend::Sqlite) {
+        ASSERT_TRUE(dir_.isValid());
+        file_ = dir_.filePath(QStringLiteral("Standbase.db"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), file_));
+        QFile(file_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        QString why;
+        PostgresServer* server = sharedPostgresServer(&why);
+        if (!server)
+            GTEST_SKIP() << "no PostgreSQL server for this test: " << why.toStdString();
+        const QString name = QStringLiteral("library_%1_%2").arg(::getpid()).arg(n);
+        ASSERT_TRUE(server->createDatabase(name, &why)) << why.toStdString();
+        settings_ = server->settings(name);
+        // The store makes the tables in an empty server database.
+        StandardsStore first;
+        QString error;
+        ASSERT_TRUE(first.open(settings_, {}, &error)) << error.toStdString();
+    }
+    rawName_ = QStringLiteral("raw-%1").arg(n);
+    QSqlDatabase raw = QSqlDatabase::addDatabase(settings_.driver, rawName_);
+    if (GetParam() == Backend::Sqlite) {
+        raw.setDatabaseName(file_);
+    } else {
+        raw.setHostName(settings_.host);
+        raw.setDatabaseName(settings_.name);
+        raw.setUserName(settings_.user);
+    }
+    ASSERT_TRUE(raw.open()) << raw.lastError().text().toStdString();
+}
+
+void StoreFixture::TearDown() {
+    if (!rawName_.isEmpty()) {
+        QSqlDatabase::database(rawName_, false).close();
+        QSqlDatabase::removeDatabase(rawName_);
+    }
+}
+
+std::unique_ptr<StandardsStore> StoreFixture::openStore() {
+    auto store = std::make_unique<StandardsStore>();
+    QString error;
+    EXPECT_TRUE(store->open(settings_, file_, &error)) << error.toStdString();
+    return store;
+}
+
+void StoreFixture::exec(const QString& sql, const QVariantList& values) {
+    QSqlQuery q(QSqlDatabase::database(rawName_));
+    ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+    for (const QVariant& v : values) q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+}
+
+}  // namespace lumetra::testing

@@ -1,0 +1,450 @@
+// The standards store against SQLite and PostgreSQL: what goes in comes back,
+// the search rules, paging by key, rows the program never wrote, and two
+// stations sharing one library.
+#include <gtest/gtest.h>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <limits>
+#include <thread>
+
+#include "library_search.h"
+#include "name_text.h"
+#include "store_fixture.h"
+
+namespace lumetra::testing {
+namespace {
+
+const QString kTr380 = QStringLiteral("TR-380");
+
+gloss::StandardEntry entry(const QString& name, float g20, float g60, float g85, float tolerance) {
+    gloss::StandardEntry e;
+    e.name = toInstrumentText(name);
+    e.gloss20 = g20;
+    e.gloss60 = g60;
+    e.gloss85 = g85;
+    e.tolerance = tolerance;
+    return e;
+}
+
+void insert(StandardsStore& store, const gloss::StandardEntry& e, const QString& remark = {}) {
+    QString error;
+    ASSERT_EQ(store.insertStandard(e, remark, error), 1) << error.toStdString();
+}
+
+// Every row of a search, page by page as the standards page walks it.
+std::vector<LibraryStandard> walk(StandardsStore& store, LibraryQuery query, int* lastCode = nullptr) {
+    std::vector<LibraryStandard> all;
+    for (int page = 0;; ++page) {
+        std::vector<LibraryStandard> rows;
+        QString error;
+        query.skip = page * query.pageSize;
+        const int code = store.queryPage(query, rows, error);
+        if (lastCode)
+            *lastCode = code;
+        if (code != kQueryLoaded || rows.empty())
+            break;
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    return all;
+}
+
+QStringList namesOf(const std::vector<LibraryStandard>& rows) {
+    QStringList names;
+    for (const LibraryStandard& r : rows) names << fromInstrumentText(r.entry.name);
+    return names;
+}
+
+using StoreTest = StoreFixture;
+
+TEST_P(StoreTest, RowsComeBackAsStoredWithNamesCutToSixBytes) {
+    auto store = openStore();
+    const QDateTime when(QDate(2026, 12, 16), QTime(14, 25, 19));
+    store->setClock([&] { return when; });
+    insert(*store, entry(QStringLiteral("O'Br"), 20.5f, 50.0004f, 90.3f, 1.5f),
+           QStringLiteral("it's 'quoted'"));
+    insert(*store, entry(QStringLiteral("红色标样"), 1, 2, 3, 4));  // 8 bytes: three characters fit
+    insert(*store, entry(QStringLiteral("A红色标"), 1, 2, 3, 4));   // 7 bytes: 标 loses its second byte
+
+    std::vector<LibraryStandard> rows;
+    QString error;
+    ASSERT_EQ(store->queryPage({0, {}, 0, 30, kTr380}, rows, error), kQueryLoaded) << error.toStdString();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].entry.name, "O'Br");
+    EXPECT_EQ(rows[0].remark, QStringLiteral("it's 'quoted'"));
+    EXPECT_FLOAT_EQ(rows[0].entry.gloss20, 20.5f);
+    EXPECT_FLOAT_EQ(rows[0].entry.gloss60, 50.0004f);
+    EXPECT_FLOAT_EQ(rows[0].entry.gloss85, 90.3f);
+    EXPECT_FLOAT_EQ(rows[0].entry.tolerance, 1.5f);
+    EXPECT_EQ(rows[0].entry.time, std::uint32_t(when.toSecsSinceEpoch()));
+    EXPECT_GT(rows[0].id, 0);
+    EXPECT_LT(rows[0].id, rows[1].id);
+    EXPECT_EQ(fromInstrumentText(rows[1].entry.name), QStringLiteral("红色标"));
+    EXPECT_TRUE(rows[1].nameCut);
+    EXPECT_EQ(rows[2].entry.name.size(), 6u);
+    EXPECT_EQ(rows[2].entry.name.substr(0, 5), toInstrumentText(QStringLiteral("A红色")));
+    EXPECT_EQ(rows[2].entry.name[5], toInstrumentText(QStringLiteral("标"))[0]);
+}
+
+TEST_P(StoreTest, SearchRulesPerColumn) {
+    auto store = openStore();
+    QDateTime when(QDate(2026, 12, 16), QTime(14, 25, 19));
+    store->setClock([&] { return when; });
+    insert(*store, entry(QStringLiteral("A50"), 10.0f, 50.0004f, 80.0f, 0.1f), QStringLiteral("first coat"));
+    insert(*store, entry(QStringLiteral("B51"), 0.0f, 50.001f, 0.0f, 2.0f), QStringLiteral("Second O'Neil"));
+    when = QDateTime(QDate(2025, 1, 2), QTime(8, 0, 0));
+    insert(*store, entry(QStringLiteral("O'Br"), 10.0004f, 30.0f, 80.2f, 0.5f));
+    insert(*store, entry(QStringLiteral("红色"), 0.0f, 95.5f, 0.0f, 0.1f), QStringLiteral("红色面板"));
+
+    const QStringList all{"A50", "B51", "O'Br", "红色"};
+    struct Case {
+        int column;
+        const char* text;
+        QString model;
+        int code;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {kSearchName, "", kTr380, kQueryLoaded, all},
+        {kSearchName, "a", kTr380, kQueryLoaded, {"A50"}},  // ASCII case does not matter
+        {kSearchName, "'", kTr380, kQueryLoaded, {"O'Br"}},
+        {kSearchName, "红", kTr380, kQueryLoaded, {"红色"}},
+        {kSearchName, "' OR '1'='1", kTr380, kQueryNoMatch, {}},
+        {kSearchName, "zz", kTr380, kQueryNoMatch, {}},
+        {kSearchRemark, "o'neil", kTr380, kQueryLoaded, {"B51"}},
+        {kSearchRemark, "面板", kTr380, kQueryLoaded, {"红色"}},
+        {kSearchDate, "2025-01", kTr380, kQueryLoaded, {"O'Br", "红色"}},
+        {kSearchDate, "12-16 14:25", kTr380, kQueryLoaded, {"A50", "B51"}},
+        {kSearch60, "50", kTr380, kQueryLoaded, {"A50"}},  // 50.0004 is within the window, 50.001 not
+        {kSearch60, "50.001", kTr380, kQueryLoaded, {"B51"}},
+        {kSearch60, "50", QString(), kQueryLoaded, {"A50"}},  // 60° needs no "TR-380"
+        {kSearch60, "abc", kTr380, kQueryNoMatch, {}},        // no number: 0
+        {kSearch60, ">50.0005", kTr380, kQueryLoaded, {"B51", "红色"}},
+        {kSearch60, "< 40", kTr380, kQueryLoaded, {"O'Br"}},
+        {kSearch20, "10", kTr380, kQueryLoaded, {"A50", "O'Br"}},
+        {kSearch20, "10", QStringLiteral("TR-300"), kQueryFailed, {}},
+        {kSearch85, "80", QString(), kQueryFailed, {}},
+        {kSearch85, "80", kTr380, kQueryLoaded, {"A50"}},
+        {kSearchTolerance, "0.1", kTr380, kQueryLoaded, {"A50", "红色"}},  // single-precision equality
+        {kSearchTolerance, "2", kTr380, kQueryLoaded, {"B51"}},
+        {kSearchTolerance, "<1", kTr380, kQueryLoaded, {"A50", "O'Br", "红色"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "column " << c.column << " text \"" << c.text << "\" model "
+                                          << c.model.toStdString());
+        std::vector<LibraryStandard> rows;
+        QString error;
+        const int code = store->queryPage({c.column, QString::fromUtf8(c.text), 0, 30, c.model}, rows, error);
+        EXPECT_EQ(code, c.code) << error.toStdString();
+        EXPECT_EQ(namesOf(rows), c.names);
+        if (code == kQueryFailed) {
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(store->lastProblem(), StoreProblem::NoSideAngles);
+        }
+    }
+}
+
+TEST_P(StoreTest, RowsOfOtherInstrumentsHideTheSideAnglesAndUpdatesKeepThem) {
+    auto store = openStore();
+    insert(*store, entry(QStringLiteral("ABCDEFGH"), 10.0f, 50.0f, 80.0f, 1.0f), QString(60, QChar(0x7EA2)));
+    std::vector<LibraryStandard> rows;
+    QString error;
+    ASSERT_EQ(store->queryPage({0, {}, 0, 30, QStringLiteral("TR-300")}, rows, error), kQueryLoaded);
+    ASSERT_EQ(rows.size(), 1u);
+    LibraryStandard row = rows[0];
+    EXPECT_EQ(row.entry.gloss20, 0.0f);
+    EXPECT_EQ(row.entry.gloss85, 0.0f);
+    EXPECT_EQ(row.entry.name, "ABCDEF");
+    EXPECT_EQ(row.remark.size(), 49);  // 98 of 120 bytes: a character is never split
+
+    auto reload = [&] {
+        rows.clear();
+        EXPECT_EQ(store->queryPage({0, {}, 0, 30, kTr380}, rows, error), kQueryLoaded);
+        EXPECT_EQ(rows.size(), 1u);
+        return rows.empty() ? LibraryStandard{} : rows[0];
+    };
+    // Only shown values change: the stored name, remark, 20° and 85° stay.
+    row.entry.gloss60 = 55.0f;
+    row.entry.tolerance = 3.0f;
+    ASSERT_EQ(store->updateStandard(row, row.shownRemark, error), 1) << error.toStdString();
+    LibraryStandard stored = reload();
+    EXPECT_FLOAT_EQ(stored.entry.gloss20, 10.0f);
+    EXPECT_FLOAT_EQ(stored.entry.gloss60, 55.0f);
+    EXPECT_FLOAT_EQ(stored.entry.gloss85, 80.0f);
+    EXPECT_FLOAT_EQ(stored.entry.tolerance, 3.0f);
+    EXPECT_TRUE(stored.nameCut);
+    EXPECT_TRUE(stored.remarkCut);
+
+    // What the user typed over a hidden or cut value is written.
+    row.entry.gloss20 = 12.0f;
+    row.entry.name = "XY";
+    ASSERT_EQ(store->updateStandard(row, QStringLiteral("new"), error), 1);
+    stored = reload();
+    EXPECT_FLOAT_EQ(stored.entry.gloss20, 12.0f);
+    EXPECT_FLOAT_EQ(stored.entry.gloss85, 80.0f);
+    EXPECT_EQ(stored.entry.name, "XY");
+    EXPECT_EQ(stored.remark, QStringLiteral("new"));
+    EXPECT_FALSE(stored.nameCut);
+
+    // A row shown in full is written in full, zeros included; the date stays.
+    const std::uint32_t date = stored.entry.time;
+    stored.entry.gloss85 = 0.0f;
+    ASSERT_EQ(store->updateStandard(stored, QString(), error), 1);
+    LibraryStandard again = reload();
+    EXPECT_EQ(again.entry.gloss85, 0.0f);
+    EXPECT_EQ(again.remark, QString());
+    EXPECT_EQ(again.entry.time, date);
+}
+
+TEST_P(StoreTest, PagesHoldThirtyRowsAndEndWithAnEmptyPage) {
+    struct Case {
+        int rows;
+        std::vector<int> pageSizes;  // until the first empty page
+        int endCode;
+    };
+    const Case cases[] = {{0, {}, kQueryNoMatch},
+                          {29, {29}, kQueryLoaded},
+                          {30, {30}, kQueryLoaded},
+                          {65, {30, 30, 5}, kQueryLoaded}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        exec(QStringLiteral("DELETE FROM stand"));
+        auto store = openStore();
+        for (int i = 0; i < c.rows; ++i)
+            insert(*store, entry(QStringLiteral("S%1").arg(i), 0, float(i), 0, 1));
+        std::vector<int> sizes;
+        QSet<int> ids;
+        int code = 0;
+        for (int page = 0;; ++page) {
+            std::vector<LibraryStandard> rows;
+            QString error;
+            code = store->queryPage({0, {}, page * 30, 30, kTr380}, rows, error);
+            if (rows.empty())
+                break;
+            sizes.push_back(int(rows.size()));
+            for (const LibraryStandard& r : rows) ids.insert(r.id);
+        }
+        EXPECT_EQ(sizes, c.pageSizes);
+        EXPECT_EQ(code, c.endCode);
+        EXPECT_EQ(ids.size(), c.rows);
+    }
+}
+
+TEST_P(StoreTest, PagingKeepsTheSearchAndAJumpMatchesTheWalk) {
+    auto store = openStore();
+    for (int i = 0; i < 130; ++i)
+        insert(*store, entry(QStringLiteral("%1%2").arg(i % 2 ? "odd" : "even").arg(i), 0, float(i), 0, 1));
+    const LibraryQuery even{kSearchName, QStringLiteral("even"), 0, 30, kTr380};
+    const std::vector<LibraryStandard> walked = walk(*store, even);
+    ASSERT_EQ(walked.size(), 65u);
+    for (const LibraryStandard& r : walked) EXPECT_EQ(r.entry.name.substr(0, 4), "even");
+
+    // Another store goes straight to the third page (no page starts known yet).
+    auto other = openStore();
+    std::vector<LibraryStandard> page;
+    QString error;
+    ASSERT_EQ(other->queryPage({kSearchName, QStringLiteral("even"), 60, 30, kTr380}, page, error),
+              kQueryLoaded);
+    ASSERT_EQ(page.size(), 5u);
+    EXPECT_EQ(page[0].id, walked[60].id);
+    // Skipping past the end of a search that matches: 0 and no rows.
+    page.clear();
+    EXPECT_EQ(other->queryPage({kSearchName, QStringLiteral("even"), 300, 30, kTr380}, page, error),
+              kQueryLoaded);
+    EXPECT_TRUE(page.empty());
+}
+
+TEST_P(StoreTest, RowsRemovedBeforeTheNextPageNeitherRepeatNorHideRows) {
+    auto store = openStore();
+    for (int i = 0; i < 90; ++i) insert(*store, entry(QStringLiteral("S%1").arg(i), 0, float(i), 0, 1));
+    std::vector<LibraryStandard> first, second, third;
+    QString error;
+    ASSERT_EQ(store->queryPage({0, {}, 0, 30, kTr380}, first, error), kQueryLoaded);
+    ASSERT_EQ(store->queryPage({0, {}, 30, 30, kTr380}, second, error), kQueryLoaded);
+    ASSERT_EQ(store->deleteStandard(first[3].id, error), 1);
+    ASSERT_EQ(store->deleteStandard(second[7].id, error), 1);
+    ASSERT_EQ(store->queryPage({0, {}, 60, 30, kTr380}, third, error), kQueryLoaded);
+    ASSERT_EQ(third.size(), 30u);
+    EXPECT_EQ(fromInstrumentText(third.front().entry.name), QStringLiteral("S60"));
+    EXPECT_EQ(fromInstrumentText(third.back().entry.name), QStringLiteral("S89"));
+    // Deleting again, or updating what is gone: the row is gone either way,
+    // but an update cannot say it was saved.
+    EXPECT_EQ(store->deleteStandard(first[3].id, error), 1);
+    EXPECT_EQ(store->updateStandard(first[3], QString(), error), 0);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_P(StoreTest, RowsTheProgramNeverWroteLoadWithoutGarbage) {
+    exec(QStringLiteral("INSERT INTO stand (Gloss_Name) VALUES (NULL)"));
+    exec(QStringLiteral("INSERT INTO stand (Gloss_Name, Gloss_Date) VALUES ('old', '1960-05-01 00:00:00')"));
+    exec(QStringLiteral("INSERT INTO stand (Gloss_Name, Gloss_Date) VALUES ('far', '2200-01-01 00:00:00')"));
+    exec(QStringLiteral("INSERT INTO stand (Gloss_Name, Gloss_Remark) VALUES ('rem', ?)"),
+         {QStringLiteral("a") + QString(50, QChar(0x7EA2))});  // 101 bytes
+    auto store = openStore();
+    std::vector<LibraryStandard> rows;
+    QString error;
+    ASSERT_EQ(store->queryPage({0, {}, 0, 30, kTr380}, rows, error), kQueryLoaded) << error.toStdString();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].entry.name, "");
+    EXPECT_EQ(rows[0].entry.time, 0u);
+    EXPECT_EQ(rows[0].entry.gloss60, 0.0f);
+    EXPECT_EQ(rows[0].entry.tolerance, 0.0f);
+    EXPECT_EQ(rows[0].remark, QString());
+    EXPECT_EQ(rows[1].entry.time, 0u);
+    EXPECT_EQ(rows[2].entry.time, std::numeric_limits<std::uint32_t>::max());
+    EXPECT_EQ(rows[3].remark, QStringLiteral("a") + QString(49, QChar(0x7EA2)));  // exactly 99 bytes
+    EXPECT_TRUE(rows[3].remarkCut);
+}
+
+// Two stations add standards and page through the library at the same time.
+TEST_P(StoreTest, TwoStationsInsertAndPageAtOnce) {
+    constexpr int kEach = 120;
+    std::atomic<int> failures{0};
+    auto station = [&](const QString& tag) {
+        StandardsStore store;
+        QString error;
+        if (!store.open(settings_, file_, &error)) {
+            ++failures;
+            return;
+        }
+        for (int i = 0; i < kEach; ++i) {
+            if (store.insertStandard(entry(QStringLiteral("%1%2").arg(tag).arg(i), 0, float(i), 0, 1), tag,
+                                     error) != 1)
+                ++failures;
+            if (i % 20 == 19) {
+                QSet<int> seen;
+                for (const LibraryStandard& r : walk(store, {0, {}, 0, 30, kTr380})) {
+                    if (seen.contains(r.id))
+                        ++failures;  // listed twice within one walk
+                    seen.insert(r.id);
+                }
+            }
+        }
+    };
+    std::thread a(station, QStringLiteral("a"));
+    std::thread b(station, QStringLiteral("b"));
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto store = openStore();
+    const std::vector<LibraryStandard> all = walk(*store, {0, {}, 0, 30, kTr380});
+    QSet<QString> names;
+    for (const QString& n : namesOf(all)) names.insert(n);
+    EXPECT_EQ(all.size(), std::size_t(2 * kEach));
+    EXPECT_EQ(names.size(), 2 * kEach);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         backendName);
+
+// ---------------------------------------------------------------- opening
+
+TEST(StoreOpen, RefusesLibrariesItCannotUse) {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make-empty"));
+        db.setDatabaseName(empty);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE other (x INTEGER)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("make-empty"));
+    const QString newer = dir.filePath(QStringLiteral("newer.db"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), newer));
+    QFile(newer).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make-newer"));
+        db.setDatabaseName(newer);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("UPDATE lumetra_schema SET version = 99")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("make-newer"));
+
+    struct Case {
+        const char* what;
+        DatabaseSettings settings;
+        QString file;
+        const char* errorHas;
+    };
+    DatabaseSettings server;
+    server.driver = QStringLiteral("QPSQL");
+    server.host = dir.filePath(QStringLiteral("no-server-here"));
+    server.password = QStringLiteral("s3cret-Pw");
+    DatabaseSettings unknownDriver;
+    unknownDriver.driver = QStringLiteral("QNOSUCH");
+    const Case cases[] = {
+        {"missing file", {}, dir.filePath(QStringLiteral("none.db")), "missing"},
+        {"no table", {}, empty, "stand"},
+        {"newer layout", {}, newer, "99"},
+        {"no server", server, {}, ""},
+        {"no driver", unknownDriver, {}, "QNOSUCH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandardsStore store;
+        QString error;
+        EXPECT_FALSE(store.open(c.settings, c.file, &error));
+        EXPECT_FALSE(store.isOpen());
+        EXPECT_TRUE(error.contains(QLatin1String(c.errorHas))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("s3cret")));
+        // Every statement then fails with a text; nothing crashes.
+        std::vector<LibraryStandard> rows;
+        QString text;
+        EXPECT_EQ(store.queryPage({}, rows, text), kQueryFailed);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_EQ(store.lastProblem(), StoreProblem::NotOpen);
+        EXPECT_EQ(store.insertStandard({}, {}, text), 0);
+        EXPECT_EQ(store.deleteStandard(1, text), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("none.db"))));  // never made empty
+}
+
+TEST(StoreOpen, SettingsFromTheConfigurationSection) {
+    QMap<QString, QString> ini{
+        {"Driver", "qpsql"}, {"Host", " db.lab "}, {"Port", "5433"}, {"Name", "standbase"}};
+    auto value = [&](const QString& key, const QString& fallback) { return ini.value(key, fallback); };
+    DatabaseSettings s = DatabaseSettings::read(value);
+    EXPECT_TRUE(s.isServer());
+    EXPECT_EQ(s.host, QStringLiteral("db.lab"));
+    EXPECT_EQ(s.port, 5433);
+    EXPECT_EQ(s.password, QStringLiteral("508913"));  // the library's password unless set
+    ini = {{"Driver", "Access"}, {"Port", "99999"}, {"Password", "x"}};
+    s = DatabaseSettings::read(value);
+    EXPECT_EQ(s.driver, QStringLiteral("QSQLITE"));
+    EXPECT_EQ(s.port, 0);
+    EXPECT_EQ(s.password, QStringLiteral("x"));
+}
+
+TEST(StoreOpen, InstalledProgramsUseAPerUserCopyOfTheDeliveredLibrary) {
+    QTemporaryDir program, user;
+    const QString userDir = user.filePath(QStringLiteral("Lumetra"));
+    EXPECT_EQ(libraryFileFor(program.path(), false, userDir), QString());  // nothing delivered
+    EXPECT_EQ(libraryFileFor(program.path(), true, userDir), QString());
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), program.filePath(QStringLiteral("Standbase.db"))));
+    EXPECT_EQ(libraryFileFor(program.path(), false, userDir),
+              program.filePath(QStringLiteral("Standbase.db")));
+
+    const QString own = libraryFileFor(program.path(), true, userDir);
+    EXPECT_EQ(own, QDir(userDir).filePath(QStringLiteral("Standbase.db")));
+    {
+        StandardsStore store;
+        ASSERT_TRUE(store.open({}, own));
+        insert(store, entry(QStringLiteral("mine"), 0, 1, 0, 1));
+    }
+    // The user's copy is kept from then on, rows and all.
+    EXPECT_EQ(libraryFileFor(program.path(), true, userDir), own);
+    StandardsStore store;
+    ASSERT_TRUE(store.open({}, own));
+    std::vector<LibraryStandard> rows;
+    QString error;
+    EXPECT_EQ(store.queryPage({}, rows, error), kQueryLoaded);
+    EXPECT_EQ(rows.size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumetra::testing
