@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "library_search.h"
-#include "name_text.h"
+#include "library_text.h"
 #include "protocol/debug_log.h"
 #include "standards_schema.h"
 

@@ -11,7 +11,7 @@
 
 #include "data_dlg.h"
 #include "library_service.h"
-#include "name_text.h"
+#include "library_text.h"
 #include "prompts.h"
 #include "standards_texts.h"
 #include "ui_text.h"

@@ -1,18 +1,18 @@
-#include "name_text.h"
+#include "library_text.h"
 
-#include <QStringConverter>
+#include <limits>
+
+#include "protocol/gbk_codec.h"
 
 namespace lumetra {
 
+// Characters GBK has no code for are left out, as the name fields do.
 std::string toInstrumentText(const QString& text) {
-    QStringEncoder encoder("GBK");
-    const QByteArray bytes = encoder.encode(text);
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
+    return gloss::utf8ToGbkFitting(text.toStdString(), std::numeric_limits<std::size_t>::max()).bytes;
 }
 
 QString fromInstrumentText(const std::string& bytes) {
-    QStringDecoder decoder("GBK");
-    return decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return QString::fromStdString(gloss::gbkToUtf8(bytes));
 }
 
 std::string cutBytes(const std::string& bytes, std::size_t maxBytes) {
