@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (area.empty)
             continue;
         for (std::uint32_t r = area.firstRow; r <= area.lastRow && r < area.firstRow + 64; ++r) {
-            for (std::uint32_t c = area.firstColumn; c <= area.lastColumn; ++c)
-                (void)book->cellText(s, r, c);
+            for (std::uint32_t c = area.firstColumn; c <= area.lastColumn; ++c) (void)book->cellText(s, r, c);
         }
         book->setCellText(s, area.lastRow + 1, area.firstColumn, "fuzz 光泽");
     }
@@ -47,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CellArea area = book->sheet(s).usedArea();
         if (area.empty || !book->sheet(s).hasCells)
             continue;
-        if (again->cellText(s, area.lastRow, area.firstColumn) != book->cellText(s, area.lastRow, area.firstColumn))
+        if (again->cellText(s, area.lastRow, area.firstColumn) !=
+            book->cellText(s, area.lastRow, area.firstColumn))
             std::abort();
     }
     return 0;
