@@ -58,6 +58,8 @@
  *
  * The declarations are C89; the library itself is C++.
  */
+/* The public C header keeps its own hand-laid C style. */
+/* clang-format off */
 #ifndef NIVORA_H
 #define NIVORA_H
 
@@ -75,20 +77,18 @@ extern "C" {
 
 /* ---- Messages to the host window ------------------------------------- */
 
-#define NV_MSG_READ_DONE 1324     /* sent;   0, 0: memory read done, list rebuilt */
-#define NV_MSG_READ_PROGRESS 1325 /* posted; blocks received, blocks in the image */
-#define NV_MSG_LINK_OPENED                                                       \
-    1326                           /* sent by NV_Init/NV_Init_Bth, posted by the \
-                                      arrival check; 0, link state (1 or 2) */
-#define NV_MSG_LINK_CLOSED 1327    /* posted; 0, 0: link lost */
-#define NV_MSG_MEASUREMENT 1328    /* sent;   wParam -> float[3] (20, 60, 85 deg), 0 */
-#define NV_MSG_IDENTIFICATION 1329 /* sent;   wParam -> 32-byte answer payload, 0 */
-#define NV_MSG_UPLOAD_DONE 1330    /* sent;   0, 0: the instrument echoed an end frame */
-#define NV_MSG_UPLOAD_ACK 1331     /* sent;   0, lParam -> int: frame acknowledged */
-#define NV_MSG_CALIBRATION 1334    /* sent;   0, 0: calibration answer came */
-#define NV_MSG_NEW_STANDARD_RESULT                    \
-    1335 /* posted; 0, lParam = 1 memory full, 2 name \
-            conflict, 3 flash write failed, 4 success */
+#define NV_MSG_READ_DONE 1324          /* sent;   0, 0: memory read done, list rebuilt */
+#define NV_MSG_READ_PROGRESS 1325      /* posted; blocks received, blocks in the image */
+#define NV_MSG_LINK_OPENED 1326        /* sent by NV_Init/NV_Init_Bth, posted by the
+                                          arrival check; 0, link state (1 or 2) */
+#define NV_MSG_LINK_CLOSED 1327        /* posted; 0, 0: link lost */
+#define NV_MSG_MEASUREMENT 1328        /* sent;   wParam -> float[3] (20, 60, 85 deg), 0 */
+#define NV_MSG_IDENTIFICATION 1329     /* sent;   wParam -> 32-byte answer payload, 0 */
+#define NV_MSG_UPLOAD_DONE 1330        /* sent;   0, 0: the instrument echoed an end frame */
+#define NV_MSG_UPLOAD_ACK 1331         /* sent;   0, lParam -> int: frame acknowledged */
+#define NV_MSG_CALIBRATION 1334        /* sent;   0, 0: calibration answer came */
+#define NV_MSG_NEW_STANDARD_RESULT 1335 /* posted; 0, lParam = 1 memory full, 2 name
+                                           conflict, 3 flash write failed, 4 success */
 
 /* Link states returned by NV_IsLinked. */
 #define NV_LINK_NONE 0
@@ -118,14 +118,14 @@ typedef size_t NV_WPARAM;    /* pointer-sized, unsigned */
 typedef ptrdiff_t NV_LPARAM; /* pointer-sized, signed */
 
 /* Called on Nivora's delivery thread for every message. */
-typedef void (*NV_WindowProc)(void* context, unsigned int message, NV_WPARAM wParam, NV_LPARAM lParam);
+typedef void (*NV_WindowProc)(void *context, unsigned int message, NV_WPARAM wParam, NV_LPARAM lParam);
 /* Shows text (UTF-8) to the user with an OK button and returns when it was
    closed. Called on the thread of the NV_ call that shows it. */
-typedef void (*NV_MessageBoxProc)(void* context, const char* text);
+typedef void (*NV_MessageBoxProc)(void *context, const char *text);
 
 typedef struct NV_HostWindow {
-    NV_WindowProc window_proc;     /* required */
-    void* context;                 /* passed back unchanged */
+    NV_WindowProc window_proc; /* required */
+    void *context;             /* passed back unchanged */
     NV_MessageBoxProc message_box; /* NULL: texts are written to stderr */
 } NV_HostWindow;
 
@@ -153,39 +153,39 @@ typedef struct NV_HostWindow {
  */
 
 typedef struct NV_StandardEntry {
-    unsigned char valid; /* 1 = slot holds a standard */
-    char name[7];        /* up to 6 characters, NUL-terminated */
+    unsigned char valid;     /* 1 = slot holds a standard */
+    char name[7];            /* up to 6 characters, NUL-terminated */
     float gloss20;
     float gloss60;
     float gloss85;
-    float tolerance;       /* gloss units */
-    unsigned int time;     /* seconds since 1970 on the local wall clock */
-    unsigned char tail[4]; /* V8 only; carried unchanged */
+    float tolerance;         /* gloss units */
+    unsigned int time;       /* seconds since 1970 on the local wall clock */
+    unsigned char tail[4];   /* V8 only; carried unchanged */
 } NV_StandardEntry;
 
 typedef struct NV_RecordEntry {
-    unsigned char valid; /* 1 = slot holds a record */
+    unsigned char valid;     /* 1 = slot holds a record */
     char name[7];
     float gloss20;
     float gloss60;
     float gloss85;
     unsigned int time;
-    unsigned char tail[8]; /* carried unchanged */
+    unsigned char tail[8];   /* carried unchanged */
 } NV_RecordEntry;
 
 /* A host list: Nivora reads only `elements` and `count`. */
 typedef struct NV_PointerArray {
-    void* reserved;
-    void** elements; /* NV_StandardItem* (upload lists) or NV_RecordEntry* (record lists) */
+    void *reserved;
+    void **elements;         /* NV_StandardItem* (upload lists) or NV_RecordEntry* (record lists) */
     int count;
 } NV_PointerArray;
 
 typedef struct NV_StandardItem {
     int reserved0;
-    NV_StandardEntry entry; /* V6/V7: the first 28 bytes are meaningful */
-    int kind;               /* 1 when read from a vk300 instrument, else 3 */
+    NV_StandardEntry entry;  /* V6/V7: the first 28 bytes are meaningful */
+    int kind;                /* 1 when read from a vk300 instrument, else 3 */
     unsigned char reserved1[100];
-    NV_PointerArray* records; /* the standard's records, in slot order */
+    NV_PointerArray *records; /* the standard's records, in slot order */
 } NV_StandardItem;
 
 /* ---- Link lifecycle ---------------------------------------------------- */
@@ -196,7 +196,7 @@ typedef struct NV_StandardItem {
    (lParam 1), handled before NV_Init returns. Without a port, nothing is sent;
    a device arrival links the instrument later (arrival check, ~500 ms after
    the event). The window struct is copied. Returns 0. */
-NV_API int NV_Init(const NV_HostWindow* window);
+NV_API int NV_Init(const NV_HostWindow *window);
 /* Links over Bluetooth: probes every candidate (the names set by
    NV_SetBluetoothPorts, else /dev/rfcomm*), waits up to 5,000 ms for a probe
    answer and opens the port it names; reports through message boxes ("Not
@@ -205,7 +205,7 @@ NV_API int NV_Init(const NV_HostWindow* window);
    (0-based, in name order) is probed with port number k+1. The capacity is not
    asked and no answer time-out ends a Bluetooth link (a port that hangs up or
    vanishes does). Returns 0. */
-NV_API int NV_Init_Bth(const NV_HostWindow* window);
+NV_API int NV_Init_Bth(const NV_HostWindow *window);
 /* The link state: 0 not linked, 1 USB, 2 Bluetooth. */
 NV_API int NV_IsLinked(void);
 /* Same as NV_IsLinked. */
@@ -237,24 +237,24 @@ NV_API int NV_GetMaxvSTD_RCD(int ignored);
 NV_API int nv_getmaxv8(void);
 /* Writes the last capacity answer (0 and 0 before any). NULL outputs are
    skipped. Returns 0. */
-NV_API int NV_Max_Stand_Record(int ignored, int* maxStandards, int* maxRecords);
+NV_API int NV_Max_Stand_Record(int ignored, int *maxStandards, int *maxRecords);
 /* Writes the instrument version string and a 0 byte ("v6.0" before the first
    version answer); the buffer must hold 33 bytes. 0; NV_ERR_ARGUMENT for NULL. */
-NV_API int NV_Edition(int ignored, char* buffer);
+NV_API int NV_Edition(int ignored, char *buffer);
 /* 1 when the last identification answer began with "vk300", else 0. The flag
    changes once NV_MSG_IDENTIFICATION has been handled. */
 NV_API int NV_Model(void);
 /* Zeroes the first `length` bytes of the buffer and copies the first
    min(length, 7) characters of "VKG-300" (no terminating 0 when length <= 7).
    0; -1 for a NULL buffer. */
-NV_API int NV_GetModel(int ignored, char* buffer, int length);
+NV_API int NV_GetModel(int ignored, char *buffer, int length);
 
 /* ---- Data transfer calls ----------------------------------------------- */
 
 /* Sends one new-standard frame with the 28 bytes at `entry` (an
    NV_StandardEntry without its tail); no answer time-out is started. Answer:
    NV_MSG_NEW_STANDARD_RESULT. 0; -1 / -2; NV_ERR_ARGUMENT for NULL. */
-NV_API int NV_NewStand(const void* entry);
+NV_API int NV_NewStand(const void *entry);
 /* Starts reading the whole instrument memory unless a read runs (then 0 and
    nothing is sent). Progress: NV_MSG_READ_PROGRESS after each block; end:
    NV_MSG_READ_DONE, the list of standards is then rebuilt. A V8 memory of no
@@ -274,13 +274,13 @@ NV_API int NV_ExportData(void);
    once a new NV_Init / NV_Init_Bth / upload call has returned, or once
    NV_Term has returned. An acknowledgement arriving after that is ignored.
    0; -1 / -2; NV_ERR_NO_GEOMETRY. */
-NV_API int NV_ImportData(const NV_PointerArray* list);
+NV_API int NV_ImportData(const NV_PointerArray *list);
 /* As NV_ImportData, starting at standard 1 (the list's first item is not sent). */
-NV_API int NV_ImRortData(const NV_PointerArray* list);
+NV_API int NV_ImRortData(const NV_PointerArray *list);
 /* Writes the list's standards with their records: each standard frame is
    followed by its record frames numbered 1..n. NV_MSG_UPLOAD_ACK counts every
    acknowledged frame from 0. 0; -1 / -2; NV_ERR_NO_GEOMETRY. */
-NV_API int NV_ImportData1(const NV_PointerArray* list);
+NV_API int NV_ImportData1(const NV_PointerArray *list);
 /* Sends the end-of-standards frame (04 FF FF); no standard frame follows it.
    NV_Download keeps its value (as it always did). 0; -1 / -2. */
 NV_API int NV_EnderDow(void);
@@ -297,13 +297,13 @@ NV_API int NV_Download1(void);
  * NV_MSG_READ_DONE. The delete calls never change the instrument. */
 
 /* Writes the number of standards. Returns 0. */
-NV_API int NV_GetStandCount(int ignored, int* count);
+NV_API int NV_GetStandCount(int ignored, int *count);
 /* 0 and the item; -1 when the list is empty or the index out of range. */
-NV_API int NV_GetStand(int ignored, int index, NV_StandardItem** item);
+NV_API int NV_GetStand(int ignored, int index, NV_StandardItem **item);
 /* 0 and the record count; -1 (count 0) when the index is out of range. */
-NV_API int NV_GetRecordCount(int ignored, int index, int* count);
+NV_API int NV_GetRecordCount(int ignored, int index, int *count);
 /* 0 and the record; -1 when either index is out of range. */
-NV_API int NV_GetRecord(int ignored, int standard, int record, NV_RecordEntry** entry);
+NV_API int NV_GetRecord(int ignored, int standard, int record, NV_RecordEntry **entry);
 /* 0; -1 when index < 0, -2 when index >= count. */
 NV_API int NV_DeleteStd(int ignored, int index);
 /* 0; -1 standard < 0, -2 standard >= count, -3 record < 0, -4 record >= record count. */
@@ -316,18 +316,18 @@ NV_API int NV_OpenVKG(void);
 /* Shows the text in a message box and returns when it was closed: through the
    host window's message_box, or on stderr when there is none (no window, no
    callback, or after NV_Term). Returns 0. */
-NV_API int NV_DownFile(int ignored, const char* text);
+NV_API int NV_DownFile(int ignored, const char *text);
 
 /* ---- Additions of this platform ---------------------------------------- */
 
 /* The USB port to use from now on (e.g. "/dev/ttyACM1" or a pseudo-terminal),
    instead of the first USB serial port found. NULL or "" restores the search.
    0; the name is copied. */
-NV_API int NV_SetPortName(const char* name);
+NV_API int NV_SetPortName(const char *name);
 /* The Bluetooth candidates for NV_Init_Bth, separated by ';' (e.g.
    "/dev/rfcomm0;/dev/rfcomm1"), instead of /dev/rfcomm*. NULL or "" restores
    the search. Returns 0. */
-NV_API int NV_SetBluetoothPorts(const char* names);
+NV_API int NV_SetBluetoothPorts(const char *names);
 /* Starts the re-request timer 202: every `intervalMs` (> 0) milliseconds, while
    a memory read runs, the awaited block is requested again. 0; NV_ERR_ARGUMENT
    for intervalMs <= 0. */
@@ -345,3 +345,4 @@ NV_API int NV_SetAnswerTimeout(int milliseconds);
 #endif
 
 #endif /* NIVORA_H */
+/* clang-format on */
