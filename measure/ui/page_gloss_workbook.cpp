@@ -2,6 +2,9 @@
 // the test rows through the workbook layout; Open reads one back. The layout,
 // its checks and the file handling are the Qt-free export library's.
 #include <QTableView>
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "app_paths.h"
 #include "export/workbook_layouts.h"
@@ -46,12 +49,12 @@ bool CPageGloss::saveWorkbook(const QString& path) {
         prompts_->tell(this, uiText(text::kErrorCaption), uiText(text::kTemplateMissing));
     };
     std::vector<gloss::TestRecord> samples;
-    for (int row = 0; row < model_.count(); ++row) {
-        if (const auto* test = std::get_if<gloss::TestRecord>(&model_.sample(row))) {
+    for (int row = 0; row < document_.count(); ++row) {
+        if (const auto* test = std::get_if<gloss::TestRecord>(&document_.sample(row))) {
             samples.push_back(*test);
         }
     }
-    return gloss::xls::writeTestWorkbook(path.toStdString(), model_.standard(), samples, context) == 1;
+    return gloss::xls::writeTestWorkbook(path.toStdString(), document_.standard(), samples, context) == 1;
 }
 
 bool CPageGloss::openWorkbook(const QString& path) {
@@ -72,42 +75,41 @@ bool CPageGloss::openWorkbook(const QString& path) {
     bool refused = false;
     if (content.cleared) {
         // The workbook opened: the page now holds what it gives. After a model
-        // mismatch that is nothing (not an all-zero standard).
-        graph_->removeAll();
-        clearRows();
-        statistics_acc_ = gloss::StatisticsAccumulator(model_.view() == ViewMode::Reflectance);
-        // Workbook times are read as LocalSeconds already: rows keep them.
-        origin_ = gloss::RowOrigin::Stored;
+        // mismatch that is nothing (not an all-zero standard). Workbook times
+        // are read as LocalSeconds already: rows keep them.
+        endSession();  // the unsaved work, if any, is given up for the file
+        model_.setSingleAngle(singleAngle());
+        std::optional<gloss::StandardRecord> standard;
         if (content.standard && !content.modelMismatch) {
-            insertStandardRow(*content.standard);
+            standard = *content.standard;
         }
-        recomputeStatistics();
+        std::vector<gloss::TestRecord> samples = content.samples;
+        const std::size_t limit = std::size_t(std::max(recordLimit(), 0));
+        if (samples.size() > limit) {
+            samples.resize(limit);
+            refused = true;
+        }
+        document_.assign(standard, std::move(samples));
         limitTold_ = false;
-        for (const gloss::TestRecord& record : content.samples) {
-            if (!appendTestRow(record, true)) {
-                refused = true;
-                break;
-            }
+        if (refused) {
+            apply(control_.rowRefused());
         }
         sampleCounter_ = content.sampleCounter;
-        list_->scrollToTop();
-        selectRow(0);
-        rewriteStatusLine();
-        showStatistics();
-        updateScrollButtons();
+        showLoadedRows();
     }
     if (!read) {
         prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
         // Rows read before the failure stay, unsaved, under the previous file name.
-        changed_ = model_.count() > 0;
+        setChanged(document_.count() > 0);
         updateTitle();
         return false;
     }
     filePath_ = path;
     changed_ = false;
+    prepareSession();
     updateTitle();
     if (viewState_ == 0) {
-        viewState_ = 2;
+        setViewState(2);
     }
     showControls(true);
     updateToolVisibility();

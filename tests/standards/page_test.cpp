@@ -17,7 +17,7 @@
 
 #include "data_dlg.h"
 #include "language_module.h"
-#include "name_text.h"
+#include "library_text.h"
 #include "page_standbase.h"
 #include "prompts.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "library_search.h"
-#include "name_text.h"
+#include "library_text.h"
 #include "store_fixture.h"
 
 namespace lumetra::testing {
