@@ -35,13 +35,14 @@ public:
         if (box == nullptr)
             return false;
         chose_ = true;
+        dialog.show();  // the choice fills its list when shown (offscreen: nothing appears)
         if (standardNumber_ > box->count()) {
             tell_(QStringLiteral("the file holds %1 standards; there is no standard %2.")
                       .arg(box->count())
                       .arg(standardNumber_));
             return false;
         }
-        box->setCurrentRow(standardNumber_ - 1);
+        box->setCurrentRow(standardNumber_ - 1, QItemSelectionModel::ClearAndSelect);
         dialog.accept();
         return true;
     }

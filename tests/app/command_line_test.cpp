@@ -134,6 +134,11 @@ TEST_F(ConvertTest, WritesTheReportOfTestFilesAndWorkbooksAsPdf) {
     source.model = "TR-380";
     source.capacity = {100, 1000};
     ASSERT_TRUE(gloss::writeTestFile(path("many.vkg").toStdString(), many, source).ok());
+    auto second = gloss::makeStandard({10.0f, 20.0f, 30.0f}, gloss::toLocalSeconds(2025, 6, 7, 8, 9, 10));
+    second.setName("C3");
+    many.append(second.entry());
+    many.appendRecord(1, gloss::makeTest({11.0f, 21.0f, 31.0f}, 0u).entry());
+    ASSERT_TRUE(gloss::writeTestFile(path("two.vkg").toStdString(), many, source).ok());
     ASSERT_EQ(lumetra({"--convert", path("in.vkg"), path("in.xls")}).status, 0);
 
     const struct {
@@ -141,15 +146,18 @@ TEST_F(ConvertTest, WritesTheReportOfTestFilesAndWorkbooksAsPdf) {
         const char* language;
         bool severalPages;
         const char* text;  // a cell the report must show
+        const char* standard = "1";
     } cases[] = {{"in.vkg", "0", false, "A1"},
                  {"in.xls", "1", false, "A1"},
                  {"many.vkg", "0", true, "B2"},
-                 {"many.vkg", "2", true, "90"}};
+                 {"many.vkg", "2", true, "90"},
+                 {"two.vkg", "0", false, "C3", "2"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " language " + c.language);
         const QString pdf = path("report.pdf");
         QFile::remove(pdf);
-        const ProgramRun run = lumetra({"--convert", path(c.input), pdf, "--language", c.language});
+        const ProgramRun run =
+            lumetra({"--convert", path(c.input), pdf, "--language", c.language, "--standard", c.standard});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(programLines(run.err).isEmpty()) << run.err.toStdString();
         const QStringList pages = pdfPages(pdf);
@@ -170,7 +178,8 @@ TEST_F(ConvertTest, WritesTheReportOfTestFilesAndWorkbooksAsPdf) {
     junk.write("not a test data file");
     junk.close();
     const QStringList failing[] = {{"--convert", path("junk.vkg"), path("bad.pdf")},
-                                   {"--convert", path("in.vkg"), path("bad.pdf"), "--standard", "2"}};
+                                   {"--convert", path("in.vkg"), path("bad.pdf"), "--standard", "2"},
+                                   {"--convert", path("two.vkg"), path("bad.pdf"), "--standard", "3"}};
     for (const QStringList& arguments : failing) {
         const ProgramRun run = lumetra(arguments);
         EXPECT_EQ(run.status, 1) << arguments.join(' ').toStdString();
