@@ -2,6 +2,7 @@
 // beside the program; arguments run the command line (command_line.h).
 #include <QApplication>
 #include <QFileInfo>
+#include <memory>
 
 #include "command_line.h"
 #include "page_factory.h"
@@ -12,7 +13,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (lumetra::wantsCommandLine(arguments)) {
         // No window and no single-copy lock: labs run conversions in bulk.
-        QCoreApplication app(argc, argv);
+        std::unique_ptr<QCoreApplication> app;
+        if (lumetra::commandLineNeedsWidgets(arguments)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");  // nothing is shown; no display needed
+            app = std::make_unique<QApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
         QTextStream out(stdout), err(stderr);
         return lumetra::runCommandLine(
             arguments, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath(), out, err);

@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "biff_bytes.h"
 #include "cexcel.h"
-#include "gbk_text.h"
 #include "measure/atomic_file.h"
 #include "measure/local_time.h"
+#include "protocol/gbk_codec.h"
 
 namespace gloss::xls {
 namespace {
@@ -58,7 +59,7 @@ public:
     bool writeStandardRow(const StandardRecord& s) {
         const Reading g = s.reading();
         const bool single = singleAngle();
-        const std::string cells[9] = {utf8FromGbk(s.name()),
+        const std::string cells[9] = {gbkToUtf8(s.name()),
                                       dateText(s.time()),
                                       single ? "-" : value2(g.gloss20),
                                       "-",
@@ -133,6 +134,18 @@ std::uint32_t workbookRecordLimit(const WorkbookInstrument& instrument) {
             return 100;
     }
     return instrument.recordsPerStandard;
+}
+
+std::string workbookNameBytes(std::string_view utf8) {
+    const std::u16string units = utf16FromUtf8(utf8);
+    std::string marked;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const bool pair = units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size();
+        const std::string one = utf8FromUtf16(std::u16string_view(units).substr(i, pair ? 2 : 1));
+        i += pair ? 1 : 0;
+        marked += utf8ToGbk(one) ? one : std::string("?");
+    }
+    return utf8ToGbkFitting(marked, kNameBytes).bytes;
 }
 
 std::string templateFileName(int languageIndex) {
@@ -250,7 +263,7 @@ int readTestWorkbook(const std::string& path, const WorkbookInstrument& instrume
                 int read = 0;
                 while (read < 9 && book.getCell(kStandardRow, read, cells[read])) ++read;
                 if (read > 0)
-                    s.setName(gbkFromUtf8(cells[0], 6));
+                    s.setName(workbookNameBytes(cells[0]));
                 if (read > 1)
                     s.setTime(parseWorkbookDate(cells[1]));
                 Reading g{};

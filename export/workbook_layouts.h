@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "measure/samples.h"
@@ -90,5 +91,10 @@ int readTestWorkbook(const std::string& path, const WorkbookInstrument& instrume
 // (a month 13, a 30th of February, a year before 1970), gives 0: the row is
 // kept and shows 1970-01-01 00:00:00 rather than a shifted date.
 LocalSeconds parseWorkbookDate(const std::string& text);
+
+// A standard's name cell as the GBK bytes of a name (at most 6, whole
+// characters only). A character GBK has no code for becomes '?', so the name
+// shows where text was lost instead of closing up.
+std::string workbookNameBytes(std::string_view utf8);
 
 }  // namespace gloss::xls

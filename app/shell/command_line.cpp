@@ -1,14 +1,20 @@
 #include "command_line.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "app_paths.h"
+#include "configuration.h"
 #include "export/workbook_layouts.h"
 #include "language.h"
 #include "language_module.h"
 #include "measure/atomic_file.h"
 #include "measure/test_data_file.h"
+#include "print_settings_editor.h"
 #include "ui_text.h"
+#ifdef LUMETRA_HAVE_TEST_PAGE
+#include "report_of_file.h"
+#endif
 
 namespace lumetra {
 
@@ -19,6 +25,10 @@ const char* const kUsage =
     "       lumetra --convert IN OUT [--language 0|1|2] [--standard N]\n"
     "                                    convert a test data file (.vkg) to a workbook (.xls) or back,\n"
     "                                    by the endings, without a window; messages go to standard error\n"
+    "       lumetra --convert IN OUT.pdf [--language 0|1|2] [--standard N]\n"
+    "                                    write the report of a test data file or workbook as a PDF file,\n"
+    "                                    as the test page prints it, with the configuration's print "
+    "settings\n"
     "       lumetra --help\n"
     "  --language   0 English, 1 Simplified Chinese, 2 Traditional Chinese (default: Language.ini)\n"
     "  --standard   which standard of a test data file with several to convert (default 1)\n"
@@ -105,6 +115,35 @@ public:
         return 0;
     }
 
+    int toReport(const QString& in, const QString& out, int standardNumber) {
+#ifdef LUMETRA_HAVE_TEST_PAGE
+        const AppPaths paths = AppPaths::forProgram(QCoreApplication::applicationFilePath());
+        const Configuration config = Configuration::load(paths.configFile);
+        FileReportRequest request;
+        request.in = in;
+        request.out = out;
+        request.standardNumber = standardNumber;
+        request.page = config.testPage;
+        request.entries = printEntriesOf(config.print);
+        request.resourceDir = paths.resource(QStringLiteral("res"));
+        // What the page says comes out as one line, with the reason of a failure.
+        QStringList said;
+        const bool written =
+            writeFileReportPdf(request, [&said](const QString& text) { said << text.simplified(); });
+        if (!written) {
+            said << QStringLiteral("%1 was not written.").arg(out);
+            return fail(said.join(QStringLiteral(" ")));
+        }
+        if (!said.isEmpty())
+            tell(said.join(QStringLiteral(" ")));
+        return 0;
+#else
+        (void)in;
+        (void)standardNumber;
+        return fail(QStringLiteral("%1 was not written: this build has no test page.").arg(out));
+#endif
+    }
+
     int toTestFile(const QString& in, const QString& out) {
         gloss::xls::WorkbookMessages messages;
         messages.engineError = [this](const std::string& t) { tell(QString::fromStdString(t)); };
@@ -140,7 +179,9 @@ public:
     }
 
 private:
-    void tell(const QString& text) { err_ << "lumetra: " << text << Qt::endl; }
+    void tell(const QString& text) {
+        err_ << "lumetra: " << text << Qt::endl;
+    }
     int fail(const QString& text) {
         tell(text);
         return 1;
@@ -156,6 +197,14 @@ bool wantsCommandLine(const QStringList& arguments) {
     // Other arguments (Qt's own, such as -platform) still open the window.
     for (const QString& a : arguments) {
         if (a == QLatin1String("--convert") || a == QLatin1String("--help") || a == QLatin1String("-h"))
+            return true;
+    }
+    return false;
+}
+
+bool commandLineNeedsWidgets(const QStringList& arguments) {
+    for (const QString& a : arguments) {
+        if (ending(a) == QLatin1String(".pdf"))
             return true;
     }
     return false;
@@ -214,9 +263,13 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
         code = converter.toWorkbook(in, out_, standard);
     else if (ending(in) == QLatin1String(".xls") && ending(out_) == QLatin1String(".vkg"))
         code = converter.toTestFile(in, out_);
+    else if ((ending(in) == QLatin1String(".vkg") || ending(in) == QLatin1String(".xls")) &&
+             ending(out_) == QLatin1String(".pdf"))
+        code = converter.toReport(in, out_, standard);
     else
         return usageError(
-            QStringLiteral("converts .vkg to .xls or .xls to .vkg, not %1 to %2.").arg(in, out_));
+            QStringLiteral("converts .vkg to .xls or .pdf, or .xls to .vkg or .pdf, not %1 to %2.")
+                .arg(in, out_));
     err.flush();
     return code;
 }

@@ -19,6 +19,9 @@ namespace lumetra {
 // Whether the arguments (without the program name) ask for the command line
 // rather than the window.
 bool wantsCommandLine(const QStringList& arguments);
+// A report (an output ending in .pdf) is drawn by the test page's widgets:
+// the command line then needs a widget application, on the offscreen platform.
+bool commandLineNeedsWidgets(const QStringList& arguments);
 
 // Runs the command line; programDir holds Language.ini, Language/ and Template/.
 int runCommandLine(const QStringList& arguments, const QString& programDir, QTextStream& out,

@@ -97,6 +97,97 @@ TEST_F(ConvertTest, WritesTheTemplateOfTheChosenLanguage) {
     }
 }
 
+// The text of a PDF file, its pages split at form feeds.
+QStringList pdfPages(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The lines the program wrote to standard error; Qt itself may warn about the
+// environment (QStandardPaths) when it starts the offscreen platform.
+QStringList programLines(const QString& err) {
+    QStringList lines;
+    for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("lumetra: ")))
+            lines << line;
+    }
+    return lines;
+}
+
+TEST_F(ConvertTest, WritesTheReportOfTestFilesAndWorkbooksAsPdf) {
+    // A second file with enough samples to break over several pages.
+    gloss::StandardList many;
+    auto standard = gloss::makeStandard({50.0f, 60.0f, 70.0f}, gloss::toLocalSeconds(2025, 1, 2, 3, 4, 5));
+    standard.setName("B2");
+    many.append(standard.entry());
+    for (int k = 0; k < 90; ++k)
+        many.appendRecord(0,
+                          gloss::makeTest({50.0f, 60.0f + float(k % 7), 70.0f}, 100u * unsigned(k)).entry());
+    gloss::TestFileSource source;
+    source.version = "V8.01";
+    source.model = "TR-380";
+    source.capacity = {100, 1000};
+    ASSERT_TRUE(gloss::writeTestFile(path("many.vkg").toStdString(), many, source).ok());
+    auto second = gloss::makeStandard({10.0f, 20.0f, 30.0f}, gloss::toLocalSeconds(2025, 6, 7, 8, 9, 10));
+    second.setName("C3");
+    many.append(second.entry());
+    many.appendRecord(1, gloss::makeTest({11.0f, 21.0f, 31.0f}, 0u).entry());
+    ASSERT_TRUE(gloss::writeTestFile(path("two.vkg").toStdString(), many, source).ok());
+    ASSERT_EQ(lumetra({"--convert", path("in.vkg"), path("in.xls")}).status, 0);
+
+    const struct {
+        const char* input;
+        const char* language;
+        bool severalPages;
+        const char* text;  // a cell the report must show
+        const char* standard = "1";
+    } cases[] = {{"in.vkg", "0", false, "A1"},
+                 {"in.xls", "1", false, "A1"},
+                 {"many.vkg", "0", true, "B2"},
+                 {"many.vkg", "2", true, "90"},
+                 {"two.vkg", "0", false, "C3", "2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " language " + c.language);
+        const QString pdf = path("report.pdf");
+        QFile::remove(pdf);
+        const ProgramRun run =
+            lumetra({"--convert", path(c.input), pdf, "--language", c.language, "--standard", c.standard});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(programLines(run.err).isEmpty()) << run.err.toStdString();
+        const QStringList pages = pdfPages(pdf);
+        ASSERT_FALSE(pages.isEmpty());
+        EXPECT_EQ(pages.size() > 1, c.severalPages) << pages.size();
+        for (int p = 0; p < pages.size(); ++p) {
+            // pdftotext closes up the footer's double space.
+            EXPECT_TRUE(pages[p].simplified().contains(
+                QStringLiteral("-- Page %1 , Total %2 --").arg(p + 1).arg(pages.size())))
+                << pages[p].toStdString();
+        }
+        EXPECT_TRUE(pages.join(QString()).contains(QLatin1String(c.text)));
+    }
+
+    // An input it cannot read, or a standard the file lacks: a reason and no PDF.
+    QFile junk(path("junk.vkg"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a test data file");
+    junk.close();
+    const QStringList failing[] = {{"--convert", path("junk.vkg"), path("bad.pdf")},
+                                   {"--convert", path("in.vkg"), path("bad.pdf"), "--standard", "2"},
+                                   {"--convert", path("two.vkg"), path("bad.pdf"), "--standard", "3"}};
+    for (const QStringList& arguments : failing) {
+        const ProgramRun run = lumetra(arguments);
+        EXPECT_EQ(run.status, 1) << arguments.join(' ').toStdString();
+        EXPECT_EQ(programLines(run.err).size(), 1) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("bad.pdf")));
+    }
+}
+
 TEST_F(ConvertTest, FailuresSayWhyAndKeepTheOutput) {
     // A workbook without a standard cannot become a test data file.
     gloss::xls::WorkbookWriteContext context;

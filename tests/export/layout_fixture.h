@@ -3,16 +3,16 @@
 // known values and times.
 #include <vector>
 
-#include "export/gbk_text.h"
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
+#include "protocol/gbk_codec.h"
 #include "test_files.h"
 
 namespace gloss::xls::testing {
 
 inline StandardRecord sampleStandard(const std::string& utf8Name = "std") {
     StandardRecord s = makeStandard(Reading{88.4f, 92.5f, 97.1f}, toLocalSeconds(2024, 2, 29, 12, 0, 0));
-    s.setName(gbkFromUtf8(utf8Name, 6));
+    s.setName(gloss::utf8ToGbkFitting(utf8Name).bytes);
     s.setTolerance(2.5f);
     return s;
 }

@@ -49,7 +49,7 @@ TEST(ResavedWorkbooks, ReadWhatAUserTypedAndComputed) {
     ASSERT_EQ(readTestWorkbook(fixturePath("user_edited.xls"), {}, content, {}), 1);
     ASSERT_TRUE(content.standard);
     const StandardRecord& s = *content.standard;
-    EXPECT_EQ(utf8FromGbk(s.name()), "标样9");  // rich text
+    EXPECT_EQ(gloss::gbkToUtf8(s.name()), "标样9");  // rich text
     EXPECT_EQ(content.fileModel, "TR-380");
     EXPECT_EQ(content.sampleCounter, 42);  // a typed number
     EXPECT_EQ(s.time(), toLocalSeconds(2024, 2, 29, 12, 0, 0));

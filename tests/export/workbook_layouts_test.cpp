@@ -347,11 +347,11 @@ TEST(WorkbookNames, KeepGbkNamesThroughTheWorkbook) {
         {"😀x", "?x"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(gbkFromUtf8(c.utf8, 6), c.gbkBytes) << c.utf8;
-        EXPECT_EQ(gbkFromUtf8(utf8FromGbk(c.gbkBytes), 6), c.gbkBytes) << c.utf8;
+        EXPECT_EQ(workbookNameBytes(c.utf8), c.gbkBytes) << c.utf8;
+        EXPECT_EQ(workbookNameBytes(gloss::gbkToUtf8(c.gbkBytes)), c.gbkBytes) << c.utf8;
     }
-    EXPECT_EQ(utf8FromGbk("\xB1\xEA\xD1\xF9"), "标样");
-    EXPECT_EQ(utf8FromGbk("a\xFF"), "a\xEF\xBF\xBD");
+    EXPECT_EQ(gloss::gbkToUtf8("\xB1\xEA\xD1\xF9"), "标样");
+    EXPECT_EQ(gloss::gbkToUtf8("a\xFF"), "a\xEF\xBF\xBD");
 }
 
 }  // namespace
