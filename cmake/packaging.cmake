@@ -116,6 +116,11 @@ set(CPACK_DEBIAN_LUMETRA_PACKAGE_SECTION science)
 # The Chinese user interface needs a CJK font; Qt's own dialogs speak the
 # user's language with Qt's translations.
 set(CPACK_DEBIAN_LUMETRA_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n")
+# The standards library opens its database through Qt's SQL driver plugins,
+# which no binary links (so shlibdeps cannot see them): SQLite always, the
+# PostgreSQL driver for a library shared by several stations.
+set(CPACK_DEBIAN_LUMETRA_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+set(CPACK_DEBIAN_LUMETRA_PACKAGE_SUGGESTS "libqt6sql6-psql")
 set(CPACK_COMPONENT_LUMETRA_DESCRIPTION "gloss meter data management
 Lumetra is the desktop program for a hand-held gloss meter that measures
 specular gloss at 20, 60 and 85 degrees in gloss units (GU). It links the
