@@ -78,7 +78,8 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
   corpus=$(mktemp -d)
   seeds="$root/tests/fuzz/corpus/$name"
   echo "fuzzing $name"
-  "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" ${seeds:+$([[ -d $seeds ]] && echo "$seeds")} \
+  LSAN_OPTIONS=suppressions="$root/scripts/lsan-third-party.supp" \
+    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" ${seeds:+$([[ -d $seeds ]] && echo "$seeds")} \
     >"build-fuzz/$name.log" 2>&1 || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
   rm -rf "$corpus"
   fuzzed=$((fuzzed + 1))
