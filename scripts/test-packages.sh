@@ -31,6 +31,9 @@ pids=()
 cleanup() {
   [[ -s $work/run/lumetra.pid ]] && pids+=("$(cat "$work/run/lumetra.pid")")
   for pid in "${pids[@]}"; do "${sudo_cmd[@]}" kill "$pid" 2>/dev/null || true; done
+  # Anything still running from the work folder (a simulator whose starter
+  # ended first) goes too, so no process outlives the check.
+  "${sudo_cmd[@]}" pkill -f -- "$work/" 2>/dev/null || true
   "${sudo_cmd[@]}" rm -rf "$work"
 }
 trap cleanup EXIT
@@ -114,6 +117,11 @@ home=$work/home
 mkdir -p "$home"/{config,data,cache,runtime} "$work/run"
 chmod 700 "$home/runtime"
 "${sudo_cmd[@]}" chown -R "$user:$group" "$home" "$work/run"
+exec_as_user() {
+  exec "${sudo_cmd[@]}" setpriv --reuid="$user" --regid="$group" --clear-groups \
+    env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 "$@"
+}
 as_user() {
   "${sudo_cmd[@]}" setpriv --reuid="$user" --regid="$group" --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
@@ -127,8 +135,9 @@ reading=12.5,45.5,78.5
 reading_text='12.5 45.5 78.5'
 reading_bytes='00 00 48 41 00 00 36 42 00 00 9D 42'
 start_simulator() {
-  as_user /usr/bin/glosssim --link "$tty_link" --control-socket "$socket" --no-stdin \
-    --version-string V7.02 --model TR-380 --generate 3,4 --reading "$reading" >"$work/run/glosssim-$1.log" 2>&1 &
+  # exec: the background job is the simulator itself, so its pid is $!.
+  (exec_as_user /usr/bin/glosssim --link "$tty_link" --control-socket "$socket" --no-stdin \
+    --version-string V7.02 --model TR-380 --generate 3,4 --reading "$reading" >"$work/run/glosssim-$1.log" 2>&1) &
   pids+=($!)
   sim_pid=$!
   for _ in $(seq 100); do [[ -e $tty_link ]] && return; sleep 0.1; done
