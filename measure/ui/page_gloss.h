@@ -226,6 +226,7 @@ private:
     bool saveTo(const QString& path);
     bool saveWorkbook(const QString& path);
     bool openWorkbook(const QString& path);
+    void showOpenedFile(const QString& path, bool refused);
     bool chooseSavePath();
     bool singleAngle() const;   // model "TR-300"
     bool narrowLayout() const;  // model "tr300"

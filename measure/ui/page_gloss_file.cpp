@@ -179,6 +179,23 @@ bool CPageGloss::openFile() {
     return openPath(path);
 }
 
+// After a test data file or a workbook was loaded into the document: the page
+// shows it as the saved state of that file.
+void CPageGloss::showOpenedFile(const QString& path, bool refused) {
+    filePath_ = path;
+    changed_ = false;
+    prepareSession();
+    updateTitle();
+    if (viewState_ == 0) {
+        setViewState(2);
+    }
+    showControls(true);
+    updateToolVisibility();
+    if (refused) {
+        tellRecordLimit();
+    }
+}
+
 bool CPageGloss::openPath(const QString& path) {
     origin_ = gloss::RowOrigin::Stored;
     const QString ending = lastFour(path);
@@ -228,18 +245,7 @@ bool CPageGloss::openPath(const QString& path) {
     }
     showLoadedRows();
 
-    filePath_ = path;
-    changed_ = false;
-    prepareSession();
-    updateTitle();
-    if (viewState_ == 0) {
-        setViewState(2);
-    }
-    showControls(true);
-    updateToolVisibility();
-    if (refused) {
-        tellRecordLimit();
-    }
+    showOpenedFile(path, refused);
     return true;
 }
 

@@ -104,18 +104,7 @@ bool CPageGloss::openWorkbook(const QString& path) {
         updateTitle();
         return false;
     }
-    filePath_ = path;
-    changed_ = false;
-    prepareSession();
-    updateTitle();
-    if (viewState_ == 0) {
-        setViewState(2);
-    }
-    showControls(true);
-    updateToolVisibility();
-    if (refused) {
-        tellRecordLimit();
-    }
+    showOpenedFile(path, refused);
     return true;
 }
 
