@@ -488,6 +488,13 @@ bool InstrumentLink::isReading() const {
     return d_->core.isReading();
 }
 
+void InstrumentLink::cancelMemoryRead() {
+    if (!d_->core.cancelMemoryRead())
+        return;
+    d_->flushPosted();  // the progress reported so far comes first
+    emit readCancelled();
+}
+
 int InstrumentLink::startStandardsUpload(const gloss::StandardList& list) {
     if (!d_->port)
         return LINK_PORT_NOT_OPEN;

@@ -102,6 +102,10 @@ public:
     // version answer that names V6, V7 or V8.
     int startMemoryRead();
     bool isReading() const;
+    // Abandons a running read and keeps the link up (readCancelled, no
+    // readDone); the standards of the last complete read stay. The next read
+    // starts at block 0. Nothing happens when no read runs.
+    void cancelMemoryRead();
     // Uploads into the instrument, frame by frame with acknowledgement and one
     // resend per upload (uploadAck per acknowledged standard or frame, then
     // uploadDone). The list must stay alive and unchanged until the upload has
@@ -140,6 +144,7 @@ signals:
     void calibration(bool ok);                   // MSG_CALIBRATION
     void readProgress(int received, int total);  // MSG_READ_PROGRESS, once per block
     void readDone();                             // MSG_READ_DONE
+    void readCancelled();                        // cancelMemoryRead() ended a running read
     void uploadAck(int n);                       // MSG_UPLOAD_ACK, 0-based
     void uploadDone();                           // MSG_UPLOAD_DONE
     void uploadFailed();                         // second rejection or instrument error; nothing more is sent

@@ -96,6 +96,10 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
     // garbles (otherwise it would wait for ever).
     if (!frame.isAccepted())
         return;
+    // A block answer with no read running (a cancelled read's late answer)
+    // answers nothing: a request sent since still awaits its own answer.
+    if (frame.command() == CMD_READ_BLOCK && !reading_)
+        return;
     answerAwaited_ = false;
     transport_.stopAnswerTimeout();
 
@@ -208,6 +212,17 @@ void LinkCore::finishEmptyRead() {
 void LinkCore::rerequestBlock() {
     if (reading_)
         send(blockReadFrame(std::uint16_t(nextBlock_)));
+}
+
+bool LinkCore::cancelMemoryRead() {
+    if (!reading_)
+        return false;
+    reading_ = false;
+    nextBlock_ = 0;
+    imageBytes_ = 0;
+    answerAwaited_ = false;
+    transport_.stopAnswerTimeout();
+    return true;
 }
 
 void LinkCore::handleBlock(const InstrumentFrame& frame) {

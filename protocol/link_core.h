@@ -101,6 +101,11 @@ public:
     // Memory read.
     int startMemoryRead();
     void rerequestBlock();  // asks again for the awaited block while a read runs
+    // Abandons a running read and keeps the link: no further block is asked
+    // for, the awaited block's answer is ignored when it still comes, and the
+    // next read starts at block 0. The list stays as the last complete read
+    // left it. True when a read was running.
+    bool cancelMemoryRead();
     bool isReading() const { return reading_; }
     std::uint32_t nextBlock() const { return nextBlock_; }
     std::span<const std::uint8_t> image() const { return {image_.data(), imageBytes_}; }

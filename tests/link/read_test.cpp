@@ -147,4 +147,43 @@ TEST_F(SimLinkTest, UnplugDuringAReadClosesTheLinkAndTheNextReadStartsAtBlockZer
     expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
 }
 
+// Cancel in the middle of a paced read: readCancelled without readDone, the
+// request on the line is the last block asked, its late answer is ignored,
+// the link stays up, and the next read starts at block 0 and completes.
+TEST_F(SimLinkTest, CancelledReadKeepsTheLinkAndTheNextReadCompletes) {
+    auto options = simOptions("V6.01");
+    options.memory = gloss::sim::MemorySource::Generated;
+    options.generate = {4, 2, 3, false};
+    startSim(options);
+    connectUsb();
+    int cancelled = 0;
+    QObject::connect(link.get(), &lumetra::InstrumentLink::readCancelled, [&] { ++cancelled; });
+    control("fault baud 9600");
+    const auto requestsBefore = sim->stats().requests;
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.progress.size() >= 3; }));
+    link->cancelMemoryRead();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(link->isReading());
+    const int answered = rec.progress.back().first;  // every block handled is reported before readCancelled
+    link->cancelMemoryRead();
+    EXPECT_EQ(cancelled, 1) << "nothing left to cancel";
+
+    control("clear faults");
+    ASSERT_EQ(link->requestMeasurement(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.readings.size() == 1; }));
+    EXPECT_EQ(sim->stats().requests - requestsBefore, std::uint64_t(answered) + 1 + 1)
+        << "the blocks answered, the one on the line, the measurement";
+    EXPECT_EQ(rec.progress.back().first, answered) << "the late answer fed nothing";
+    EXPECT_EQ(rec.readDone, 0);
+    EXPECT_EQ(rec.closed, 0);
+    EXPECT_TRUE(link->isLinked());
+
+    rec.progress.clear();
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1; }));
+    expectProgressRunsOnce(rec.progress, 928);
+    expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
+}
+
 }  // namespace

@@ -239,6 +239,58 @@ TEST(LinkCoreTest, MemoryReadGuards) {
     EXPECT_EQ(fx.transport.sent.at(0).argument(), 0);
 }
 
+// A read cancelled half-way: the link stays, nothing more is asked, the late
+// answer of the awaited block neither feeds the image nor ends the wait of a
+// request sent since, and the next read starts at block 0 and completes.
+TEST(LinkCoreTest, CancelledReadKeepsTheLinkAndTheNextReadStartsClean) {
+    LinkFixture fx(LinkPolicy::lumetra());
+    fx.core.linkOpened(LINK_USB);
+    fx.useVersion("V6.1");
+    std::vector<std::uint8_t> image(29696, 0);
+    image[3 * 1024] = 1;
+    ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
+    answerBlocks(fx, image);
+    ASSERT_EQ(fx.core.standards().count(), 1);
+
+    image[10 * 1024] = 1;  // the meter now holds a second standard
+    fx.listener.progress.clear();
+    fx.listener.events.clear();
+    ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
+    answerBlocks(fx, image, 40);
+    ASSERT_EQ(fx.transport.sent.size(), 1u);
+    const InstrumentFrame awaited = fx.transport.sent.back();
+    ASSERT_EQ(awaited.argument(), 40);
+    const int stoppedBefore = fx.transport.stopped;
+    EXPECT_TRUE(fx.core.cancelMemoryRead());
+    EXPECT_FALSE(fx.core.isReading());
+    EXPECT_FALSE(fx.core.answerAwaited());
+    EXPECT_EQ(fx.transport.stopped, stoppedBefore + 1);
+    EXPECT_EQ(fx.core.linkState(), LINK_USB);
+    EXPECT_FALSE(fx.core.cancelMemoryRead()) << "nothing left to cancel";
+
+    fx.transport.sent.clear();
+    fx.core.requestMeasurement();
+    ASSERT_TRUE(fx.core.answerAwaited());
+    Payload late{};
+    std::memcpy(late.data(), image.data() + 40 * 32, 32);
+    fx.deliver(answerFrame(CMD_READ_BLOCK, 40, late));
+    EXPECT_TRUE(fx.core.answerAwaited()) << "the measurement still awaits its answer";
+    EXPECT_EQ(fx.transport.sent.size(), 1u) << "no block asked for";
+    EXPECT_EQ(fx.listener.progress.size(), 40u);
+    EXPECT_TRUE(fx.listener.events.empty());
+    EXPECT_EQ(fx.core.standards().count(), 1) << "the last complete read's list stays";
+
+    fx.transport.sent.clear();
+    fx.listener.progress.clear();
+    ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
+    ASSERT_EQ(fx.transport.sent.at(0).argument(), 0);
+    answerBlocks(fx, image);
+    ASSERT_EQ(fx.listener.progress.size(), 928u);
+    EXPECT_EQ(fx.listener.progress.front(), std::make_pair(1u, 928u));
+    EXPECT_EQ(fx.listener.events, std::vector<std::string>{"read-done"});
+    EXPECT_EQ(fx.core.standards().count(), 2);
+}
+
 // V8 capacities the engine reads or refuses. Sizes are checked in 64 bits, so a
 // capacity whose image wraps a 32-bit size (2^20 + 1 standards) is refused on
 // every build instead of indexing past a short buffer.
