@@ -107,6 +107,7 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     connect(&link_, &InstrumentLink::calibration, this, &MainWindow::onCalibration);
     connect(&link_, &InstrumentLink::readProgress, this, &MainWindow::onReadProgress);
     connect(&link_, &InstrumentLink::readDone, this, &MainWindow::onReadDone);
+    connect(&link_, &InstrumentLink::readCancelled, this, &MainWindow::onReadCancelled);
     connect(&link_, &InstrumentLink::uploadAck, this, &MainWindow::onUploadAck);
     connect(&link_, &InstrumentLink::uploadDone, this, &MainWindow::onUploadDone);
     connect(&link_, &InstrumentLink::uploadFailed, this, &MainWindow::onUploadFailed);
@@ -475,10 +476,7 @@ void MainWindow::onLinkClosed() {
         testPage_->linkDown();
     if (browserPage_)
         browserPage_->linkDown();
-    if (waitingForRead_) {
-        waitingForRead_ = false;
-        setEnabled(true);
-    }
+    lockForRead(false);
     if (uploadDialog_)
         uploadDialog_->onLinkLost();
     updateCommandStates();
@@ -514,11 +512,26 @@ void MainWindow::onReadProgress(int received, int total) {
 void MainWindow::onReadDone() {
     if (browserPage_)
         browserPage_->readDone();
-    if (waitingForRead_) {
-        waitingForRead_ = false;
-        setEnabled(true);
-    }
+    lockForRead(false);
     updateCommandStates();
+}
+
+// The page went back to what it showed before the read.
+void MainWindow::onReadCancelled() {
+    lockForRead(false);
+    updateCommandStates();
+}
+
+// While the memory is read, menus, tool bar and tabs are disabled; the device
+// data page stays enabled so that its Cancel button can be pressed (its lists
+// are hidden meanwhile).
+void MainWindow::lockForRead(bool locked) {
+    if (waitingForRead_ == locked)
+        return;
+    waitingForRead_ = locked;
+    menuBar()->setEnabled(!locked);
+    toolBar_->setEnabled(!locked);
+    tabs_->tabBar()->setEnabled(!locked);
 }
 
 void MainWindow::onUploadAck(int n) {
@@ -557,6 +570,13 @@ void MainWindow::onTabChanged(int index) {
         currentTab_ = 0;
         return;
     }
+    if (waitingForRead_ && index != 1) {
+        // The read runs for tab 1 (also when Ctrl+Tab goes past the disabled tab bar).
+        changingTab_ = true;
+        tabs_->setCurrentIndex(1);
+        changingTab_ = false;
+        return;
+    }
     if (!usbData_ && index == 1) {
         // Over Bluetooth the memory is not read; the tab stays where it was.
         changingTab_ = true;
@@ -571,10 +591,8 @@ void MainWindow::onTabChanged(int index) {
     if (index == 2 && standardsPage_)
         standardsPage_->refreshOnShow();
     if (index == 1 && link_.isLinked() && browserPage_) {
-        if (browserPage_->startRead()) {
-            waitingForRead_ = true;
-            setEnabled(false);
-        }
+        if (browserPage_->startRead())
+            lockForRead(true);
     }
     updateCommandStates();
 }

@@ -101,6 +101,7 @@ public:
     QLabel* logoBar() const { return logo_; }
     QToolBar* toolBar() const { return toolBar_; }
     bool tabsUnlocked() const { return tabsUnlocked_; }
+    bool lockedForRead() const { return waitingForRead_; }  // a memory read runs for tab 1
     int linkKind() const { return linkKind_; }
     int calibrationState() const { return calibrationState_; }
     CalibrationDialog* calibrationDialog() const { return calibrationDialog_; }
@@ -134,6 +135,8 @@ private:
     void onCalibration(bool ok);
     void onReadProgress(int received, int total);
     void onReadDone();
+    void onReadCancelled();
+    void lockForRead(bool locked);
     void onUploadAck(int n);
     void onUploadDone();
     void onUploadFailed();

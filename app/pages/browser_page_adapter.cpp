@@ -1,0 +1,112 @@
+#include "browser_page_adapter.h"
+
+#include <QPointer>
+
+#include "app_paths.h"
+#include "browser_texts.h"
+#include "link/instrument_link.h"
+#include "page_browser.h"
+#include "ui_text.h"
+#ifdef LUMETRA_HAVE_EXPORT_WIZARD
+#include "export/wizard/export_wizard.h"
+#include "language.h"
+#endif
+
+namespace lumetra {
+
+bool BrowserLinkAdapter::isLinked() const {
+    return link_.isLinked();
+}
+QString BrowserLinkAdapter::version() const {
+    return link_.version();
+}
+QString BrowserLinkAdapter::model() const {
+    return link_.model();
+}
+gloss::Capacity BrowserLinkAdapter::capacity() const {
+    return link_.capacity();
+}
+int BrowserLinkAdapter::startMemoryRead() {
+    return link_.startMemoryRead();
+}
+bool BrowserLinkAdapter::isReading() const {
+    return link_.isReading();
+}
+void BrowserLinkAdapter::cancelMemoryRead() {
+    link_.cancelMemoryRead();
+}
+gloss::StandardList& BrowserLinkAdapter::standards() {
+    return link_.standards();
+}
+
+namespace {
+
+class BrowserPageAdapter : public BrowserPageHooks {
+public:
+    explicit BrowserPageAdapter(const PageContext& c)
+        : pageLink_(*c.link), page_(new CPageBrowser(c.prompts, *c.detail, c.parent)) {
+        page_->setLink(&pageLink_);
+        if (c.addToLibrary)
+            page_->setLibraryService(
+                [add = c.addToLibrary](const gloss::StandardRecord& standard) { add(standard.bytes); });
+        if (c.commandStatesChanged)
+            QObject::connect(page_, &CPageBrowser::standardsChanged, page_,
+                             [f = c.commandStatesChanged] { f(); });
+#ifdef LUMETRA_HAVE_EXPORT_WIZARD
+        if (c.prompts != nullptr)
+            page_->setExportService(
+                [link = c.link, prompts = c.prompts](QWidget* parent, const gloss::StandardList& list) {
+                    ExportWizardContext context;
+                    context.programDir = appPaths().programDir;
+                    context.model = link->model();
+                    context.languageIndex = languageIndex();
+                    return runExportWizard(parent, list, context, *prompts);
+                });
+#endif
+    }
+    ~BrowserPageAdapter() override {
+        delete page_.data();
+    }
+
+    QWidget* widget() override {
+        return page_;
+    }
+    void linkDown() override {
+        page_->onLinkLost();
+    }
+    void retranslate() override {
+        page_->retranslate();
+    }
+    bool startRead() override {
+        return page_->beginRead();
+    }
+    void readProgress(int received, int total) override {
+        page_->showReadProgress(received, total);
+    }
+    void readDone() override {
+        page_->showStandards(uiText(text::browser::kInstrumentHeader));
+    }
+    int standardCount() const override {
+        return page_->standardCount();
+    }
+    void openFile() override {
+        page_->openFile();
+    }
+    bool saveFile() override {
+        return page_->saveFile();
+    }
+
+private:
+    BrowserLinkAdapter pageLink_;
+    QPointer<CPageBrowser> page_;
+};
+
+}  // namespace
+
+std::unique_ptr<BrowserPageHooks> createBrowserPage(const PageContext& context) {
+    if (!context.link || !context.detail)
+        return nullptr;
+    return std::make_unique<BrowserPageAdapter>(context);
+}
+
+}  // namespace lumetra

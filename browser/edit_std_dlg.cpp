@@ -1,0 +1,128 @@
+#include "edit_std_dlg.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "browser_texts.h"
+#include "name_text.h"
+#include "protocol/bytes.h"
+#include "protocol/records.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+namespace {
+
+constexpr int kNameAt = 1;
+constexpr int kValueAt[3] = {8, 12, 16};
+constexpr int kToleranceAt = 20;
+
+QString dialogLabel(int control) {
+    return dialogText(text::browser::kEditDialog, control);
+}
+
+QString hundredths(float v) {
+    return QString::asprintf("%1.2f", double(v));
+}
+
+// The decimal number at the start of the text as atof reads it (whatever the
+// locale); 0 when there is none or it is not finite.
+double leadingNumber(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch())
+        return 0.0;
+    const double v = m.captured(0).trimmed().toDouble();
+    return std::isfinite(v) ? v : 0.0;
+}
+
+}  // namespace
+
+CEditStdDlg::CEditStdDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("dlg160"));
+    setWindowTitle(dialogLabel(0));
+    auto* form = new QFormLayout;
+    auto edit = [&](int id, int label) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QStringLiteral("edit%1").arg(id));
+        form->addRow(dialogLabel(label), e);
+        return e;
+    };
+    name_ = edit(Name, 2001);
+    name_->setValidator(new NameBytesValidator(name_));
+    gloss_[0] = edit(Gloss20, 2002);
+    gloss_[1] = edit(Gloss60, 2003);
+    gloss_[2] = edit(Gloss85, 2004);
+    tolerance_ = edit(Tolerance, 2005);
+
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(dialogLabel(1), QDialogButtonBox::AcceptRole);
+    ok_->setDefault(true);
+    buttons->addButton(dialogLabel(2), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CEditStdDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CEditStdDlg::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+QLineEdit* CEditStdDlg::field(Field id) const {
+    switch (id) {
+        case Name:
+            return name_;
+        case Gloss20:
+            return gloss_[0];
+        case Gloss60:
+            return gloss_[1];
+        case Gloss85:
+            return gloss_[2];
+        case Tolerance:
+            return tolerance_;
+    }
+    return nullptr;
+}
+
+void CEditStdDlg::prepare() {
+    if (prepared_)
+        return;
+    prepared_ = true;
+    if (!caption_.isEmpty())
+        setWindowTitle(caption_);
+    if (entry_ == nullptr)
+        return;
+    shownName_ = gloss::decodeName(entry_ + kNameAt);
+    showName(name_, shownName_);
+    for (int a = 0; a < 3; ++a)
+        gloss_[std::size_t(a)]->setText(hundredths(gloss::readF32le(entry_ + kValueAt[a])));
+    tolerance_->setText(hundredths(gloss::readF32le(entry_ + kToleranceAt)));
+}
+
+void CEditStdDlg::showEvent(QShowEvent* event) {
+    prepare();
+    QDialog::showEvent(event);
+}
+
+void CEditStdDlg::accept() {
+    if (entry_ != nullptr) {
+        // At most 6 bytes and the terminating zero; a name the user did not
+        // touch keeps its bytes, an edited one is cut before a character
+        // that would not fit whole.
+        std::string name = nameBytes(name_->text(), shownName_);
+        if (name.size() > gloss::kNameField - 1)
+            name.resize(gloss::kNameField - 1);
+        gloss::encodeName(entry_ + kNameAt, name);
+        for (int a = 0; a < 3; ++a)
+            gloss::writeF32le(entry_ + kValueAt[a], float(leadingNumber(gloss_[std::size_t(a)]->text())));
+        gloss::writeF32le(entry_ + kToleranceAt, float(leadingNumber(tolerance_->text())));
+    }
+    QDialog::accept();
+}
+
+}  // namespace lumetra
