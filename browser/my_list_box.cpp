@@ -1,12 +1,12 @@
 #include "my_list_box.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 namespace lumetra {
 
 CMyListBox::CMyListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setContextMenuPolicy(Qt::NoContextMenu);
 }
 
 int CMyListBox::entryAt(int y) const {
@@ -40,6 +40,13 @@ void CMyListBox::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QListWidget::mouseReleaseEvent(event);
+}
+
+void CMyListBox::contextMenuEvent(QContextMenuEvent* event) {
+    // A mouse's request is the right button's release above.
+    if (event->reason() == QContextMenuEvent::Keyboard && !selectedItems().isEmpty())
+        emit menuRequested();
+    event->accept();
 }
 
 }  // namespace lumetra

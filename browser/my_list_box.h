@@ -3,7 +3,8 @@
 // on a right-button press, first selects the entry under the cursor (or
 // clears the selection below the last entry), and on the right button's
 // release, while an entry is selected, asks its owner for the popup menu
-// (menuRequested, the page's MSG_STANDARD_LIST_MENU, 1140).
+// (menuRequested, the page's MSG_STANDARD_LIST_MENU, 1140). The keyboard's
+// menu key asks the same for the selected entry.
 #include <QListWidget>
 
 namespace lumetra {
@@ -22,6 +23,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 }  // namespace lumetra

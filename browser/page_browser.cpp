@@ -445,6 +445,8 @@ void CPageBrowser::openFile() {
 }
 
 bool CPageBrowser::openPath(const QString& path) {
+    if (state_ == Reading)
+        return false;  // the shell is locked while reading; nothing opens meanwhile
     if (!QFileInfo::exists(path)) {
         prompts_->tell(this, uiText(t::kNotice), uiText(t::kNoSuchFile));
         return false;
@@ -469,8 +471,6 @@ bool CPageBrowser::openPath(const QString& path) {
         prompts_->tell(this, uiText(t::kNotice), uiText(t::kOpenFailed));
         return false;
     }
-    if (state_ == Reading)
-        return false;  // the shell is locked while reading; nothing opens meanwhile
     {
         const QSignalBlocker quiet(standards_);
         removeGroup(FileGroup);

@@ -119,6 +119,11 @@ TEST_F(BrowserSimTest, RightClickRules) {
     QTest::mouseRelease(box.viewport(), Qt::RightButton, {}, below);
     EXPECT_TRUE(box.selectedItems().isEmpty());
     EXPECT_EQ(menus.shown, 1);
+    // The keyboard's menu key asks for the selected standard's menu too.
+    select(3);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+    QApplication::sendEvent(&box, &key);
+    ASSERT_EQ(menus.shown, 2);
 
     select(1);
     QTreeWidget& records = page->recordsList();
@@ -130,9 +135,9 @@ TEST_F(BrowserSimTest, RightClickRules) {
         QTest::mouseRelease(records.viewport(), Qt::RightButton, {}, at);
     };
     rightClickRow(0);
-    EXPECT_EQ(menus.shown, 1) << "the standard's row opens no menu";
+    EXPECT_EQ(menus.shown, 2) << "the standard's row opens no menu";
     rightClickRow(2);
-    ASSERT_EQ(menus.shown, 2);
+    ASSERT_EQ(menus.shown, 3);
     EXPECT_EQ(page->menuSource(), CPageBrowser::FromRecords);
     EXPECT_TRUE(menus.enabled(CPageBrowser::CmdDelete));
     EXPECT_FALSE(menus.enabled(CPageBrowser::CmdEdit));
