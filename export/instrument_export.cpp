@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "measure/atomic_file.h"
+#include "measure/test_document.h"
 #include "protocol/gbk_codec.h"
 
 namespace gloss::xls {
@@ -143,6 +144,18 @@ int writeInstrumentCsv(const StandardList& list, int index, const std::string& p
         return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     return replaceFileAtomically(path, std::span(bytes, text.size())) ? 1 : 0;
+}
+
+std::optional<RecordCapExcess> recordCapExcess(const StandardList& list, std::span<const int> indexes,
+                                               std::string_view version) {
+    const std::optional<int> cap = fileRecordCap(version);
+    if (!cap)
+        return std::nullopt;
+    for (int index : indexes) {
+        if (index >= 0 && index < list.count() && list.recordCount(index) > *cap)
+            return RecordCapExcess{index, list.recordCount(index), *cap};
+    }
+    return std::nullopt;
 }
 
 TestFileResult writeStandardFile(const StandardList& list, std::span<const int> indexes,

@@ -20,6 +20,7 @@
 // before the save.
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,8 +63,19 @@ std::string instrumentCsv(const StandardList& list, int index, const DataRow& he
 int writeInstrumentCsv(const StandardList& list, int index, const std::string& path, const DataRow& headings,
                        const std::string& model);
 
+// The first selected standard with more records than the file layout of
+// version keeps (the writer would keep only the first ones), or none.
+struct RecordCapExcess {
+    int index = 0;  // into the list
+    int records = 0;
+    int cap = 0;
+};
+std::optional<RecordCapExcess> recordCapExcess(const StandardList& list, std::span<const int> indexes,
+                                               std::string_view version);
+
 // All selected standards that can be fetched, in selection order, with their
-// records, in one test data file (measure's writer, atomic).
+// records, in one test data file (measure's writer, atomic). Check
+// recordCapExcess() first: the writer cuts longer standards.
 TestFileResult writeStandardFile(const StandardList& list, std::span<const int> indexes,
                                  const std::string& path, const TestFileSource& source);
 

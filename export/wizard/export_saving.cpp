@@ -11,12 +11,14 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "app_paths.h"
 #include "export/instrument_export.h"
 #include "export_pages.h"
 #include "export_wizard.h"
 #include "export_wizard_texts.h"
+#include "name_text.h"
 #include "prompts.h"
 #include "ui_text.h"
 
@@ -175,9 +177,23 @@ void saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
     source.version = context.version.toStdString();
     source.model = context.model.toStdString();
     source.capacity = context.capacity;
+    const std::string path = QDir::cleanPath(state.standardFilePath).toStdString();
+    // A standard the layout cannot hold whole is not saved cut short.
+    if (const auto excess = gloss::xls::recordCapExcess(standards, state.selectedIndexes, source.version)) {
+        const gloss::StandardItem* item = standards.item(excess->index);
+        QString reason = uiText(text::kTooManyRecords);
+        reason.replace(QStringLiteral("<r0>"),
+                       nameText(gloss::StandardEntry::decode(std::span(item->entry, 28)).name));
+        reason.replace(QStringLiteral("<r1>"), QString::number(excess->records));
+        reason.replace(QStringLiteral("<r2>"), QString::number(excess->cap));
+        QString message = withR(text::kStandardFileFailed, reason);
+        message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
+        prompts.tell(parent, uiText(text::kCaptionNotice), message);
+        return;
+    }
     errno = 0;
-    const gloss::TestFileResult result = gloss::xls::writeStandardFile(
-        standards, state.selectedIndexes, QDir::cleanPath(state.standardFilePath).toStdString(), source);
+    const gloss::TestFileResult result =
+        gloss::xls::writeStandardFile(standards, state.selectedIndexes, path, source);
     if (result.ok())
         return;
     QString reason;

@@ -28,7 +28,9 @@ inline constexpr int kSavingCancelled = 33311;     // "保存已取消, 还有 <
 inline constexpr int kStandardFileFailed = 33312;  // "标样文件 <%title%> 没有保存: <r>"
 inline constexpr int kTooManyStandards = 33313;    // a standard file holds at most 255 standards
 inline constexpr int kUnknownVersion = 33314;      // no file layout for the instrument version
-inline constexpr int kWorkbookError = 33315;       // a workbook failed without a reason of its own
+inline constexpr int kWorkbookError = 33315;
+inline constexpr int kTooManyRecords = 33316;  // "标样 <r0> 有 <r1> 条记录, 此文件格式最多保存 <r2> 条" // a
+                                               // workbook failed without a reason of its own
 
 // Dialogs (pages) and their controls.
 inline constexpr int kPage1Dialog = 144;

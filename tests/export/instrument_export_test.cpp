@@ -305,6 +305,17 @@ TEST(StandardFile, ChosenStandardsReadBackWithTheirRecords) {
         EXPECT_EQ(StandardEntry::decode(std::span(back.item(1)->entry, 28)).name, "S2");
         EXPECT_EQ(back.recordCount(1), 0);
     }
+    // A standard longer than the layout keeps is found before writing.
+    StandardList longer;
+    fillList(longer, {{"S", 3}, {"L", 101}});
+    EXPECT_FALSE(recordCapExcess(longer, std::vector<int>{0}, "V7.02"));
+    const auto excess = recordCapExcess(longer, std::vector<int>{0, 1}, "V7.02");
+    ASSERT_TRUE(excess);
+    EXPECT_EQ(excess->index, 1);
+    EXPECT_EQ(excess->records, 101);
+    EXPECT_EQ(excess->cap, 100);
+    EXPECT_FALSE(recordCapExcess(longer, std::vector<int>{0, 1}, "V8.10"));
+
     // The file counts its standards in one byte: more are refused, nothing is written.
     StandardList many;
     fillList(many, std::vector<StandardSpec>(256, {"M", 0}));

@@ -136,6 +136,20 @@ TEST_F(WizardTest, StandardFileReadsBackWithTheChosenStandards) {
         << prompts_.told[0].toStdString();
 }
 
+// Without a linked meter's version the file takes the V6/V7 layout, which
+// keeps 100 records a standard: a longer standard is not saved cut short.
+TEST_F(WizardTest, StandardFileRefusesAStandardItsLayoutCannotHoldWhole) {
+    fill({{"S0", 1}, {"LONG", 101}});
+    context_.version = QStringLiteral("v6.0");
+    prompts_.saveFile = temp_.filePath(QStringLiteral("out.vkg"));
+    prompts_.onSheet = walk({0, 1}, 1);
+    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("标样文件 %1 没有保存: 标样 LONG 有 101 条记录, "
+                                                        "此文件格式最多保存 100 条")
+                                             .arg(prompts_.saveFile)});
+    EXPECT_FALSE(QFileInfo::exists(prompts_.saveFile));
+}
+
 TEST_F(WizardTest, AFailedFileIsReportedAtTheEndAndTheOthersAreSaved) {
     fill({{"A"}, {"B"}, {"C"}});
     const QString folder = glossData(program_);
