@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -102,7 +103,8 @@ public:
 private:
     void show(int done, int total) {
         QString label = uiText(text::kSavingProgress);
-        label.replace(QStringLiteral("<r0>"), QString::number(done));
+        label.replace(QStringLiteral("<r0>"),
+                      QString::number(std::min(done + 1, total)));  // the file in hand
         label.replace(QStringLiteral("<r1>"), QString::number(total));
         dialog_->setLabelText(label);
         dialog_->setValue(done);  // a window-modal dialog handles its events here (Cancel)

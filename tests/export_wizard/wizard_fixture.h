@@ -30,10 +30,13 @@ struct ScriptedPrompts : Prompts {
     QString saveFile;                            // the save dialog's answer
     QStringList folderCalls;                     // caption|prompt|start
     std::function<bool(CExportSheet&)> onSheet;  // the user's part in the wizard
+    std::function<void()> onAsk;                 // while a question is open
 
     QMessageBox::StandardButton ask(QWidget*, const QString&, const QString& text,
                                     QMessageBox::StandardButtons) override {
         asked << text;
+        if (onAsk)
+            onAsk();
         return answer;
     }
     void tell(QWidget*, const QString&, const QString& text) override { told << text; }

@@ -4,7 +4,9 @@
 // back by the test data reader, a failure reported at the end without
 // stopping the others, Cancel between files, and the folder opened at the
 // end even when every file was skipped.
+#include <QApplication>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <cstring>
 
 #include "freexl_reader.h"
@@ -188,6 +190,36 @@ TEST_F(WizardTest, CancelStopsBetweenFilesAndSaysWhatWasLeft) {
               (QStringList{QStringLiteral("A.csv"), QStringLiteral("B.csv")}));
     EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("保存已取消, 还有 2 个文件没有保存.")});
     EXPECT_EQ(opened_, QStringList{folder});
+}
+
+// The progress dialog's own Cancel, pressed while the question about the
+// second file is open: that file is finished, the third is not begun.
+TEST_F(WizardTest, TheProgressDialogsCancelStopsBeforeTheNextFile) {
+    fill({{"A"}, {"B"}, {"C"}});
+    const QString folder = glossData(program_);
+    QDir().mkpath(folder);
+    QFile(folder + QStringLiteral("/B.xls")).open(QIODevice::WriteOnly);
+    QProgressDialog* progress = nullptr;
+    prompts_.onAsk = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QProgressDialog*>(w))
+                progress = dialog;
+        }
+        ASSERT_NE(progress, nullptr);
+        progress->show();
+        QDir().mkpath(QStringLiteral(LUMETRA_SCREENSHOT_DIR));
+        EXPECT_TRUE(progress->grab().save(QStringLiteral(LUMETRA_SCREENSHOT_DIR "/progress.png")));
+        EXPECT_EQ(progress->labelText(), QStringLiteral("正在保存 2 / 3 ..."));
+        progress->cancel();
+    };
+    prompts_.onSheet = walk({0, 1, 2}, 0, CExportPage3::Ask);
+    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(prompts_.asked.size(), 1);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/A.xls")).size() > 0);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/B.xls")).size() > 0);  // answered Yes
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/C.xls")));
+    EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("保存已取消, 还有 1 个文件没有保存.")});
 }
 
 }  // namespace
