@@ -51,23 +51,23 @@ QString failureText(const FileReport& report) {
     const QString detail = QString::fromStdString(report.detail);
     switch (report.failure) {
         case FileFailure::FolderNotMade:
-            return withR(text::kFolderNotMade, detail);
+            return withR(wizard_text::kFolderNotMade, detail);
         case FileFailure::NotAFile:
-            return uiText(text::kFolderInTheWay);
+            return uiText(wizard_text::kFolderInTheWay);
         case FileFailure::TemplateMissing:
-            return uiText(text::kTemplateNotFound);
+            return uiText(wizard_text::kTemplateNotFound);
         case FileFailure::CannotWrite:
-            return withR(text::kCannotWriteFile, detail);
+            return withR(wizard_text::kCannotWriteFile, detail);
         case FileFailure::WorkbookError:
         case FileFailure::None:
             break;
     }
-    return detail.isEmpty() ? uiText(text::kWorkbookError) : detail;
+    return detail.isEmpty() ? uiText(wizard_text::kWorkbookError) : detail;
 }
 
 gloss::xls::DataRow csvHeadings() {
     gloss::xls::DataRow headings;
-    const QStringList titles = uiText(text::kCsvHeadings).split(u'\n');
+    const QStringList titles = uiText(wizard_text::kCsvHeadings).split(u'\n');
     for (int c = 0; c < gloss::xls::kDataColumns && c < titles.size(); ++c)
         headings[c] = titles[c].toStdString();
     return headings;
@@ -79,8 +79,8 @@ public:
     SaveProgress(QWidget* parent, int total, const ExportWizardContext& context) : hook_(context.progress) {
         if (hook_ || total <= 1)
             return;
-        dialog_.emplace(QString(), uiText(text::kButtonCancel), 0, total, parent);
-        dialog_->setWindowTitle(uiText(text::kCaptionNotice));
+        dialog_.emplace(QString(), uiText(wizard_text::kButtonCancel), 0, total, parent);
+        dialog_->setWindowTitle(uiText(wizard_text::kCaptionNotice));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(kProgressDelayMs);
         dialog_->setAutoReset(false);
@@ -102,7 +102,7 @@ public:
 
 private:
     void show(int done, int total) {
-        QString label = uiText(text::kSavingProgress);
+        QString label = uiText(wizard_text::kSavingProgress);
         label.replace(QStringLiteral("<r0>"),
                       QString::number(std::min(done + 1, total)));  // the file in hand
         label.replace(QStringLiteral("<r1>"), QString::number(total));
@@ -135,14 +135,16 @@ void saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const
                     QStringLiteral("Template/") +
                         QString::fromStdString(gloss::xls::templateFileName(context.languageIndex)))
             .toStdString();
-    settings.texts = {utf8(162), utf8(163), utf8(184), utf8(188)};
+    settings.texts = {utf8(wizard_text::kWorkbookSummaryStandards),
+                      utf8(wizard_text::kWorkbookSummarySamples), utf8(wizard_text::kWorkbookModel),
+                      utf8(wizard_text::kWorkbookRecordCount)};
     settings.csvHeadings = csvHeadings();
 
     QWidget* questionParent = parent;
     gloss::xls::FolderExport job(standards, state.selectedIndexes, settings, [&](const std::string& path) {
         const QString question =
-            withR(text::kAskOverwriteFile, QDir::toNativeSeparators(QString::fromStdString(path)));
-        return prompts.ask(questionParent, uiText(text::kCaptionNotice), question,
+            withR(wizard_text::kAskOverwriteFile, QDir::toNativeSeparators(QString::fromStdString(path)));
+        return prompts.ask(questionParent, uiText(wizard_text::kCaptionNotice), question,
                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     });
     bool cancelled = false;
@@ -165,11 +167,11 @@ void saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const
     }
     QStringList message;
     if (!lines.isEmpty())
-        message << withR(text::kFilesNotSaved, QString::number(lines.size())) << lines;
+        message << withR(wizard_text::kFilesNotSaved, QString::number(lines.size())) << lines;
     if (cancelled)
-        message << withR(text::kSavingCancelled, QString::number(job.total() - job.done()));
+        message << withR(wizard_text::kSavingCancelled, QString::number(job.total() - job.done()));
     if (!message.isEmpty())
-        prompts.tell(parent, uiText(text::kCaptionNotice), message.join(u'\n'));
+        prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message.join(u'\n'));
     openFolder(context, QString::fromStdString(settings.folder));
 }
 
@@ -183,14 +185,14 @@ void saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
     // A standard the layout cannot hold whole is not saved cut short.
     if (const auto excess = gloss::xls::recordCapExcess(standards, state.selectedIndexes, source.version)) {
         const gloss::StandardItem* item = standards.item(excess->index);
-        QString reason = uiText(text::kTooManyRecords);
+        QString reason = uiText(wizard_text::kTooManyRecords);
         reason.replace(QStringLiteral("<r0>"),
                        nameText(gloss::StandardEntry::decode(std::span(item->entry, 28)).name));
         reason.replace(QStringLiteral("<r1>"), QString::number(excess->records));
         reason.replace(QStringLiteral("<r2>"), QString::number(excess->cap));
-        QString message = withR(text::kStandardFileFailed, reason);
+        QString message = withR(wizard_text::kStandardFileFailed, reason);
         message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
-        prompts.tell(parent, uiText(text::kCaptionNotice), message);
+        prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message);
         return;
     }
     errno = 0;
@@ -201,19 +203,19 @@ void saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
     QString reason;
     switch (result.status) {
         case gloss::TestFileStatus::TooManyStandards:
-            reason = uiText(text::kTooManyStandards);
+            reason = uiText(wizard_text::kTooManyStandards);
             break;
         case gloss::TestFileStatus::NoLayout:
-            reason = uiText(text::kUnknownVersion);
+            reason = uiText(wizard_text::kUnknownVersion);
             break;
         default:
-            reason = withR(text::kCannotWriteFile,
+            reason = withR(wizard_text::kCannotWriteFile,
                            errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
             break;
     }
-    QString message = withR(text::kStandardFileFailed, reason);
+    QString message = withR(wizard_text::kStandardFileFailed, reason);
     message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
-    prompts.tell(parent, uiText(text::kCaptionNotice), message);
+    prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message);
 }
 
 }  // namespace

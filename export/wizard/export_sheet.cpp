@@ -25,7 +25,7 @@ constexpr int kButtonY = CExportSheet::kSheetHeight - kMargin - kButtonHeight;
 CExportSheet::CExportSheet(QWidget* parent, const gloss::StandardList& standards,
                            const ExportWizardContext& context, const QString& defaultFolder, Prompts& prompts)
     : QDialog(parent) {
-    setWindowTitle(uiText(text::kWizardCaption));
+    setWindowTitle(uiText(wizard_text::kWizardCaption));
     pages_ = {new CExportPage1(standards, this), new CExportPage2(this),
               new CExportPage3(defaultFolder, prompts, this), new CExportPage4(this),
               new CExportPage5(defaultFolder, prompts, this)};
@@ -77,10 +77,10 @@ void CExportSheet::setButtonTexts(int languageIndex) {
         finish_->setText(QStringLiteral("FINISH"));
         return;
     }
-    cancel_->setText(uiText(text::kButtonCancel));
-    back_->setText(uiText(text::kButtonBack));
-    next_->setText(uiText(text::kButtonNext));
-    finish_->setText(uiText(text::kButtonFinish));
+    cancel_->setText(uiText(wizard_text::kButtonCancel));
+    back_->setText(uiText(wizard_text::kButtonBack));
+    next_->setText(uiText(wizard_text::kButtonNext));
+    finish_->setText(uiText(wizard_text::kButtonFinish));
 }
 
 void CExportSheet::applyLayout(int pictureWidth) {
@@ -136,7 +136,7 @@ void CExportSheet::activate(int number) {
     CExportPage* shown = page(number);
     shown->move(pictureWidth_ + 2 * kMargin, kMargin);
     shown->show();
-    setWindowTitle(dialogText(shown->dialogId(), 0));
+    setWindowTitle(dialogText(shown->dialogId(), wizard_text::kTitle));
     showButtons(shown->onSetActive());
     picture_->update();
 }

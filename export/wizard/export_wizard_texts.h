@@ -1,8 +1,9 @@
 #pragma once
 // Numbers of the texts the export wizard and its saving load
 // (resources/strings/export_wizard.tsv). Controls without a number of their
-// own (headings, labels) are numbered from kHeading on.
-namespace lumetra::text {
+// own (headings, labels) are numbered from kHeading on. A namespace of its
+// own: other areas name some of the same texts.
+namespace lumetra::wizard_text {
 
 inline constexpr int kCaptionNotice = 105;         // "提示"
 inline constexpr int kWizardCaption = 143;         // "Wizard"
@@ -11,6 +12,11 @@ inline constexpr int kBrowsePrompt = 145;          // "请选择保存位置..."
 inline constexpr int kSelectedCount = 164;         // "已选择 <r> 项"
 inline constexpr int kAskOverwriteFile = 170;      // "文件 <r> 已经存在, 是否覆盖?"
 inline constexpr int kStandardFileFilter = 32835;  // "多角度标样(*.vkg)|*.vkg||"
+// The workbook layout's texts (export.tsv).
+inline constexpr int kWorkbookSummaryStandards = 162;  // "<r>条标准样"
+inline constexpr int kWorkbookSummarySamples = 163;    // "<r>条测试样"
+inline constexpr int kWorkbookModel = 184;             // "型号"
+inline constexpr int kWorkbookRecordCount = 188;       // "记录数"
 
 // Our own.
 inline constexpr int kButtonCancel = 33300;
@@ -38,9 +44,10 @@ inline constexpr int kPage2Dialog = 145;
 inline constexpr int kPage3Dialog = 146;
 inline constexpr int kPage4Dialog = 147;
 inline constexpr int kPage5Dialog = 162;
+inline constexpr int kTitle = 0;  // a dialog's title: the page's caption
 inline constexpr int kHeading = 100;
 inline constexpr int kLabel1 = 101;
 inline constexpr int kLabel2 = 102;
 inline constexpr int kLabel3 = 103;
 
-}  // namespace lumetra::text
+}  // namespace lumetra::wizard_text
