@@ -190,6 +190,10 @@ TEST_F(WizardTest, LayoutMakesRoomForThePicture) {
         EXPECT_EQ(s->button(Button::Next)->x(), CExportSheet::kBaseWidth - 168 + grow);
         EXPECT_EQ(s->button(Button::Finish)->geometry(), s->button(Button::Next)->geometry());
         EXPECT_EQ(s->button(Button::Back)->x(), CExportSheet::kBaseWidth - 243 + grow);
+        if (!withPicture) {
+            QDir().mkpath(QStringLiteral(LUMETRA_SCREENSHOT_DIR));
+            EXPECT_TRUE(s->grab().save(QStringLiteral(LUMETRA_SCREENSHOT_DIR "/no_picture.png")));
+        }
         for (int page = 1; page <= 4; ++page) {
             EXPECT_EQ(s->page(page)->pos(), QPoint(w + 20, 10)) << page;
             EXPECT_TRUE(s->page(page)->isVisible());
