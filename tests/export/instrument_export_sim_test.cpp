@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 TEST(InstrumentExportFromSimulator, HostileNamesStayInsideTheFolder) {
     TempFolder temp;
     StandardList source;
-    std::vector<StandardSpec> specs;
-    for (const std::string& name : hostileNames()) specs.push_back({name, 2});
-    fillList(source, specs);
+    std::vector<StandardToMake> wanted;
+    for (const std::string& name : hostileNames()) wanted.push_back({name, 2});
+    fillList(source, wanted);
     const std::string file = temp.file("hostile.vkg");
     TestFileSource header;
     header.version = "V7.10";

@@ -61,10 +61,10 @@ TEST(SafeFileStem, ReplacesOnlyUnsafeCharacters) {
 
 TEST(PlanExportFiles, EveryFileStaysInTheFolderAndSameNamesAreNumbered) {
     StandardList list;
-    std::vector<StandardSpec> specs;
-    for (const std::string& name : hostileNames()) specs.push_back({name});
-    for (const char* name : {"A", "a", "A", "a/b", "a:b", "A (2)"}) specs.push_back({name});
-    fillList(list, specs);
+    std::vector<StandardToMake> wanted;
+    for (const std::string& name : hostileNames()) wanted.push_back({name});
+    for (const char* name : {"A", "a", "A", "a/b", "a:b", "A (2)"}) wanted.push_back({name});
+    fillList(list, wanted);
     std::vector<int> all;
     for (int i = 0; i < list.count(); ++i) all.push_back(i);
     all.push_back(list.count());  // cannot be fetched: left out
@@ -178,9 +178,9 @@ TEST_F(FolderExportTest, TwoStandardsOfOneNameUnderEachPolicy) {
 
 TEST_F(FolderExportTest, HostileNamesWriteOnlyInsideTheFolder) {
     StandardList list;
-    std::vector<StandardSpec> specs;
-    for (const std::string& name : hostileNames()) specs.push_back({name, 1});
-    fillList(list, specs);
+    std::vector<StandardToMake> wanted;
+    for (const std::string& name : hostileNames()) wanted.push_back({name, 1});
+    fillList(list, wanted);
     std::vector<int> all;
     for (int i = 0; i < list.count(); ++i) all.push_back(i);
     for (ExportFormat format : {ExportFormat::Workbook, ExportFormat::Csv}) {
@@ -318,7 +318,7 @@ TEST(StandardFile, ChosenStandardsReadBackWithTheirRecords) {
 
     // The file counts its standards in one byte: more are refused, nothing is written.
     StandardList many;
-    fillList(many, std::vector<StandardSpec>(256, {"M", 0}));
+    fillList(many, std::vector<StandardToMake>(256, {"M", 0}));
     std::vector<int> all(256);
     for (int i = 0; i < 256; ++i) all[i] = i;
     const std::string big = temp.file("many.vkg");

@@ -10,28 +10,28 @@
 
 namespace gloss::xls::testing {
 
-struct StandardSpec {
+struct StandardToMake {
     std::string gbkName;
     int records = 2;
     float gloss60 = 50.0f;
 };
 
-// Standard i: 20° 10.25 + i, 60° spec.gloss60, 85° 80.5, tolerance 1.5,
+// Standard i: 20° 10.25 + i, 60° its gloss60, 85° 80.5, tolerance 1.5,
 // 2024-05-06 07:08:09; record k: 60° = gloss60 + 1.26 + k, 20° 11.0, 85° 79.0.
-inline void fillList(StandardList& list, const std::vector<StandardSpec>& specs) {
-    for (const StandardSpec& spec : specs) {
+inline void fillList(StandardList& list, const std::vector<StandardToMake>& wanted) {
+    for (const StandardToMake& one : wanted) {
         StandardEntry s;
-        s.name = spec.gbkName;
+        s.name = one.gbkName;
         s.gloss20 = 10.25f + float(list.count());
-        s.gloss60 = spec.gloss60;
+        s.gloss60 = one.gloss60;
         s.gloss85 = 80.5f;
         s.tolerance = 1.5f;
         s.time = std::uint32_t(toLocalSeconds(2024, 5, 6, 7, 8, 9));
         list.append(s.encode());
-        for (int k = 0; k < spec.records; ++k) {
+        for (int k = 0; k < one.records; ++k) {
             RecordEntry r;
             r.gloss20 = 11.0f;
-            r.gloss60 = spec.gloss60 + 1.26f + float(k);
+            r.gloss60 = one.gloss60 + 1.26f + float(k);
             r.gloss85 = 79.0f;
             r.time = s.time + std::uint32_t(60 * (k + 1));
             list.appendRecord(list.count() - 1, r.encode());

@@ -80,8 +80,8 @@ protected:
         context_.openFolder = [this](const QString& folder) { opened_ << folder; };
     }
 
-    void fill(const std::vector<gloss::xls::testing::StandardSpec>& specs) {
-        gloss::xls::testing::fillList(list_, specs);
+    void fill(const std::vector<gloss::xls::testing::StandardToMake>& wanted) {
+        gloss::xls::testing::fillList(list_, wanted);
     }
     std::unique_ptr<CExportSheet> makeSheet() {
         auto sheet = std::make_unique<CExportSheet>(
