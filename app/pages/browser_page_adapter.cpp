@@ -59,6 +59,8 @@ public:
                     ExportWizardContext context;
                     context.programDir = appPaths().programDir;
                     context.model = link->model();
+                    context.version = link->version();
+                    context.capacity = link->capacity();
                     context.languageIndex = languageIndex();
                     return runExportWizard(parent, list, context, *prompts);
                 });

@@ -185,10 +185,11 @@ protected:
             for (QAction* a : menu.actions()) menus.commands.emplace_back(a->data().toInt(), a->isEnabled());
             return menus.choose;
         });
-        page->setExportService([this](QWidget*, const gloss::StandardList& list) {
-            exported = &list;
-            return true;
-        });
+        if (!useWizard)
+            page->setExportService([this](QWidget*, const gloss::StandardList& list) {
+                exported = &list;
+                return true;
+            });
         QObject::connect(link.get(), &lumetra::InstrumentLink::readProgress, page,
                          [this](int r, int t) { hooks->readProgress(r, t); });
         QObject::connect(link.get(), &lumetra::InstrumentLink::readDone, page, [this] { hooks->readDone(); });
@@ -240,6 +241,7 @@ protected:
     std::unique_ptr<lumetra::BrowserPageHooks> hooks;
     lumetra::CPageBrowser* page = nullptr;
     MenuSpy menus;
+    bool useWizard = false;  // Save runs the shell's export wizard instead of recording its list
     int identified = 0;
     int measured = 0;
     std::vector<std::array<std::uint8_t, 36>> added;

@@ -158,4 +158,22 @@ TEST_F(BrowserSimTest, AFileGroupBesideTheInstrumentGroup) {
     EXPECT_EQ(page->standardsList().currentRow(), 0);
 }
 
+#ifdef LUMETRA_HAVE_EXPORT_WIZARD
+// Save goes to the export wizard the shell links in; closing it without
+// Finish saves nothing.
+TEST_F(BrowserSimTest, SaveRunsTheExportWizard) {
+    useWizard = true;
+    start(threeStandards());
+    readMemory();
+    int wizards = 0;
+    prompts.onDialog = [&](QDialog& d) {
+        ++wizards;
+        d.reject();
+        return false;
+    };
+    EXPECT_FALSE(hooks->saveFile());
+    EXPECT_EQ(wizards, 1);
+}
+#endif
+
 }  // namespace
