@@ -129,6 +129,10 @@ bool portPresent(const std::string& name) {
     const unsigned number = comNumber(name);
     if (!number)
         return false;
+    // Still the instrument's port, or still a device of the system (Wine
+    // answers no for every port here, so the first test is the one it sees).
+    if (findUsbPort() == portName(number))
+        return true;
     char target[512];
     return QueryDosDeviceA(portName(number).c_str(), target, sizeof target) != 0;
 }

@@ -17,7 +17,8 @@ std::optional<std::string> findUsbPort();
 // The ports of the serial-port map entries whose name holds "BTHMODEM" (any
 // case) after its first character, in the map's order.
 std::vector<std::string> bluetoothCandidates();
-// Whether the port still exists (it goes when the device is unplugged).
+// Whether the port still exists (it goes when the device is unplugged): it is
+// the instrument's port as findUsbPort() finds it, or a DOS device name.
 bool portPresent(const std::string& name);
 // The number a Bluetooth probe carries and its answer names: the low byte of
 // the COM number.

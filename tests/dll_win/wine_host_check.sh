@@ -46,7 +46,10 @@ run)
   rm -rf "$work"
   mkdir -p "$work"
   link=$work/tty
-  GLOSS_DEBUG=${SIM_TRACE:-1} "$glosssim" --link "$link" --no-stdin --generate 3,2 --reading 12.38,250.0,-0.57 "$@" \
+  # The simulator traces the frames it reads only where they are checked.
+  trace=()
+  [[ $scenario == upload ]] && trace=(GLOSS_DEBUG=1)
+  env "${trace[@]}" "$glosssim" --link "$link" --no-stdin --generate 3,2 --reading 12.38,250.0,-0.57 "$@" \
     >"$work/sim.out" 2>"$work/sim.log" &
   sim=$!
   trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT

@@ -11,7 +11,8 @@
  *   upload   standards with records (the simulator rejects frame 1 once) and
  *            standards without
  *   timeout  an unanswered request ends the link (the simulator drops it)
- *   arrival  no instrument at NV_Init; it appears, a device arrival links it
+ *   arrival  no instrument at NV_Init; it appears, a device arrival links it;
+ *            it goes, a device removal ends the link
  * The host plays the system's part too: it registers the instrument as USB
  * device 0483:5740 with its port (the registry SetupAPI reads) or removes it.
  *
@@ -375,6 +376,26 @@ static void scenarioArrival(const char* port) {
     CHECK(got(NV_MSG_LINK_OPENED)->how == POSTED && got(NV_MSG_LINK_OPENED)->lParam == NV_LINK_USB);
     CHECK(NV_IsLinked() == NV_LINK_USB);
     measure();
+    /* Another USB device goes: the instrument is still there. */
+    {
+        DEV_BROADCAST_DEVICEINTERFACE_W usb;
+        static const GUID usbDevices = {
+            0xa5dcbf10, 0x6530, 0x11d2, {0x90, 0x1f, 0x00, 0xc0, 0x4f, 0xb9, 0x51, 0xed}};
+        memset(&usb, 0, sizeof usb);
+        usb.dbcc_size = sizeof usb;
+        usb.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+        usb.dbcc_classguid = usbDevices;
+        SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, (LPARAM)&usb);
+        WAIT_UNTIL(0, 1500);
+        CHECK(NV_IsLinked() == NV_LINK_USB && got(NV_MSG_LINK_CLOSED)->count == 0);
+        /* The instrument is unplugged: the link ends and the connection goes. */
+        unregisterInstrument();
+        SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, (LPARAM)&usb);
+        WAIT_UNTIL(got(NV_MSG_LINK_CLOSED)->count == 1, 15000);
+        CHECK(got(NV_MSG_LINK_CLOSED)->count == 1 && got(NV_MSG_LINK_CLOSED)->how == POSTED);
+        CHECK(NV_IsLinked() == NV_LINK_NONE);
+        CHECK(NV_Test() == NV_ERR_NO_CONNECTION);
+    }
     CHECK(NV_Term() == 0);
 }
 
