@@ -13,6 +13,9 @@
  *   timeout  an unanswered request ends the link (the simulator drops it)
  *   arrival  no instrument at NV_Init; it appears, a device arrival links it;
  *            it goes, a device removal ends the link
+ *   bluetooth the Bluetooth start without and with a port in the serial-port
+ *            map (message boxes read and closed by a second thread), and
+ *            NV_DownFile's message box
  * The host plays the system's part too: it registers the instrument as USB
  * device 0483:5740 with its port (the registry SetupAPI reads) or removes it.
  *
@@ -399,6 +402,74 @@ static void scenarioArrival(const char* port) {
     CHECK(NV_Term() == 0);
 }
 
+/* ---- message boxes: a second thread reads and closes Nivora's ---------- */
+
+static char boxTexts[4][128];
+static volatile LONG boxCount, stopBoxes;
+
+static BOOL CALLBACK collectText(HWND child, LPARAM text) {
+    wchar_t className[16], part[128];
+    GetClassNameW(child, className, 16);
+    if (lstrcmpiW(className, L"Static") == 0 && GetWindowTextW(child, part, 128) > 0)
+        lstrcatW((wchar_t*)text, part);
+    return TRUE;
+}
+
+static DWORD WINAPI closeBoxes(void* unused) {
+    (void)unused;
+    while (!stopBoxes) {
+        HWND box = FindWindowW(L"#32770", L"Nivora");
+        if (box) {
+            wchar_t text[256] = L"";
+            EnumChildWindows(box, collectText, (LPARAM)text);
+            if (boxCount < 4)
+                WideCharToMultiByte(CP_UTF8, 0, text, -1, boxTexts[boxCount], sizeof boxTexts[0], NULL, NULL);
+            InterlockedIncrement(&boxCount);
+            SendMessageW(box, WM_COMMAND, IDOK, 0);
+            while (IsWindow(box)) Sleep(10);
+        }
+        Sleep(20);
+    }
+    return 0;
+}
+
+static void setBluetoothEntry(const char* port) {
+    HKEY map;
+    CHECK(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, NULL, REG_OPTION_VOLATILE,
+                          KEY_ALL_ACCESS, NULL, &map, NULL) == ERROR_SUCCESS);
+    if (port)
+        RegSetValueExA(map, "\\Device\\BthModem0", 0, REG_SZ, (const BYTE*)port, (DWORD)strlen(port) + 1);
+    else
+        RegDeleteValueA(map, "\\Device\\BthModem0");
+    RegCloseKey(map);
+}
+
+static void scenarioBluetooth(const char* port) {
+    HANDLE closer = CreateThread(NULL, 0, closeBoxes, NULL, 0, NULL);
+    /* No Bluetooth port in the serial-port map. */
+    setBluetoothEntry(NULL);
+    CHECK(NV_Init_Bth(window) == 0);
+    CHECK(boxCount == 1 && strcmp(boxTexts[0], "Not find bluetooth Device ") == 0);
+    CHECK(NV_IsLinked() == NV_LINK_NONE);
+    /* The meter's Bluetooth port: probed with its number, which it answers. */
+    setBluetoothEntry(port);
+    CHECK(NV_Init_Bth(window) == 0);
+    CHECK(boxCount == 2 && strcmp(boxTexts[1], "Bluetooth is OK !") == 0);
+    CHECK(got(NV_MSG_LINK_OPENED)->count == 1 && got(NV_MSG_LINK_OPENED)->lParam == NV_LINK_BLUETOOTH);
+    CHECK(got(NV_MSG_LINK_OPENED)->how == DIRECT);
+    CHECK(NV_IsLinked() == NV_LINK_BLUETOOTH);
+    CHECK((WNDPROC)GetWindowLongPtrW(window, GWLP_WNDPROC) == hostProcedure); /* no subclass */
+    measure();
+    /* The placeholder shows the host's text and returns once it was closed. */
+    CHECK(NV_DownFile(0, "Saved 3 standards") == 0);
+    CHECK(boxCount == 3 && strcmp(boxTexts[2], "Saved 3 standards") == 0);
+    CHECK(NV_Term() == 0);
+    setBluetoothEntry(NULL);
+    stopBoxes = 1;
+    WaitForSingleObject(closer, INFINITE);
+    CloseHandle(closer);
+}
+
 int main(int argc, char** argv) {
     const char* scenario = argc > 1 ? argv[1] : "";
     const char* port = argc > 2 ? argv[2] : "COM5";
@@ -419,6 +490,8 @@ int main(int argc, char** argv) {
         scenarioTimeout();
     else if (strcmp(scenario, "arrival") == 0)
         scenarioArrival(port);
+    else if (strcmp(scenario, "bluetooth") == 0)
+        scenarioBluetooth(port);
     else {
         printf("FAIL: unknown scenario '%s'\n", scenario);
         return 1;
