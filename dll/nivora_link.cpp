@@ -35,8 +35,16 @@ HostMessage message(unsigned number, NV_WPARAM wParam = 0, NV_LPARAM lParam = 0,
 }  // namespace
 
 Nivora& Nivora::instance() {
+#if defined(_WIN32)
+    // Never destroyed: when a process ends, Windows has ended the other
+    // threads (perhaps holding Nivora's locks) before the static destructors
+    // run. The DLL's entry point removes the window hook on an unload instead.
+    static Nivora* const nivora = new Nivora;
+    return *nivora;
+#else
     static Nivora nivora;
     return nivora;
+#endif
 }
 
 Nivora::Nivora()

@@ -52,7 +52,8 @@
  * has subclassed the window on top of it since (otherwise Nivora's procedure
  * stays and only passes messages on). NV_Init_Bth does not subclass: a
  * Bluetooth link has no timers. Messages already posted when NV_Term returns
- * are still in the window's queue. Message boxes are the system's (owned by
+ * are still in the window's queue. A host that unloads the DLL (FreeLibrary)
+ * calls NV_Term first; a process may end without it. Message boxes are the system's (owned by
  * the host window); NV_DownFile's text is in the host's ANSI code page.
  * The USB instrument is the serial port of USB device 0483:5740 (SetupAPI),
  * else the port of the serial-port map entry "\Device\USBSER000"; the

@@ -16,6 +16,7 @@
  *   bluetooth the Bluetooth start without and with a port in the serial-port
  *            map (message boxes read and closed by a second thread), and
  *            NV_DownFile's message box
+ *   exit     the process ends during a read without NV_Term (and must end)
  * The host plays the system's part too: it registers the instrument as USB
  * device 0483:5740 with its port (the registry SetupAPI reads) or removes it.
  *
@@ -241,6 +242,7 @@ static void scenarioRead(void) {
     const Received* progress = got(NV_MSG_READ_PROGRESS);
     if (!linkUsb())
         return;
+    measure(); /* answers come in order: the version answer is in */
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
     CHECK(NV_ExportData() == 0);
@@ -355,6 +357,16 @@ static void scenarioTimeout(void) {
     CHECK(NV_IsLinked() == NV_LINK_NONE);
     CHECK(NV_Term() == 0);
     CHECK(NV_Test() == NV_ERR_NO_CONNECTION);
+}
+
+/* The process ends without NV_Term while a read runs: it must still end. */
+static void scenarioExit(void) {
+    if (!linkUsb())
+        return;
+    measure(); /* answers come in order: the version answer is in */
+    CHECK(NV_ExportData() == 0);
+    WAIT_UNTIL(got(NV_MSG_READ_PROGRESS)->count >= 20, 15000);
+    CHECK(got(NV_MSG_READ_PROGRESS)->count >= 20);
 }
 
 static void scenarioArrival(const char* port) {
@@ -492,6 +504,8 @@ int main(int argc, char** argv) {
         scenarioArrival(port);
     else if (strcmp(scenario, "bluetooth") == 0)
         scenarioBluetooth(port);
+    else if (strcmp(scenario, "exit") == 0)
+        scenarioExit();
     else {
         printf("FAIL: unknown scenario '%s'\n", scenario);
         return 1;
