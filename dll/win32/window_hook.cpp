@@ -28,16 +28,6 @@ void WindowHook::setWindow(HWND window) {
     window_ = window;
 }
 
-HWND WindowHook::window() const {
-    std::lock_guard lock(mutex_);
-    return window_;
-}
-
-bool WindowHook::onWindowThread() const {
-    std::lock_guard lock(mutex_);
-    return window_ && GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId();
-}
-
 bool WindowHook::install() {
     std::lock_guard lock(mutex_);
     if (hooked_)
@@ -154,11 +144,6 @@ void WindowHook::stopTimer(int id) {
         it->second.set = false;
     }
     // Elsewhere the window timer fires once more and finds nothing to do.
-}
-
-void WindowHook::stopAllTimers() {
-    std::lock_guard lock(mutex_);
-    for (auto& [id, timer] : timers_) timer.armed = false;
 }
 
 void WindowHook::onWindowTimer(int id) {

@@ -29,8 +29,6 @@ public:
 
     // The host window from now on (no subclass yet).
     void setWindow(HWND window);
-    HWND window() const;
-    bool onWindowThread() const;
 
     // Subclasses the window (once: a second call leaves it as it is) and
     // registers it for USB device-interface notifications. False without a
@@ -45,7 +43,6 @@ public:
 
     void startTimer(int id, std::chrono::milliseconds interval, bool periodic);
     void stopTimer(int id);
-    void stopAllTimers();
 
 private:
     using Clock = std::chrono::steady_clock;
