@@ -20,11 +20,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "include/nivora.h"
 
 namespace nivora {
+
+// The host window as NV_Init names it.
+using HostWindow = NV_HostWindow;
+// A text the host handed in, as UTF-8 (the host's texts are UTF-8 here).
+inline std::string hostText(const char* text) {
+    return text ? std::string(text) : std::string();
+}
 
 struct HostMessage {
     enum class Carry { Nothing, WParamData, LParamData };
