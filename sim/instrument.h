@@ -59,6 +59,12 @@ class Instrument {
 public:
     Instrument(InstrumentConfig config, MemoryImage memory);
 
+    // Back to a new instrument with this configuration and the memory of
+    // `pristine`, of which only the blocks written since the last restart are
+    // copied back (see MemoryImage::restoreFrom): cheap enough to run per
+    // fuzzer input.
+    void restart(InstrumentConfig config, const MemoryImage& pristine);
+
     Answer handle(const InstrumentFrame& request);
     // A frame the instrument sends on its own (with any held-back answer in front).
     std::vector<std::uint8_t> notice(Notice kind);
