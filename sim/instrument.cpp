@@ -233,7 +233,7 @@ Reading Instrument::nextReading() {
     Reading r;
     if (!queued_.empty()) {
         r = queued_.front();
-        queued_.pop_front();
+        queued_.erase(queued_.begin());
     } else if (!config_.readings.empty()) {
         r = config_.readings[cycle_++ % config_.readings.size()];
     } else if (config_.randomRange) {

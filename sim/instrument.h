@@ -3,7 +3,6 @@
 // frame goes in, the bytes to send back come out. No I/O, no clock, no
 // threads; the transport owns timing (see DeliveryShape) and the terminal.
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -111,7 +110,7 @@ private:
     MemoryImage memory_;
     SeededRandom random_;
     SeededRandom garbageRandom_;
-    std::deque<Reading> queued_;
+    std::vector<Reading> queued_;  // few at a time; unlike a deque, allocates nothing until used
     std::size_t cycle_ = 0;
     UploadSession upload_;
 
