@@ -2,6 +2,7 @@
 // into the process-wide Nivora state.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "include/nivora.h"
@@ -27,11 +28,14 @@ static_assert(offsetof(NV_StandardItem, reserved1) == offsetof(gloss::StandardIt
 static_assert(offsetof(NV_StandardItem, records) == offsetof(gloss::StandardItem, records));
 static_assert(offsetof(NV_StandardItem, entry) == 4 && offsetof(NV_StandardItem, kind) == 36 &&
               offsetof(NV_StandardItem, reserved1) == 40);
-#if defined(__LP64__)
+// Pointer width, not the data model: 64-bit Windows (LLP64) lays these out as
+// 64-bit Linux does.
+#if UINTPTR_MAX > 0xFFFFFFFFu
 static_assert(offsetof(NV_PointerArray, elements) == 8 && offsetof(NV_PointerArray, count) == 16 &&
               sizeof(NV_PointerArray) == 24);
 static_assert(offsetof(NV_StandardItem, records) == 144 && sizeof(NV_StandardItem) == 152);
 #else
+// What 32-bit hosts (the existing Windows programs) pass and receive.
 static_assert(offsetof(NV_PointerArray, elements) == 4 && offsetof(NV_PointerArray, count) == 8 &&
               sizeof(NV_PointerArray) == 12);
 static_assert(offsetof(NV_StandardItem, records) == 140 && sizeof(NV_StandardItem) == 144);
@@ -61,25 +65,34 @@ extern "C" {
 
 // ---- link lifecycle ----
 
-NV_API int NV_Init(const NV_HostWindow* window) {
+#if defined(_WIN32)
+NV_API int NV_CALL NV_Init(HWND window) {
     return Nivora::instance().init(window);
 }
-NV_API int NV_Init_Bth(const NV_HostWindow* window) {
+NV_API int NV_CALL NV_Init_Bth(HWND window) {
     return Nivora::instance().initBluetooth(window);
 }
-NV_API int NV_IsLinked(void) {
+#else
+NV_API int NV_CALL NV_Init(const NV_HostWindow* window) {
+    return Nivora::instance().init(window ? *window : NV_HostWindow{});
+}
+NV_API int NV_CALL NV_Init_Bth(const NV_HostWindow* window) {
+    return Nivora::instance().initBluetooth(window ? *window : NV_HostWindow{});
+}
+#endif
+NV_API int NV_CALL NV_IsLinked(void) {
     return Nivora::instance().linkState();
 }
-NV_API int NV_Button_False(void) {
+NV_API int NV_CALL NV_Button_False(void) {
     return Nivora::instance().linkState();
 }
-NV_API int NV_Term(void) {
+NV_API int NV_CALL NV_Term(void) {
     return Nivora::instance().term();
 }
 
 // ---- measurement and instrument calls ----
 
-NV_API int NV_GetNumber(void) {
+NV_API int NV_CALL NV_GetNumber(void) {
     const int r = Nivora::instance().request([](LinkCore& core) {
         core.requestIdentification();
         return 0;
@@ -87,32 +100,32 @@ NV_API int NV_GetNumber(void) {
     return r == -2 ? -2 : -1;  // -1 also after sending: the answer message tells
 }
 
-NV_API int NV_Test(void) {
+NV_API int NV_CALL NV_Test(void) {
     return Nivora::instance().request([](LinkCore& core) {
         core.requestMeasurement();
         return 1;
     });
 }
 
-NV_API int NV_Calibration(void) {
+NV_API int NV_CALL NV_Calibration(void) {
     return Nivora::instance().request([](LinkCore& core) {
         core.requestCalibration();
         return 0;
     });
 }
 
-NV_API int NV_GetMaxvSTD_RCD(int) {
+NV_API int NV_CALL NV_GetMaxvSTD_RCD(int) {
     return Nivora::instance().request([](LinkCore& core) {
         core.requestCapacity();
         return 0;
     });
 }
 
-NV_API int nv_getmaxv8(void) {
+NV_API int NV_CALL nv_getmaxv8(void) {
     return NV_GetMaxvSTD_RCD(0);
 }
 
-NV_API int NV_Max_Stand_Record(int, int* maxStandards, int* maxRecords) {
+NV_API int NV_CALL NV_Max_Stand_Record(int, int* maxStandards, int* maxRecords) {
     const gloss::Capacity c = Nivora::instance().withEngine([](LinkCore& core) { return core.capacity(); });
     if (maxStandards)
         *maxStandards = int(c.standards);
@@ -121,7 +134,7 @@ NV_API int NV_Max_Stand_Record(int, int* maxStandards, int* maxRecords) {
     return 0;
 }
 
-NV_API int NV_Edition(int, char* buffer) {
+NV_API int NV_CALL NV_Edition(int, char* buffer) {
     if (!buffer)
         return NV_ERR_ARGUMENT;
     Nivora::instance().withEngine([&](LinkCore& core) {
@@ -134,11 +147,11 @@ NV_API int NV_Edition(int, char* buffer) {
     return 0;
 }
 
-NV_API int NV_Model(void) {
+NV_API int NV_CALL NV_Model(void) {
     return Nivora::instance().vk300Visible() ? 1 : 0;
 }
 
-NV_API int NV_GetModel(int, char* buffer, int length) {
+NV_API int NV_CALL NV_GetModel(int, char* buffer, int length) {
     if (!buffer)
         return -1;
     static const char kModel[] = "VKG-300";
@@ -150,7 +163,7 @@ NV_API int NV_GetModel(int, char* buffer, int length) {
 
 // ---- data transfer calls ----
 
-NV_API int NV_NewStand(const void* entry) {
+NV_API int NV_CALL NV_NewStand(const void* entry) {
     if (!entry)
         return NV_ERR_ARGUMENT;
     return Nivora::instance().request([&](LinkCore& core) {
@@ -159,57 +172,57 @@ NV_API int NV_NewStand(const void* entry) {
     });
 }
 
-NV_API int NV_ExportData(void) {
+NV_API int NV_CALL NV_ExportData(void) {
     return Nivora::instance().request([](LinkCore& core) { return core.startMemoryRead(); });
 }
 
-NV_API int NV_ImportData(const NV_PointerArray* list) {
+NV_API int NV_CALL NV_ImportData(const NV_PointerArray* list) {
     return Nivora::instance().request(
         [&](LinkCore& core) { return core.startStandardsUpload(engineList(list), 0); });
 }
 
-NV_API int NV_ImRortData(const NV_PointerArray* list) {
+NV_API int NV_CALL NV_ImRortData(const NV_PointerArray* list) {
     return Nivora::instance().request(
         [&](LinkCore& core) { return core.startStandardsUpload(engineList(list), 1); });
 }
 
-NV_API int NV_ImportData1(const NV_PointerArray* list) {
+NV_API int NV_CALL NV_ImportData1(const NV_PointerArray* list) {
     return Nivora::instance().request(
         [&](LinkCore& core) { return core.startRecordsUpload(engineList(list)); });
 }
 
-NV_API int NV_EnderDow(void) {
+NV_API int NV_CALL NV_EnderDow(void) {
     return Nivora::instance().request([](LinkCore& core) {
         core.endStandardsUpload();
         return 0;
     });
 }
 
-NV_API int NV_EnderDow1(void) {
+NV_API int NV_CALL NV_EnderDow1(void) {
     return Nivora::instance().request([](LinkCore& core) {
         core.endRecordsUpload();
         return 0;
     });
 }
 
-NV_API int NV_Download(void) {
+NV_API int NV_CALL NV_Download(void) {
     return Nivora::instance().withEngine([](LinkCore& core) { return core.standardsUploadActive() ? 1 : 0; });
 }
 
-NV_API int NV_Download1(void) {
+NV_API int NV_CALL NV_Download1(void) {
     return Nivora::instance().withEngine([](LinkCore& core) { return core.recordsUploadActive() ? 1 : 0; });
 }
 
 // ---- the list of standards ----
 
-NV_API int NV_GetStandCount(int, int* count) {
+NV_API int NV_CALL NV_GetStandCount(int, int* count) {
     const int n = Nivora::instance().withEngine([](LinkCore& core) { return core.standards().count(); });
     if (count)
         *count = n;
     return 0;
 }
 
-NV_API int NV_GetStand(int, int index, NV_StandardItem** item) {
+NV_API int NV_CALL NV_GetStand(int, int index, NV_StandardItem** item) {
     return Nivora::instance().withEngine([&](LinkCore& core) {
         const gloss::StandardItem* found = nullptr;
         const int r = core.standards().getStand(index, &found);
@@ -219,7 +232,7 @@ NV_API int NV_GetStand(int, int index, NV_StandardItem** item) {
     });
 }
 
-NV_API int NV_GetRecordCount(int, int index, int* count) {
+NV_API int NV_CALL NV_GetRecordCount(int, int index, int* count) {
     return Nivora::instance().withEngine([&](LinkCore& core) {
         int n = 0;
         const int r = core.standards().getRecordCount(index, &n);
@@ -229,7 +242,7 @@ NV_API int NV_GetRecordCount(int, int index, int* count) {
     });
 }
 
-NV_API int NV_GetRecord(int, int standard, int record, NV_RecordEntry** entry) {
+NV_API int NV_CALL NV_GetRecord(int, int standard, int record, NV_RecordEntry** entry) {
     return Nivora::instance().withEngine([&](LinkCore& core) {
         const std::uint8_t* found = nullptr;
         const int r = core.standards().getRecord(standard, record, &found);
@@ -239,54 +252,57 @@ NV_API int NV_GetRecord(int, int standard, int record, NV_RecordEntry** entry) {
     });
 }
 
-NV_API int NV_DeleteStd(int, int index) {
+NV_API int NV_CALL NV_DeleteStd(int, int index) {
     return Nivora::instance().withEngine(
         [&](LinkCore& core) { return core.standards().deleteStandard(index); });
 }
 
-NV_API int NV_DeleteRecord(int, int standard, int record) {
+NV_API int NV_CALL NV_DeleteRecord(int, int standard, int record) {
     return Nivora::instance().withEngine(
         [&](LinkCore& core) { return core.standards().deleteRecord(standard, record); });
 }
 
 // ---- placeholders ----
 
-NV_API int NV_OpenVKG(void) {
+NV_API int NV_CALL NV_OpenVKG(void) {
     return 1;
 }
 
-NV_API int NV_DownFile(int, const char* text) {
-    Nivora::instance().messageBox(text ? text : "");
+NV_API int NV_CALL NV_DownFile(int, const char* text) {
+    Nivora::instance().messageBox(nivora::hostText(text).c_str());
     return 0;
 }
 
-// ---- additions ----
+// ---- additions (the Linux library only; nivora.dll exports the 31 calls) ----
+#if !defined(_WIN32)
 
-NV_API int NV_SetPortName(const char* name) {
+NV_API int NV_CALL NV_SetPortName(const char* name) {
     Nivora::instance().setPortName(name ? name : "");
     return 0;
 }
 
-NV_API int NV_SetBluetoothPorts(const char* names) {
+NV_API int NV_CALL NV_SetBluetoothPorts(const char* names) {
     Nivora::instance().setBluetoothPorts(names ? names : "");
     return 0;
 }
 
-NV_API int NV_StartRerequestTimer(int intervalMs) {
+NV_API int NV_CALL NV_StartRerequestTimer(int intervalMs) {
     if (intervalMs <= 0)
         return NV_ERR_ARGUMENT;
     Nivora::instance().startRerequest(intervalMs);
     return 0;
 }
 
-NV_API int NV_StopRerequestTimer(void) {
+NV_API int NV_CALL NV_StopRerequestTimer(void) {
     Nivora::instance().stopRerequest();
     return 0;
 }
 
-NV_API int NV_SetAnswerTimeout(int milliseconds) {
+NV_API int NV_CALL NV_SetAnswerTimeout(int milliseconds) {
     Nivora::instance().setAnswerTimeout(milliseconds);
     return 0;
 }
+
+#endif  // !_WIN32
 
 }  // extern "C"

@@ -35,8 +35,16 @@ HostMessage message(unsigned number, NV_WPARAM wParam = 0, NV_LPARAM lParam = 0,
 }  // namespace
 
 Nivora& Nivora::instance() {
+#if defined(_WIN32)
+    // Never destroyed: when a process ends, Windows has ended the other
+    // threads (perhaps holding Nivora's locks) before the static destructors
+    // run. The DLL's entry point removes the window hook on an unload instead.
+    static Nivora* const nivora = new Nivora;
+    return *nivora;
+#else
     static Nivora nivora;
     return nivora;
+#endif
 }
 
 Nivora::Nivora()
@@ -302,9 +310,9 @@ int Nivora::linkState() {
     return core_.linkState();
 }
 
-int Nivora::init(const NV_HostWindow* window) {
+int Nivora::init(const HostWindow& window) {
     reapRetired();
-    delivery_.start(window ? *window : NV_HostWindow{});
+    delivery_.start(window);
     std::string port;
     std::unique_ptr<SerialConnection> dropped;
     {
@@ -345,9 +353,9 @@ int Nivora::init(const NV_HostWindow* window) {
     return 0;
 }
 
-int Nivora::initBluetooth(const NV_HostWindow* window) {
+int Nivora::initBluetooth(const HostWindow& window) {
     reapRetired();
-    delivery_.start(window ? *window : NV_HostWindow{});
+    delivery_.start(window);
     std::unique_ptr<SerialConnection> earlier;
     std::vector<std::string> candidates;
     {
@@ -368,7 +376,7 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
             continue;
         found = true;
         std::lock_guard lock(engine_);
-        const gloss::InstrumentFrame frame = gloss::probeFrame(std::uint8_t(k + 1));
+        const gloss::InstrumentFrame frame = gloss::probeFrame(probeNumber(candidates[k], k));
         gloss::debugFrame(">>", frame.bytes);
         probe->write(frame);
         probes_.push_back(std::move(probe));
@@ -401,7 +409,9 @@ int Nivora::initBluetooth(const NV_HostWindow* window) {
     }
     messageBox("Bluetooth is OK !");
     pause(1000);
-    const std::size_t index = std::size_t(answer) - 1;
+    // The answer names the probe number of the port to link on.
+    std::size_t index = 0;
+    while (index < candidates.size() && probeNumber(candidates[index], index) != answer) ++index;
     if (index >= candidates.size() || !openMain(candidates[index], gloss::LINK_BLUETOOTH)) {
         messageBox("Bluetooth open faild ");
         return 0;

@@ -9,9 +9,11 @@
 // - one reader thread per open connection (and per Bluetooth probe) turns
 //   bytes into frames and hands each frame to the engine;
 // - the delivery thread calls the host's window procedure and runs the
-//   timers 200, 201, 202 and 888;
+//   timers 200, 201, 202 and 888 (on Windows: the host window's own thread,
+//   through SendMessage/PostMessage and the subclassed window procedure);
 // - the device monitor thread only restarts timers 200 and 201 (a reader
-//   whose port hangs up restarts timer 201 as well).
+//   whose port hangs up restarts timer 201 as well; on Windows the device
+//   changes arrive at the subclassed window procedure).
 // `engine_` guards the engine and every connection pointer below. Whoever
 // holds it may write frames, post messages and arm timers, but never waits
 // for the host with it held. A sent message is delivered where the engine
@@ -52,8 +54,8 @@ public:
     Nivora();
     ~Nivora() override;
 
-    int init(const NV_HostWindow* window);
-    int initBluetooth(const NV_HostWindow* window);
+    int init(const HostWindow& window);
+    int initBluetooth(const HostWindow& window);
     int term();
     int linkState();
 

@@ -107,24 +107,66 @@ std::size_t leastCellSize(std::uint16_t type) {
     }
 }
 
-void putCell(Sheet& sheet, Cell cell) {
-    const std::uint32_t row = u16(cell.record.data.data());
-    const std::uint16_t column = u16(cell.record.data.data() + 2);
-    if (column >= kMaxColumns)
-        return;
-    sheet.rows[row].cells[column] = std::move(cell);
+// The entry with that key; the last one, or a new one after it, is found
+// without a search (rows and cells mostly come in ascending order).
+template <typename Map>
+typename Map::mapped_type& entryFor(Map& map, typename Map::key_type key) {
+    if (map.empty() || map.rbegin()->first < key)
+        return map.try_emplace(map.end(), key)->second;
+    if (map.rbegin()->first == key)
+        return map.rbegin()->second;
+    return map[key];
 }
 
+// The rows of a cell table as they are read: a block's ROW records, then its
+// cells row by row, rows in ascending order. The row wanted is nearly always
+// the one used last or the next, so no tree of thousands of rows is searched.
+class CellTableRows {
+public:
+    explicit CellTableRows(Sheet& sheet) : rows_(sheet.rows), last_(rows_.end()) {}
+
+    Row& at(std::uint32_t row) {
+        if (last_ != rows_.end()) {
+            if (last_->first == row)
+                return last_->second;
+            if (auto next = std::next(last_); next != rows_.end() && next->first == row) {
+                last_ = next;
+                return last_->second;
+            }
+        }
+        last_ = rows_.empty() || rows_.rbegin()->first < row ? rows_.try_emplace(rows_.end(), row)
+                                                             : rows_.try_emplace(row).first;
+        return last_->second;
+    }
+
+    // The cell put, or null when its column lies outside the sheet.
+    Cell* put(Cell cell) {
+        const std::uint32_t row = u16(cell.record.data.data());
+        const std::uint16_t column = u16(cell.record.data.data() + 2);
+        if (column >= kMaxColumns)
+            return nullptr;
+        Cell& placed = entryFor(at(row).cells, column);
+        placed = std::move(cell);
+        return &placed;
+    }
+
+private:
+    std::map<std::uint32_t, Row>& rows_;
+    std::map<std::uint32_t, Row>::iterator last_;
+};
+
 // Splits MULRK and MULBLANK into one record per cell; other cells stay whole.
-void addCellRecord(Sheet& sheet, const RawRecord& r) {
+// The cell put last, or null.
+Cell* addCellRecord(CellTableRows& rows, const RawRecord& r) {
     const auto& d = r.data;
     if (r.type == rec::kMulRk || r.type == rec::kMulBlank) {
         const std::size_t each = r.type == rec::kMulRk ? 6 : 2;
         if (d.size() < 6)
-            return;
+            return nullptr;
         const std::uint16_t row = u16(d.data());
         const std::uint16_t first = u16(d.data() + 2);
         const std::size_t count = (d.size() - 6) / each;
+        Cell* last = nullptr;
         for (std::size_t k = 0; k < count; ++k) {
             Cell cell;
             cell.record.type = r.type == rec::kMulRk ? rec::kRk : rec::kBlank;
@@ -132,36 +174,29 @@ void addCellRecord(Sheet& sheet, const RawRecord& r) {
             w.u16(row);
             w.u16(std::uint32_t(first + k));
             w.bytes(d.data() + 4 + each * k, each);
-            putCell(sheet, std::move(cell));
+            last = rows.put(std::move(cell));
         }
-        return;
+        return last;
     }
     if (d.size() < leastCellSize(r.type))
-        return;
-    putCell(sheet, Cell{toRecord(r), {}});
+        return nullptr;
+    return rows.put(Cell{toRecord(r), {}});
 }
 
 void parseWorksheet(Sheet& sheet, RecordCursor& in) {
     enum { Head, Cells, Tail } part = Head;
+    CellTableRows rows(sheet);
     Cell* lastFormula = nullptr;
     int depth = 1;  // BOF already read; embedded charts nest BOF/EOF pairs
     while (auto r = in.next()) {
         if (part != Tail && isCellTableRecord(r->type) && depth == 1) {
             part = Cells;
             if (isCellRecord(r->type)) {
-                addCellRecord(sheet, *r);
-                lastFormula = nullptr;
-                if (r->type == rec::kFormula && r->data.size() >= 4) {
-                    auto row = sheet.rows.find(u16(r->data.data()));
-                    if (row != sheet.rows.end()) {
-                        auto cell = row->second.cells.find(u16(r->data.data() + 2));
-                        if (cell != row->second.cells.end())
-                            lastFormula = &cell->second;
-                    }
-                }
+                Cell* cell = addCellRecord(rows, *r);
+                lastFormula = r->type == rec::kFormula ? cell : nullptr;
             } else if (r->type == rec::kRow) {
                 if (r->data.size() >= 16)
-                    sheet.rows[u16(r->data.data())].rowRecord = Bytes(r->data.begin(), r->data.end());
+                    rows.at(u16(r->data.data())).rowRecord = Bytes(r->data.begin(), r->data.end());
             } else if (r->type != rec::kDbCell && lastFormula != nullptr) {
                 lastFormula->attached.push_back(toRecord(*r));
             }
@@ -319,6 +354,7 @@ std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, st
         } else
             parseOtherSheet(sheet, sheetIn);
     }
+    book.indexRows();
     return book;
 }
 
@@ -326,7 +362,39 @@ Workbook Workbook::assemble(std::vector<Record> globals, std::vector<Sheet> shee
     Workbook book;
     book.globals_ = std::move(globals);
     book.sheets_ = std::move(sheets);
+    book.indexRows();
     return book;
+}
+
+Workbook::Workbook(const Workbook& other)
+    : globals_(other.globals_), sst_(other.sst_), sstIndex_(other.sstIndex_), sheets_(other.sheets_) {
+    indexRows();  // the copy's own rows
+}
+
+Workbook& Workbook::operator=(const Workbook& other) {
+    if (this != &other)
+        *this = Workbook(other);
+    return *this;
+}
+
+void Workbook::indexRows() {
+    rowIndex_.assign(sheets_.size(), {});
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        const auto& rows = sheets_[i].rows;
+        if (rows.empty())
+            continue;
+        auto& index = rowIndex_[i];
+        index.assign(std::min<std::size_t>(rows.rbegin()->first, kMaxRows - 1) + 1, nullptr);
+        for (const auto& [number, row] : rows) {
+            if (number < index.size())
+                index[number] = &row;
+        }
+    }
+}
+
+const Row* Workbook::findRow(int sheet, std::uint32_t row) const {
+    const auto& index = rowIndex_[std::size_t(sheet)];
+    return row < index.size() ? index[row] : nullptr;
 }
 
 int Workbook::findSheet(std::string_view utf8Name) const {
@@ -341,12 +409,11 @@ int Workbook::findSheet(std::string_view utf8Name) const {
 std::optional<std::string> Workbook::cellText(int sheetIndex, std::uint32_t row, std::uint32_t column) const {
     if (sheetIndex < 0 || sheetIndex >= sheetCount())
         return std::nullopt;
-    const Sheet& sheet = sheets_[std::size_t(sheetIndex)];
-    const auto r = sheet.rows.find(row);
-    if (r == sheet.rows.end() || column >= kMaxColumns)
+    const Row* r = findRow(sheetIndex, row);
+    if (r == nullptr || column >= kMaxColumns)
         return std::nullopt;
-    const auto c = r->second.cells.find(std::uint16_t(column));
-    if (c == r->second.cells.end())
+    const auto c = r->cells.find(std::uint16_t(column));
+    if (c == r->cells.end())
         return std::nullopt;
     const Record& record = c->second.record;
     const auto& d = record.data;
@@ -396,11 +463,12 @@ std::optional<std::string> Workbook::cellText(int sheetIndex, std::uint32_t row,
     }
 }
 
-std::uint16_t Workbook::formatFor(const Sheet& sheet, std::uint32_t row, std::uint32_t column) const {
-    if (const auto r = sheet.rows.find(row); r != sheet.rows.end()) {
-        if (const auto c = r->second.cells.find(std::uint16_t(column)); c != r->second.cells.end())
+std::uint16_t Workbook::formatFor(int sheetIndex, std::uint32_t row, std::uint32_t column) const {
+    const Sheet& sheet = sheets_[std::size_t(sheetIndex)];
+    if (const Row* r = findRow(sheetIndex, row)) {
+        if (const auto c = r->cells.find(std::uint16_t(column)); c != r->cells.end())
             return u16(c->second.record.data.data() + 4);
-        if (const auto& rowRecord = r->second.rowRecord) {
+        if (const auto& rowRecord = r->rowRecord) {
             const std::uint32_t flags = u32(rowRecord->data() + 12);
             if (flags & 0x80)
                 return std::uint16_t(flags >> 16 & 0x0FFF);
@@ -437,7 +505,7 @@ bool Workbook::setCellText(int sheetIndex, std::uint32_t row, std::uint32_t colu
     std::u16string text = utf16FromUtf8(utf8);
     if (text.size() > 32767)
         text.resize(32767);  // the most characters a cell holds
-    const std::uint16_t xf = formatFor(sheet, row, column);
+    const std::uint16_t xf = formatFor(sheetIndex, row, column);
     const std::uint32_t index = internString(text);
     Cell cell;
     cell.record.type = rec::kLabelSst;
@@ -446,7 +514,12 @@ bool Workbook::setCellText(int sheetIndex, std::uint32_t row, std::uint32_t colu
     w.u16(column);
     w.u16(xf);
     w.u32(index);
-    sheet.rows[row].cells[std::uint16_t(column)] = std::move(cell);
+    Row& target = entryFor(sheet.rows, row);
+    entryFor(target.cells, std::uint16_t(column)) = std::move(cell);
+    auto& rowsByNumber = rowIndex_[std::size_t(sheetIndex)];
+    if (rowsByNumber.size() <= row)
+        rowsByNumber.resize(row + 1, nullptr);
+    rowsByNumber[row] = &target;
     return true;
 }
 
@@ -559,14 +632,32 @@ void writeCellTableSheet(Bytes& out, const Sheet& sheet) {
 }  // namespace
 
 Bytes Workbook::serialize() const {
-    Bytes out;
-    ByteWriter w(out);
+    // The stream's size, about: growing it step by step would copy it again
+    // and again into fresh memory, which costs more per row the larger it is.
+    std::size_t size = 64;
+    auto addRecords = [&size](const std::vector<Record>& records) {
+        for (const Record& r : records) size += 4 + r.data.size();
+    };
+    addRecords(globals_);
+    for (const SharedString& s : sst_) size += 5 + 2 * s.text.size() + s.runs.size();
+    size += size / kMaxRecordData * 5 + 8 * (sst_.size() / 8 + 2);  // CONTINUE headers, EXTSST
     std::uint32_t references = 0;
     for (const Sheet& sheet : sheets_) {
+        addRecords(sheet.head);
+        addRecords(sheet.tail);
+        size += 40 + sheet.rows.size() / 32 * 12;  // INDEX, DIMENSIONS, DBCELL
         for (const auto& [index, row] : sheet.rows) {
-            for (const auto& [column, cell] : row.cells) references += cell.record.type == rec::kLabelSst;
+            size += 22;  // ROW, its DBCELL offset
+            for (const auto& [column, cell] : row.cells) {
+                references += cell.record.type == rec::kLabelSst;
+                size += 4 + cell.record.data.size();
+                addRecords(cell.attached);
+            }
         }
     }
+    Bytes out;
+    out.reserve(size);
+    ByteWriter w(out);
     std::vector<std::size_t> boundSheetAt;
     for (const Record& r : globals_) {
         if (r.type == rec::kSst) {

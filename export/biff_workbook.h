@@ -96,6 +96,12 @@ struct Sheet {
 
 class Workbook {
 public:
+    Workbook() = default;
+    Workbook(const Workbook& other);
+    Workbook& operator=(const Workbook& other);
+    Workbook(Workbook&&) noexcept = default;
+    Workbook& operator=(Workbook&&) noexcept = default;
+
     // Parses a Workbook stream; nullopt with the reason in error otherwise.
     static std::optional<Workbook> parse(std::span<const std::uint8_t> stream, std::string& error);
 
@@ -124,14 +130,20 @@ public:
     const std::vector<SharedString>& sharedStrings() const { return sst_; }
 
 private:
-    std::uint16_t formatFor(const Sheet& sheet, std::uint32_t row, std::uint32_t column) const;
+    std::uint16_t formatFor(int sheet, std::uint32_t row, std::uint32_t column) const;
     std::uint32_t internString(const std::u16string& text);
+    void indexRows();
+    const Row* findRow(int sheet, std::uint32_t row) const;
 
     std::vector<Record>
         globals_;  // BOUNDSHEET records stand for the sheets; one empty SST stands for SST+EXTSST
     std::vector<SharedString> sst_;
     std::unordered_map<std::u16string, std::uint32_t> sstIndex_;  // filled on the first write
     std::vector<Sheet> sheets_;
+    // Per sheet, its rows by number (a map's nodes stay where they are, also
+    // when the map is moved): a row is found without walking a tree of ten
+    // thousand nodes scattered over memory. Kept up to date by setCellText.
+    std::vector<std::vector<const Row*>> rowIndex_;
 };
 
 }  // namespace gloss::xls

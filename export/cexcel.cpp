@@ -34,14 +34,14 @@ int CExcel::open() {
         fail("The file name does not end in \".xls\".", false);
         return 0;
     }
-    const ReadFileResult file = readWholeFile(path_, kMaxCompoundFileBytes);
+    ReadFileResult file = readWholeFile(path_, kMaxCompoundFileBytes);
     if (file.error) {
         fail(*file.error == ReadFileError::TooLarge ? "The workbook " + path_ + " is too large to open."
                                                     : "The workbook " + path_ + " cannot be opened.",
              true);
         return 0;
     }
-    return load(file.bytes);
+    return load(std::move(file.bytes));
 }
 
 int CExcel::openFrom(std::span<const std::uint8_t> fileBytes) {
@@ -49,10 +49,10 @@ int CExcel::openFrom(std::span<const std::uint8_t> fileBytes) {
         fail("The file name does not end in \".xls\".", false);
         return 0;
     }
-    return load(fileBytes);
+    return load(std::vector<std::uint8_t>(fileBytes.begin(), fileBytes.end()));
 }
 
-int CExcel::load(std::span<const std::uint8_t> fileBytes) {
+int CExcel::load(std::vector<std::uint8_t> fileBytes) {
     close();
     std::string error;
     auto stream = readWorkbookStream(fileBytes, error);
@@ -65,7 +65,7 @@ int CExcel::load(std::span<const std::uint8_t> fileBytes) {
         fail(error, true);
         return 0;
     }
-    file_.assign(fileBytes.begin(), fileBytes.end());
+    file_ = std::move(fileBytes);
     const int data = book_->findSheet(sheetName_);
     const int second = book_->findSheet("Sheet2");
     for (const auto& [index, name] :

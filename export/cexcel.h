@@ -53,7 +53,7 @@ public:
     const std::string& lastError() const { return error_; }
 
 private:
-    int load(std::span<const std::uint8_t> fileBytes);
+    int load(std::vector<std::uint8_t> fileBytes);
     void fail(const std::string& text, bool show);
 
     std::string path_;

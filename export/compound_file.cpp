@@ -56,8 +56,17 @@ bool readAll(GsfInput* input, std::vector<std::uint8_t>& out) {
     const gsf_off_t size = gsf_input_size(input);
     if (size < 0 || std::uint64_t(size) > kMaxCompoundFileBytes)
         return false;
-    out.resize(std::size_t(size));
-    return size == 0 || gsf_input_read(input, std::size_t(size), out.data()) != nullptr;
+    if (size == 0) {
+        out.clear();
+        return true;
+    }
+    // Without a buffer libgsf hands out its own (the file's bytes themselves
+    // when the stream's blocks lie in order): one copy, nothing zero-filled.
+    const guint8* data = gsf_input_read(input, std::size_t(size), nullptr);
+    if (data == nullptr)
+        return false;
+    out.assign(data, data + size);
+    return true;
 }
 
 bool writeStream(GsfOutfile* parent, const char* name, std::span<const std::uint8_t> bytes) {

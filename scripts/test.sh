@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds the whole suite and runs every test: the normal
-# build (Qt included), the whole suite again under AddressSanitizer +
+# build (Qt included; it also cross-builds nivora.dll with mingw-w64 and runs
+# the Windows tests, label "windows", under Wine), the whole suite again under AddressSanitizer +
 # UndefinedBehaviorSanitizer with leak checking, the Debian packages (built,
 # checked, installed, run and purged), the Nivora tests under ThreadSanitizer,
 # and each fuzz target for a bounded time.

@@ -46,6 +46,12 @@ Instrument::Instrument(InstrumentConfig config, MemoryImage memory)
       random_(config_.seed),
       garbageRandom_(config_.seed ^ 0x5EED5EED5EEDull) {}
 
+void Instrument::restart(InstrumentConfig config, const MemoryImage& pristine) {
+    MemoryImage memory = std::move(memory_);
+    memory.restoreFrom(pristine);
+    *this = Instrument(std::move(config), std::move(memory));
+}
+
 void Instrument::setReadings(std::vector<Reading> readings) {
     config_.readings = std::move(readings);
     config_.randomRange.reset();
@@ -227,7 +233,7 @@ Reading Instrument::nextReading() {
     Reading r;
     if (!queued_.empty()) {
         r = queued_.front();
-        queued_.pop_front();
+        queued_.erase(queued_.begin());
     } else if (!config_.readings.empty()) {
         r = config_.readings[cycle_++ % config_.readings.size()];
     } else if (config_.randomRange) {

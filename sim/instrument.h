@@ -3,7 +3,6 @@
 // frame goes in, the bytes to send back come out. No I/O, no clock, no
 // threads; the transport owns timing (see DeliveryShape) and the terminal.
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,6 +58,12 @@ class Instrument {
 public:
     Instrument(InstrumentConfig config, MemoryImage memory);
 
+    // Back to a new instrument with this configuration and the memory of
+    // `pristine`, of which only the blocks written since the last restart are
+    // copied back (see MemoryImage::restoreFrom): cheap enough to run per
+    // fuzzer input.
+    void restart(InstrumentConfig config, const MemoryImage& pristine);
+
     Answer handle(const InstrumentFrame& request);
     // A frame the instrument sends on its own (with any held-back answer in front).
     std::vector<std::uint8_t> notice(Notice kind);
@@ -105,7 +110,7 @@ private:
     MemoryImage memory_;
     SeededRandom random_;
     SeededRandom garbageRandom_;
-    std::deque<Reading> queued_;
+    std::vector<Reading> queued_;  // few at a time; unlike a deque, allocates nothing until used
     std::size_t cycle_ = 0;
     UploadSession upload_;
 

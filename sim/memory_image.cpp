@@ -11,6 +11,11 @@ namespace gloss::sim {
 
 namespace {
 
+bool sameLayout(const Geometry& a, const Geometry& b) {
+    return a.generation == b.generation && a.standardSlots == b.standardSlots && a.blockSize == b.blockSize &&
+           a.entrySize == b.entrySize && a.recordSlots == b.recordSlots && a.imageSize == b.imageSize;
+}
+
 float tenth(double value) {
     return float(std::round(value * 10.0) / 10.0);
 }
@@ -32,7 +37,30 @@ std::string generatedStandardName(std::uint32_t slot) {
 }
 
 MemoryImage::MemoryImage(const Geometry& geometry)
-    : geometry_(geometry), bytes_(std::size_t(geometry.imageSize), 0) {}
+    : geometry_(geometry), bytes_(std::size_t(geometry.imageSize), 0), slotTouched_(geometry.standardSlots) {}
+
+void MemoryImage::touch(std::uint32_t slot) {
+    if (allTouched_ || slotTouched_[slot])
+        return;
+    slotTouched_[slot] = true;
+    touchedSlots_.push_back(slot);
+}
+
+void MemoryImage::restoreFrom(const MemoryImage& pristine) {
+    if (allTouched_ || !sameLayout(geometry_, pristine.geometry_)) {
+        geometry_ = pristine.geometry_;
+        bytes_ = pristine.bytes_;
+        slotTouched_.assign(geometry_.standardSlots, false);
+    } else {
+        for (const std::uint32_t slot : touchedSlots_) {
+            const auto start = std::ptrdiff_t(geometry_.standardOffset(slot));
+            std::copy_n(pristine.bytes_.begin() + start, geometry_.blockSize, bytes_.begin() + start);
+            slotTouched_[slot] = false;
+        }
+    }
+    touchedSlots_.clear();
+    allTouched_ = false;
+}
 
 bool MemoryImage::block(std::uint32_t index, std::uint8_t out[32]) const {
     const std::size_t offset = std::size_t(index) * kBlockBytes;
@@ -75,6 +103,7 @@ std::uint32_t MemoryImage::standardCount() const {
 bool MemoryImage::storeStandard(std::uint32_t slot, std::span<const std::uint8_t> entry) {
     if (slot >= geometry_.standardSlots)
         return false;
+    touch(slot);
     const auto start = std::size_t(geometry_.standardOffset(slot));
     std::fill_n(bytes_.begin() + start, geometry_.blockSize, 0);
     std::copy_n(entry.begin(), std::min(entry.size(), geometry_.entrySize), bytes_.begin() + start);
@@ -84,6 +113,7 @@ bool MemoryImage::storeStandard(std::uint32_t slot, std::span<const std::uint8_t
 bool MemoryImage::storeRecord(std::uint32_t slot, std::uint32_t m, std::span<const std::uint8_t> entry) {
     if (slot >= geometry_.standardSlots || m >= geometry_.recordSlots)
         return false;
+    touch(slot);
     const auto start = std::size_t(geometry_.recordOffset(slot, m));
     std::fill_n(bytes_.begin() + start, geometry_.entrySize, 0);
     std::copy_n(entry.begin(), std::min(entry.size(), geometry_.entrySize), bytes_.begin() + start);
@@ -91,6 +121,7 @@ bool MemoryImage::storeRecord(std::uint32_t slot, std::uint32_t m, std::span<con
 }
 
 void MemoryImage::clear() {
+    touchAll();
     std::fill(bytes_.begin(), bytes_.end(), 0);
 }
 

@@ -46,13 +46,26 @@ public:
     bool storeRecord(std::uint32_t slot, std::uint32_t m, std::span<const std::uint8_t> bytes);
 
     void clear();
+    // Makes this image equal to `pristine` by copying back only the blocks
+    // written since the last restore (the whole image the first time, after
+    // clear() or generate(), or when the layouts differ), so a fuzzer can start
+    // every input from the same memory without copying or clearing it all.
+    void restoreFrom(const MemoryImage& pristine);
     // Deterministic contents: names from generatedStandardName(), plausible gloss values, tolerances
     // and LocalSeconds time stamps, records scattered around their standard.
     void generate(const GeneratedContents& contents);
 
 private:
+    void touch(std::uint32_t slot);
+    void touchAll() { allTouched_ = true; }
+
     Geometry geometry_;
     std::vector<std::uint8_t> bytes_;
+    // Standard slots written since the last restore: a flag per slot keeps the
+    // list no longer than the slot count however long the simulator runs.
+    std::vector<bool> slotTouched_;
+    std::vector<std::uint32_t> touchedSlots_;
+    bool allTouched_ = true;
 };
 
 // The name of the generated standard in a slot: STD001, STD002, … except that

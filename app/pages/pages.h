@@ -95,8 +95,11 @@ struct PageContext {
     std::function<void(const QString& path, bool changed)> setDocumentTitle;          // "Kavelo - [%s]"
     std::function<void(const std::array<std::uint8_t, 36>& record)> setTestStandard;  // from the library
     // Sends one standard to the instrument through the new-standard dialog,
-    // with the five texts (name, 20°, 60°, 85°, tolerance) shown in its edits.
-    std::function<void(const QStringList& texts)> sendStandardToInstrument;
+    // which starts from the entry (its time stamp is what the instrument
+    // keeps) and shows the five texts (name, 20°, 60°, 85°, tolerance) in its
+    // edits unless the instrument is single-angle.
+    std::function<void(const std::array<std::uint8_t, 36>& entry, const QStringList& texts)>
+        sendStandardToInstrument;
     // Something the commands' enabled states depend on changed (the view state, the rows).
     std::function<void()> commandStatesChanged;
     // The print settings' header entries as they are at the moment of printing.

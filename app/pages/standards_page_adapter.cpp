@@ -40,7 +40,12 @@ public:
             if (set)
                 set(record.bytes);
         };
-        services.sendStandardToInstrument = c.sendStandardToInstrument;
+        services.sendStandardToInstrument = [send = c.sendStandardToInstrument](
+                                                const gloss::StandardRecord& entry,
+                                                const QStringList& texts) {
+            if (send)
+                send(entry.bytes, texts);
+        };
         page_ = new CPageStandbase(settings, file, std::move(services), c.prompts, *c.detail, c.parent);
     }
     ~StandardsPageAdapter() override { delete page_.data(); }

@@ -286,7 +286,10 @@ void MainWindow::createPages() {
     };
     context.setDocumentTitle = [this](const QString& path, bool changed) { setDocumentTitle(path, changed); };
     context.setTestStandard = [this](const std::array<std::uint8_t, 36>& r) { setTestStandard(r); };
-    context.sendStandardToInstrument = [this](const QStringList& texts) { sendStandardToInstrument(texts); };
+    context.sendStandardToInstrument = [this](const std::array<std::uint8_t, 36>& entry,
+                                              const QStringList& texts) {
+        sendStandardToInstrument(entry, texts);
+    };
     context.commandStatesChanged = [this] { updateCommandStates(); };
     context.printEntries = [this] { return printEntriesOf(config_.print); };
     context.addToLibrary = [this](const std::array<std::uint8_t, 36>& record) {
@@ -614,8 +617,9 @@ void MainWindow::setTestStandard(const std::array<std::uint8_t, 36>& record) {
         testPage_->setStandardFromLibrary(record);
 }
 
-void MainWindow::sendStandardToInstrument(const QStringList& texts) {
-    commandNewStandard(dialogText(text::kStandardsPage, text::kDownloadStandard), texts);
+void MainWindow::sendStandardToInstrument(const std::array<std::uint8_t, 36>& entry,
+                                          const QStringList& texts) {
+    commandNewStandard(dialogText(text::kStandardsPage, text::kDownloadStandard), texts, entry);
 }
 
 // ---------------------------------------------------------------- closing

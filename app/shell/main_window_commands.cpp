@@ -213,11 +213,16 @@ void MainWindow::commandUpload(UploadMode mode) {
     dialog->start();
 }
 
-void MainWindow::commandNewStandard(const QString& caption, const std::optional<QStringList>& texts) {
+void MainWindow::commandNewStandard(const QString& caption, const std::optional<QStringList>& texts,
+                                    const std::optional<std::array<std::uint8_t, 36>>& start) {
     auto buffer = std::make_shared<StandardBuffer>();
     buffer->fill(0);
-    const char suggested[] = "SMP";
-    std::copy(suggested, suggested + 3, buffer->begin() + 1);
+    if (start) {
+        *buffer = *start;  // a library standard: a single-angle instrument's dialog shows its values
+    } else {
+        const char suggested[] = "SMP";
+        std::copy(suggested, suggested + 3, buffer->begin() + 1);
+    }
     auto* dialog = new NewStandardDialog(*buffer, *prompts_, link_.model(), caption, texts, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);

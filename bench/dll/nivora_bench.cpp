@@ -1,17 +1,23 @@
 // A full V7 memory read (12,800 request-answer exchanges) through Nivora from
 // the simulator, next to a bare ping-pong of the same frames on a
 // pseudo-terminal pair in the same run. Nivora's reader thread, engine and
-// message delivery should keep at least 70 % of the bare rate ("ratio").
-// A second baseline, the same exchanges written straight to the simulator
-// without Nivora ("sim_ratio"), shows how much of the gap is Nivora's own.
+// message delivery should keep at least 85 % of the bare rate: "ratio" is the
+// median over the reads of each read's rate against the bare exchanges timed
+// around it (half before, half after), so a burst of load elsewhere on the
+// machine spoils one pair, not the figure; "ratio_min" and "ratio_max" show
+// the spread. A second baseline, the same exchanges written straight to the
+// simulator without Nivora ("sim_ratio"), shows how much of the gap is
+// Nivora's own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bench/common/pty_pingpong.h"
 #include "nivora.h"
@@ -76,23 +82,29 @@ void BM_NivoraV7Read(benchmark::State& state) {
         state.SkipWithError("Nivora did not link to the simulator");
         return;
     }
-    // Each iteration times both, back to back, so load changes on the
-    // machine affect them alike.
+    // Each iteration times the read between two halves of the bare exchanges,
+    // so load changes on the machine affect both alike.
     double nivoraSeconds = 0.0;
     double bareSeconds = 0.0;
-    int reads = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
+        const double bareBefore = barePtyRate(kV7Blocks / 2);
         waiter.reset();
         const auto start = Clock::now();
         if (NV_ExportData() != 0 || !waiter.wait()) {
             state.SkipWithError("the read failed");
             break;
         }
-        nivoraSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        ++reads;
-        const double bare = barePtyRate(kV7Blocks);
-        if (bare > 0)
-            bareSeconds += kV7Blocks / bare;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double bareAfter = barePtyRate(kV7Blocks / 2);
+        if (bareBefore <= 0 || bareAfter <= 0) {
+            state.SkipWithError("the bare exchanges failed");
+            break;
+        }
+        const double bare = (kV7Blocks / 2) / bareBefore + (kV7Blocks / 2) / bareAfter;
+        nivoraSeconds += seconds;
+        bareSeconds += bare;
+        ratios.push_back(bare / seconds);
     }
     int standards = 0;
     NV_GetStandCount(0, &standards);
@@ -103,16 +115,20 @@ void BM_NivoraV7Read(benchmark::State& state) {
     ::close(direct);
     sim.stop();
 
+    const auto reads = double(ratios.size());
     const double bareRate = bareSeconds > 0 ? reads * kV7Blocks / bareSeconds : 0.0;
     const double nivoraRate = reads ? reads * kV7Blocks / nivoraSeconds : 0.0;
+    std::sort(ratios.begin(), ratios.end());
     state.counters["exchanges_per_s"] = nivoraRate;
     state.counters["bare_pty_per_s"] = bareRate;
     state.counters["sim_direct_per_s"] = simRate;
-    state.counters["ratio"] = bareRate > 0 ? nivoraRate / bareRate : 0.0;
+    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.empty() ? 0.0 : ratios.front();
+    state.counters["ratio_max"] = ratios.empty() ? 0.0 : ratios.back();
     state.counters["sim_ratio"] = simRate > 0 ? nivoraRate / simRate : 0.0;
     state.counters["standards"] = standards;
 }
-BENCHMARK(BM_NivoraV7Read)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NivoraV7Read)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -37,6 +37,30 @@
  * opens the port again). A new link starts with no read and no upload running.
  * A console host may call exit() (or NV_Term, then exit()) from its procedure.
  *
+ * On Windows (nivora.dll)
+ * -----------------------
+ * The host window is a real window: NV_Init and NV_Init_Bth take its HWND and
+ * the messages below arrive in its window procedure, sent (SendMessage: the
+ * reader thread waits until the procedure returned) or posted (PostMessage).
+ * The window's thread must run a message loop and must not block waiting for
+ * a Nivora message. NV_Init (USB) subclasses the window once: Nivora's
+ * procedure handles its timers (WM_TIMER 888 answer time-out, 200 arrival
+ * check, 201 removal check, 202 re-request when the host starts that timer
+ * itself with SetTimer) and WM_DEVICECHANGE for USB devices, then always calls
+ * the window's previous procedure, which therefore also sees these timer
+ * messages and should ignore them. NV_Term removes the subclass when nothing
+ * has subclassed the window on top of it since (otherwise Nivora's procedure
+ * stays and only passes messages on). NV_Init_Bth does not subclass: a
+ * Bluetooth link has no timers. Messages already posted when NV_Term returns
+ * are still in the window's queue. A host that unloads the DLL (FreeLibrary)
+ * calls NV_Term first; a process may end without it. Message boxes are the system's (owned by
+ * the host window); NV_DownFile's text is in the host's ANSI code page.
+ * The USB instrument is the serial port of USB device 0483:5740 (SetupAPI),
+ * else the port of the serial-port map entry "\Device\USBSER000"; the
+ * Bluetooth candidates are the map's "BthModem" entries, each probed with its
+ * COM number. The additions of the Linux library at the end of this file do
+ * not exist in nivora.dll; the environment variables below are read as well.
+ *
  * Calling order: NV_Init (USB) or NV_Init_Bth (Bluetooth) once; wait for
  * NV_MSG_LINK_OPENED or poll NV_IsLinked; then one request at a time, each
  * followed by its answer message; NV_Term once before the host window goes
@@ -65,10 +89,23 @@
 
 #include <stddef.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+/* nivora.dll exports the 31 instrument calls under their plain names with the
+   cdecl convention (nivora.def), whatever the host's default convention is. */
+#define NV_CALL __cdecl
+#if defined(NIVORA_BUILDING)
+#define NV_API
+#else
+#define NV_API __declspec(dllimport)
+#endif
+#else
+#define NV_CALL
 #if defined(NIVORA_BUILDING) && defined(__GNUC__)
 #define NV_API __attribute__((visibility("default")))
 #else
 #define NV_API
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -114,8 +151,10 @@ extern "C" {
 
 /* ---- The host window -------------------------------------------------- */
 
-typedef size_t NV_WPARAM;    /* pointer-sized, unsigned */
-typedef ptrdiff_t NV_LPARAM; /* pointer-sized, signed */
+typedef size_t NV_WPARAM;    /* pointer-sized, unsigned (WPARAM on Windows) */
+typedef ptrdiff_t NV_LPARAM; /* pointer-sized, signed (LPARAM on Windows) */
+
+#if !defined(_WIN32)
 
 /* Called on Nivora's delivery thread for every message. */
 typedef void (*NV_WindowProc)(void *context, unsigned int message, NV_WPARAM wParam, NV_LPARAM lParam);
@@ -128,11 +167,12 @@ typedef struct NV_HostWindow {
     void *context;             /* passed back unchanged */
     NV_MessageBoxProc message_box; /* NULL: texts are written to stderr */
 } NV_HostWindow;
+#endif
 
 /* ---- Memory layouts that cross the interface --------------------------
  * Numbers inside entries are little-endian as the instrument stores them (the
  * float and int fields below read correctly on little-endian machines).
- * Offsets:                               32-bit   64-bit (LP64)
+ * Offsets:                               32-bit   64-bit (Linux and Windows)
  *   NV_StandardEntry (32 bytes)
  *     valid 0, name 1, gloss20 8, gloss60 12, gloss85 16, tolerance 20,
  *     time 24, tail 28                    same     same
@@ -196,7 +236,11 @@ typedef struct NV_StandardItem {
    (lParam 1), handled before NV_Init returns. Without a port, nothing is sent;
    a device arrival links the instrument later (arrival check, ~500 ms after
    the event). The window struct is copied. Returns 0. */
-NV_API int NV_Init(const NV_HostWindow *window);
+#if defined(_WIN32)
+NV_API int NV_CALL NV_Init(HWND window);
+#else
+NV_API int NV_CALL NV_Init(const NV_HostWindow *window);
+#endif
 /* Links over Bluetooth: probes every candidate (the names set by
    NV_SetBluetoothPorts, else /dev/rfcomm*), waits up to 5,000 ms for a probe
    answer and opens the port it names; reports through message boxes ("Not
@@ -205,62 +249,66 @@ NV_API int NV_Init(const NV_HostWindow *window);
    (0-based, in name order) is probed with port number k+1. The capacity is not
    asked and no answer time-out ends a Bluetooth link (a port that hangs up or
    vanishes does). Returns 0. */
-NV_API int NV_Init_Bth(const NV_HostWindow *window);
+#if defined(_WIN32)
+NV_API int NV_CALL NV_Init_Bth(HWND window);
+#else
+NV_API int NV_CALL NV_Init_Bth(const NV_HostWindow *window);
+#endif
 /* The link state: 0 not linked, 1 USB, 2 Bluetooth. */
-NV_API int NV_IsLinked(void);
+NV_API int NV_CALL NV_IsLinked(void);
 /* Same as NV_IsLinked. */
-NV_API int NV_Button_False(void);
+NV_API int NV_CALL NV_Button_False(void);
 /* Closes and frees the connection, the list of standards and every pending
    timer, stops watching for devices, delivers the messages still queued and
    stops the delivery thread. Afterwards link calls return -2 and the link state
    is 0. The stored version string, vk300 flag and capacity are kept. Returns 0. */
-NV_API int NV_Term(void);
+NV_API int NV_CALL NV_Term(void);
 
 /* ---- Measurement and instrument calls --------------------------------- */
 
 /* Sends the identification request. Returns -1 (also when sent) or -2; the
    answer is NV_MSG_IDENTIFICATION, followed by a fresh version request. */
-NV_API int NV_GetNumber(void);
+NV_API int NV_CALL NV_GetNumber(void);
 /* Sends the measure request: 1; -1 / -2. Answer: NV_MSG_MEASUREMENT with the
    three values cut (not rounded) to one decimal, e.g. 12.38 -> 12.3, -0.57 -> -0.5.
    The cut is computed in double precision from the single-precision value, as
    Nivora always did: a value sent with one decimal may lose it (45.3 arrives as
    45.2999... and becomes 45.2). Lumetra cuts in single precision instead. */
-NV_API int NV_Test(void);
+NV_API int NV_CALL NV_Test(void);
 /* Sends the calibrate request: 0; -1 / -2. Answer: NV_MSG_CALIBRATION (the
    instrument answered; success is not reported). */
-NV_API int NV_Calibration(void);
+NV_API int NV_CALL NV_Calibration(void);
 /* Sends the capacity request: 0; -1 / -2. The answer is stored for
    NV_Max_Stand_Record and the V8 memory layout. */
-NV_API int NV_GetMaxvSTD_RCD(int ignored);
+NV_API int NV_CALL NV_GetMaxvSTD_RCD(int ignored);
 /* Same as NV_GetMaxvSTD_RCD. */
-NV_API int nv_getmaxv8(void);
+NV_API int NV_CALL nv_getmaxv8(void);
 /* Writes the last capacity answer (0 and 0 before any). NULL outputs are
    skipped. Returns 0. */
-NV_API int NV_Max_Stand_Record(int ignored, int *maxStandards, int *maxRecords);
+NV_API int NV_CALL NV_Max_Stand_Record(int ignored, int *maxStandards, int *maxRecords);
 /* Writes the instrument version string and a 0 byte ("v6.0" before the first
    version answer); the buffer must hold 33 bytes. 0; NV_ERR_ARGUMENT for NULL. */
-NV_API int NV_Edition(int ignored, char *buffer);
+NV_API int NV_CALL NV_Edition(int ignored, char *buffer);
 /* 1 when the last identification answer began with "vk300", else 0. The flag
    changes once NV_MSG_IDENTIFICATION has been handled. */
-NV_API int NV_Model(void);
+NV_API int NV_CALL NV_Model(void);
 /* Zeroes the first `length` bytes of the buffer and copies the first
    min(length, 7) characters of "VKG-300" (no terminating 0 when length <= 7).
    0; -1 for a NULL buffer. */
-NV_API int NV_GetModel(int ignored, char *buffer, int length);
+NV_API int NV_CALL NV_GetModel(int ignored, char *buffer, int length);
 
 /* ---- Data transfer calls ----------------------------------------------- */
 
 /* Sends one new-standard frame with the 28 bytes at `entry` (an
    NV_StandardEntry without its tail); no answer time-out is started. Answer:
    NV_MSG_NEW_STANDARD_RESULT. 0; -1 / -2; NV_ERR_ARGUMENT for NULL. */
-NV_API int NV_NewStand(const void *entry);
+NV_API int NV_CALL NV_NewStand(const void *entry);
 /* Starts reading the whole instrument memory unless a read runs (then 0 and
    nothing is sent). Progress: NV_MSG_READ_PROGRESS after each block; end:
    NV_MSG_READ_DONE, the list of standards is then rebuilt. A V8 memory of no
    standards sends nothing and NV_MSG_READ_DONE (empty list) before this
    returns. 0; -1 / -2; NV_ERR_NO_GEOMETRY; NV_ERR_IMAGE_UNUSABLE. */
-NV_API int NV_ExportData(void);
+NV_API int NV_CALL NV_ExportData(void);
 /* Writes the list's standards (without records) from standard 0, at most the
    generation's maximum, then the end frame. Each acknowledged standard:
    NV_MSG_UPLOAD_ACK with its 0-based number; completion: NV_MSG_UPLOAD_DONE.
@@ -274,22 +322,22 @@ NV_API int NV_ExportData(void);
    once a new NV_Init / NV_Init_Bth / upload call has returned, or once
    NV_Term has returned. An acknowledgement arriving after that is ignored.
    0; -1 / -2; NV_ERR_NO_GEOMETRY. */
-NV_API int NV_ImportData(const NV_PointerArray *list);
+NV_API int NV_CALL NV_ImportData(const NV_PointerArray *list);
 /* As NV_ImportData, starting at standard 1 (the list's first item is not sent). */
-NV_API int NV_ImRortData(const NV_PointerArray *list);
+NV_API int NV_CALL NV_ImRortData(const NV_PointerArray *list);
 /* Writes the list's standards with their records: each standard frame is
    followed by its record frames numbered 1..n. NV_MSG_UPLOAD_ACK counts every
    acknowledged frame from 0. 0; -1 / -2; NV_ERR_NO_GEOMETRY. */
-NV_API int NV_ImportData1(const NV_PointerArray *list);
+NV_API int NV_CALL NV_ImportData1(const NV_PointerArray *list);
 /* Sends the end-of-standards frame (04 FF FF); no standard frame follows it.
    NV_Download keeps its value (as it always did). 0; -1 / -2. */
-NV_API int NV_EnderDow(void);
+NV_API int NV_CALL NV_EnderDow(void);
 /* Sends the end-of-standards-with-records frame (07 FF FF). 0; -1 / -2. */
-NV_API int NV_EnderDow1(void);
+NV_API int NV_CALL NV_EnderDow1(void);
 /* 1 while an NV_ImportData/NV_ImRortData upload still has standards to send. */
-NV_API int NV_Download(void);
+NV_API int NV_CALL NV_Download(void);
 /* 1 while an NV_ImportData1 upload still has standards to send. */
-NV_API int NV_Download1(void);
+NV_API int NV_CALL NV_Download1(void);
 
 /* ---- The list of standards (read from the instrument) -----------------
  * Items and records stay owned by Nivora and become invalid at the next read,
@@ -297,48 +345,50 @@ NV_API int NV_Download1(void);
  * NV_MSG_READ_DONE. The delete calls never change the instrument. */
 
 /* Writes the number of standards. Returns 0. */
-NV_API int NV_GetStandCount(int ignored, int *count);
+NV_API int NV_CALL NV_GetStandCount(int ignored, int *count);
 /* 0 and the item; -1 when the list is empty or the index out of range. */
-NV_API int NV_GetStand(int ignored, int index, NV_StandardItem **item);
+NV_API int NV_CALL NV_GetStand(int ignored, int index, NV_StandardItem **item);
 /* 0 and the record count; -1 (count 0) when the index is out of range. */
-NV_API int NV_GetRecordCount(int ignored, int index, int *count);
+NV_API int NV_CALL NV_GetRecordCount(int ignored, int index, int *count);
 /* 0 and the record; -1 when either index is out of range. */
-NV_API int NV_GetRecord(int ignored, int standard, int record, NV_RecordEntry **entry);
+NV_API int NV_CALL NV_GetRecord(int ignored, int standard, int record, NV_RecordEntry **entry);
 /* 0; -1 when index < 0, -2 when index >= count. */
-NV_API int NV_DeleteStd(int ignored, int index);
+NV_API int NV_CALL NV_DeleteStd(int ignored, int index);
 /* 0; -1 standard < 0, -2 standard >= count, -3 record < 0, -4 record >= record count. */
-NV_API int NV_DeleteRecord(int ignored, int standard, int record);
+NV_API int NV_CALL NV_DeleteRecord(int ignored, int standard, int record);
 
 /* ---- Placeholders ------------------------------------------------------ */
 
 /* Does nothing. Returns 1. */
-NV_API int NV_OpenVKG(void);
+NV_API int NV_CALL NV_OpenVKG(void);
 /* Shows the text in a message box and returns when it was closed: through the
    host window's message_box, or on stderr when there is none (no window, no
    callback, or after NV_Term). Returns 0. */
-NV_API int NV_DownFile(int ignored, const char *text);
+NV_API int NV_CALL NV_DownFile(int ignored, const char *text);
 
-/* ---- Additions of this platform ---------------------------------------- */
+/* ---- Additions of the Linux library (not in nivora.dll) ---------------- */
+#if !defined(_WIN32)
 
 /* The USB port to use from now on (e.g. "/dev/ttyACM1" or a pseudo-terminal),
    instead of the first USB serial port found. NULL or "" restores the search.
    0; the name is copied. */
-NV_API int NV_SetPortName(const char *name);
+NV_API int NV_CALL NV_SetPortName(const char *name);
 /* The Bluetooth candidates for NV_Init_Bth, separated by ';' (e.g.
    "/dev/rfcomm0;/dev/rfcomm1"), instead of /dev/rfcomm*. NULL or "" restores
    the search. Returns 0. */
-NV_API int NV_SetBluetoothPorts(const char *names);
+NV_API int NV_CALL NV_SetBluetoothPorts(const char *names);
 /* Starts the re-request timer 202: every `intervalMs` (> 0) milliseconds, while
    a memory read runs, the awaited block is requested again. 0; NV_ERR_ARGUMENT
    for intervalMs <= 0. */
-NV_API int NV_StartRerequestTimer(int intervalMs);
+NV_API int NV_CALL NV_StartRerequestTimer(int intervalMs);
 /* Stops the re-request timer. Returns 0. */
-NV_API int NV_StopRerequestTimer(void);
+NV_API int NV_CALL NV_StopRerequestTimer(void);
 /* Sets the answer time-out (default 10,000 ms; <= 0 restores it). A request
    left unanswered that long ends a USB link: state 0, NV_MSG_LINK_CLOSED
    (only when the link was still up); the port stays open and further requests
    are still sent. Bluetooth links have no answer time-out. Returns 0. */
-NV_API int NV_SetAnswerTimeout(int milliseconds);
+NV_API int NV_CALL NV_SetAnswerTimeout(int milliseconds);
+#endif /* !_WIN32 */
 
 #ifdef __cplusplus
 }

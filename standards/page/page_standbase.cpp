@@ -12,6 +12,7 @@
 #include "data_dlg.h"
 #include "library_service.h"
 #include "library_text.h"
+#include "measure/local_time.h"
 #include "prompts.h"
 #include "standards_texts.h"
 #include "ui_text.h"
@@ -389,11 +390,18 @@ void CPageStandbase::selectAsCurrent() {
 
 void CPageStandbase::download() {
     int line = -1;
-    if (selectedRow(&line) == nullptr || !services_.sendStandardToInstrument)
+    const LibraryStandard* row = selectedRow(&line);
+    if (row == nullptr || !services_.sendStandardToInstrument)
         return;
-    // The new-standard dialog shows the texts exactly as the line shows them.
-    services_.sendStandardToInstrument({cellText(line, ColName), cellText(line, Col20), cellText(line, Col60),
-                                        cellText(line, Col85), cellText(line, ColTolerance)});
+    // The dialog shows the texts exactly as the line shows them; a single-angle
+    // instrument's dialog shows the entry's values instead (its line has "-").
+    gloss::StandardRecord entry = gloss::StandardRecord::fromEntry(row->entry.encode());
+    // The library keeps system-clock dates, the instrument its local clock's;
+    // a row without a date stays without one.
+    entry.setTime(row->entry.time == 0 ? 0 : gloss::localSecondsFromSystemClock(row->entry.time));
+    services_.sendStandardToInstrument(
+        entry, {cellText(line, ColName), cellText(line, Col20), cellText(line, Col60), cellText(line, Col85),
+                cellText(line, ColTolerance)});
 }
 
 int CPageStandbase::addToLibrary(const gloss::StandardRecord& standard) {

@@ -32,8 +32,10 @@ class Prompts;
 struct StandbaseServices {
     std::function<QString()> instrumentModel;                           // "TR-380", "tr300", ...
     std::function<void(const gloss::StandardRecord&)> setTestStandard;  // "选择为当前标准样"
-    std::function<void(const QStringList& texts)>
-        sendStandardToInstrument;  // "下载标样": name, 20°, 60°, 85°, tolerance
+    // "下载标样": the row's entry with its date as the instrument's clock reads
+    // it, and the line's texts: name, 20°, 60°, 85°, tolerance.
+    std::function<void(const gloss::StandardRecord& entry, const QStringList& texts)>
+        sendStandardToInstrument;
 };
 
 class CPageStandbase : public QWidget {

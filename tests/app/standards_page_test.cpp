@@ -13,6 +13,7 @@
 #include "app_fixture.h"
 #include "calibration_dialog.h"
 #include "main_window.h"
+#include "measure/local_time.h"
 #include "measure/test_data_file.h"
 #include "name_text.h"
 #include "new_standard_dialog.h"
@@ -102,6 +103,91 @@ TEST(StandardsPageInTheWindow, RowsGoToTheTestPageAndTheInstrument) {
         }
     }
     EXPECT_TRUE(found) << "LIB2 is not in the instrument's memory";
+}
+
+// "下载标样" for each kind of instrument: the dialog shows the row (the line's
+// texts, or on the single-angle "tr300" the row's own values with 20° and 85°
+// disabled) and the instrument stores its name, values and date.
+TEST(StandardsPageInTheWindow, DownloadSendsTheRowToEveryModel) {
+    PageFactory pages = builtInPages();
+    if (!pages.standardsPage)
+        GTEST_SKIP() << "pages not built";
+    struct Case {
+        const char* model;
+        const char* version;
+        bool sideAnglesEnabled;
+        QStringList shown;  // name, 20°, 60°, 85°, tolerance
+        float gloss20, gloss85;
+    };
+    const Case cases[] = {
+        {"TR-380", "V7.10", true, {"LIBA", "85.5", "91.2", "96.0", "1.5"}, 85.5f, 96.0f},
+        {"TR-380", "V8.01", true, {"LIBA", "85.5", "91.2", "96.0", "1.5"}, 85.5f, 96.0f},
+        // Only a "TR-380" library shows 20° and 85°; other models read them as 0.
+        {"TR-300", "V7.10", true, {"LIBA", "0.0", "91.2", "0.0", "1.5"}, 0.0f, 0.0f},
+        {"tr300", "V7.10", false, {"LIBA", "0.00", "91.20", "0.00", "1.50"}, 0.0f, 0.0f},
+    };
+    const QDateTime added(QDate(2024, 2, 29), QTime(12, 0, 0), Qt::UTC);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.version);
+        gloss::sim::SimOptions options;
+        options.instrument.model = c.model;
+        options.instrument.version = c.version;
+        apptest::LinkedWindow w(options, pages);
+        {
+            StandardsStore store;
+            ASSERT_TRUE(store.open({}, w.dir.path() + QStringLiteral("Standbase.db")));
+            store.setClock([&] { return added; });
+            gloss::StandardEntry e;
+            e.name = "LIBA";
+            e.gloss20 = 85.5f;
+            e.gloss60 = 91.2f;
+            e.gloss85 = 96.0f;
+            e.tolerance = 1.5f;
+            QString error;
+            ASSERT_EQ(store.insertStandard(e, {}, error), 1) << error.toStdString();
+        }
+        MainWindow& win = *w.window;
+        win.startUp();
+        ASSERT_TRUE(w.waitIdentified());
+        if (CalibrationDialog* cal = win.calibrationDialog())
+            cal->skipButton()->click();
+        auto* page = win.findChild<CPageStandbase*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(waitFor([&] { return page->lineCount() == 1; }));
+        page->refresh();  // the model is known now
+        page->selectLine(0);
+        page->download();
+        NewStandardDialog* dlg = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            dlg = win.findChild<NewStandardDialog*>();
+            return dlg && dlg->isVisible();
+        }));
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("下载标样"));
+        const QStringList shown{dlg->nameEdit()->text(), dlg->valueEdit(0)->text(), dlg->valueEdit(1)->text(),
+                                dlg->valueEdit(2)->text(), dlg->valueEdit(3)->text()};
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(dlg->valueEdit(0)->isEnabled(), c.sideAnglesEnabled);
+        EXPECT_EQ(dlg->valueEdit(2)->isEnabled(), c.sideAnglesEnabled);
+        w.messages.texts.clear();
+        dlg->pressDownload();
+        ASSERT_TRUE(waitFor([&] { return !w.messages.texts.isEmpty(); }));
+        EXPECT_EQ(w.messages.last(), QStringLiteral("成功"));
+
+        QTemporaryDir dump;
+        const QString file = dump.filePath(QStringLiteral("memory.vkg"));
+        ASSERT_EQ(w.sim.sim->control("dump file " + file.toStdString()).rfind("ok", 0), 0u);
+        gloss::StandardList list;
+        ASSERT_TRUE(gloss::readTestFile(file.toStdString(), nullptr, list, nullptr).ok());
+        ASSERT_EQ(list.count(), 1);
+        const auto e = gloss::StandardEntry::decode(list.item(0)->entry);
+        EXPECT_EQ(e.name, "LIBA");
+        EXPECT_FLOAT_EQ(e.gloss20, c.gloss20);
+        EXPECT_FLOAT_EQ(e.gloss60, 91.2f);
+        EXPECT_FLOAT_EQ(e.gloss85, c.gloss85);
+        EXPECT_FLOAT_EQ(e.tolerance, 1.5f);
+        // The library's date on the instrument's local clock.
+        EXPECT_EQ(e.time, gloss::localSecondsFromSystemClock(added.toSecsSinceEpoch()));
+    }
 }
 
 }  // namespace

@@ -319,6 +319,15 @@ TEST_F(NivoraHost, OneLinkClosedMessagePerLink) {
          },
          NV_LINK_NONE},
         {"NV_Init again on a live link", [this] { link(); }, NV_LINK_USB},
+        {"NV_Init again, the port is there but cannot be opened",
+         [this] {
+             nv.NV_SetPortName("/dev/null");  // present, but no terminal
+             const std::size_t opened = host.count(NV_MSG_LINK_OPENED);
+             ASSERT_EQ(nv.NV_Init(&window), 0);
+             EXPECT_EQ(host.count(NV_MSG_LINK_OPENED), opened);
+             EXPECT_EQ(nv.NV_Test(), -1) << "requests find the port closed";
+         },
+         NV_LINK_NONE},
         {"removal while a request waits",
          [this] {
              nv.NV_SetAnswerTimeout(2500);  // runs out after the removal check

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
 
 #include "export/biff_sst.h"
@@ -252,6 +254,47 @@ TEST(BiffWriter, WrittenCellsKeepTheFormatOfTheCellRowOrColumn) {
     }
     EXPECT_FALSE(book.setCellText(0, kMaxRows, 0, "x"));
     EXPECT_FALSE(book.setCellText(0, 0, kMaxColumns, "x"));
+}
+
+// Rows may come in any order from other programs; every cell is found, also
+// in a copy of the workbook (which looks in its own rows) and in rows added
+// after reading.
+TEST(BiffReader, FindsCellsInAnyRowOrderAndInCopies) {
+    auto rowRecord = [](std::uint16_t row) {
+        Bytes d = le16({row, 0, 3, 0x00FF, 0, 0});
+        ByteWriter(d).u32(0x100u | 15u << 16);
+        return Record{rec::kRow, d};
+    };
+    const std::vector<Record> records = {
+        Record{rec::kDimensions, Bytes(14, 0)},
+        rowRecord(7),
+        rowRecord(3),
+        cellRecord(rec::kNumber, 7, 1, 15, doubleBytes(7)),
+        cellRecord(rec::kNumber, 3, 0, 15, doubleBytes(3)),
+        cellRecord(rec::kNumber, 3, 2, 15, doubleBytes(3.5)),
+        cellRecord(rec::kNumber, 5, 0, 15, doubleBytes(5)),
+        cellRecord(rec::kNumber, 7, 0, 15, doubleBytes(7.5)),
+    };
+    auto original = std::make_unique<Workbook>(parseOrFail(handMadeStream({}, {{"Sheet1", records}})));
+    Workbook copy = *original;
+    original.reset();
+    struct Case {
+        std::uint32_t row, column;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {{7, 1, "7"},   {3, 0, "3"},          {3, 2, "3.5"},       {5, 0, "5"},
+                          {7, 0, "7.5"}, {4, 0, std::nullopt}, {8, 0, std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(copy.cellText(0, c.row, c.column), c.text) << c.row << "," << c.column;
+
+    ASSERT_TRUE(copy.setCellText(0, 20000, 1, "far"));
+    Workbook assigned;
+    assigned = copy;
+    ASSERT_TRUE(copy.setCellText(0, 3, 0, "changed"));
+    EXPECT_EQ(copy.cellText(0, 3, 0), "changed");
+    EXPECT_EQ(assigned.cellText(0, 3, 0), "3");
+    EXPECT_EQ(assigned.cellText(0, 20000, 1), "far");
+    EXPECT_EQ(parseOrFail(assigned.serialize()).cellText(0, 20000, 1), "far");
 }
 
 TEST(BiffReader, RefusesDamagedStreamsWithoutCrashing) {

@@ -55,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         core.feed(gloss::buildFrame(gloss::CMD_QUERY, gloss::QUERY_CAPACITY, cap).bytes);
     }
 
-    gloss::StandardList uploadList;
-    for (int s = 0; s < 3; ++s) {
+    // The host's list, built once: building it took a quarter of every input.
+    static gloss::StandardList uploadList;
+    for (int s = uploadList.count(); s < 3; ++s) {
         gloss::StandardEntry e;
         e.name = "F";
         uploadList.append(e.encode());
@@ -80,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Touch what a host reads afterwards.
     for (int i = 0; i < core.standards().count(); ++i) (void)core.standards().recordCount(i);
-    core.reset();  // the upload list dies with this input: the engine must not keep it
+    core.reset();
+    // A host may free its list once the engine is reset: the engine must not keep it.
+    if (core.holdsUploadSource())
+        __builtin_trap();
     return 0;
 }

@@ -3,7 +3,10 @@
 // (unless a fault spoils them on purpose) and memory writes inside the image.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "protocol/frame_gatherer.h"
 #include "sim/faults.h"
@@ -27,9 +30,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto geometry = geometryFor(*generationOf(config.version), config.capacity);
     if (!geometry || !geometry->isLayable())
         return 0;
-    MemoryImage memory(*geometry);
-    memory.generate({2, 3, 1, false});
-    Instrument instrument(config, std::move(memory));
+    // Every input starts from the same generated memory, kept once per layout;
+    // an instrument per generation is restarted from it, which copies back only
+    // the blocks the previous input wrote (a V7 image is 400 KiB).
+    const int generation = int(geometry->generation);
+    const auto layout = std::make_tuple(generation, geometry->standardSlots, geometry->recordSlots);
+    static std::map<std::tuple<int, std::uint32_t, std::uint32_t>, MemoryImage> pristine;
+    auto found = pristine.find(layout);
+    if (found == pristine.end()) {
+        MemoryImage memory(*geometry);
+        memory.generate({2, 3, 1, false});
+        found = pristine.emplace(layout, std::move(memory)).first;
+    }
+    static std::optional<Instrument> instruments[3];
+    std::optional<Instrument>& slot = instruments[generation];
+    if (slot)
+        slot->restart(config, found->second);
+    else
+        slot.emplace(config, found->second);
+    Instrument& instrument = *slot;
     std::string error;
     if (auto setting = parseFault(faultText, error)) {
         // Delivery shaping belongs to the transport; only the answer faults matter here.

@@ -172,4 +172,61 @@ TEST(UploadStorage, RecordsPastTheLayoutAreRefusedAsHardwareErrors) {
     }
 }
 
+// A restart puts back exactly the pristine memory, whatever the writes since
+// the last one touched, round after round and across a change of layout, and
+// forgets everything else the instrument was told.
+TEST(RestartFromPristine, PutsBackEveryWrittenBlockAndForgetsTheRest) {
+    struct Write {
+        std::uint32_t slot;
+        std::optional<std::uint32_t> record;  // none: the standard entry
+    };
+    const std::vector<std::vector<Write>> rounds = {
+        {{0, {}}, {99, {}}},           // first and last slot
+        {{57, 3}, {57, 99}, {1, {}}},  // records only in one slot, a standard in another
+        {},                            // nothing written
+        {{2, 0}, {2, {}}, {2, 5}},     // one slot written again and again
+    };
+    MemoryImage pristineV7(*geometryFor(Generation::V7, {}));
+    pristineV7.generate({3, 2, 9, false});
+    MemoryImage pristineV8(*geometryFor(Generation::V8, {5, 4}));
+    pristineV8.generate({5, 4, 3, false});
+    EntryBytes entry;
+    entry.fill(0x5A);
+
+    Instrument instrument(InstrumentConfig{}, pristineV7);
+    for (const MemoryImage* pristine : {&pristineV7, &pristineV8, &pristineV7}) {
+        instrument.restart(InstrumentConfig{}, *pristine);
+        for (std::size_t r = 0; r < rounds.size(); ++r) {
+            SCOPED_TRACE("round " + std::to_string(r) + " of the V" +
+                         std::to_string(int(pristine->geometry().generation) + 6) + " image");
+            for (const Write& w : rounds[r]) {
+                const std::uint32_t slot = w.slot % pristine->geometry().standardSlots;
+                if (w.record)
+                    ASSERT_TRUE(instrument.memory().storeRecord(
+                        slot, *w.record % pristine->geometry().recordSlots, entry));
+                else
+                    ASSERT_TRUE(instrument.memory().storeStandard(slot, entry));
+            }
+            const auto written = instrument.memory().bytes();
+            EXPECT_EQ(std::equal(written.begin(), written.end(), pristine->bytes().begin()),
+                      rounds[r].empty());
+            instrument.queueReading({1.0f, 2.0f, 3.0f});
+            std::string error;
+            instrument.addFault(*parseFault("drop at 3", error));  // still armed at the restart
+            (void)instrument.handle(buildFrame(CMD_QUERY, QUERY_VERSION));
+
+            instrument.restart(InstrumentConfig{}, *pristine);
+            const auto restored = instrument.memory().bytes();
+            ASSERT_EQ(restored.size(), pristine->size());
+            EXPECT_TRUE(std::equal(restored.begin(), restored.end(), pristine->bytes().begin()));
+            EXPECT_EQ(instrument.armedFaults(), 0u);
+            EXPECT_EQ(instrument.stats().requests, 0u);
+            const Answer measured = instrument.handle(buildFrame(CMD_QUERY, QUERY_MEASURE));
+            ASSERT_EQ(measured.bytes.size(), 38u);
+            EXPECT_EQ(readF32le(measured.bytes.data() + kPayloadOffset), defaultReadings()[0].gloss20)
+                << "a queued reading outlived the restart";
+        }
+    }
+}
+
 }  // namespace

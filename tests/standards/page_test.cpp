@@ -78,7 +78,11 @@ protected:
         StandbaseServices services;
         services.instrumentModel = [this] { return model_; };
         services.setTestStandard = [this](const gloss::StandardRecord& r) { selected_ = r; };
-        services.sendStandardToInstrument = [this](const QStringList& texts) { downloaded_ = texts; };
+        services.sendStandardToInstrument = [this](const gloss::StandardRecord& entry,
+                                                   const QStringList& texts) {
+            downloaded_ = texts;
+            downloadedEntry_ = entry;
+        };
         auto page = std::make_unique<CPageStandbase>(DatabaseSettings{}, file, services, &prompts_, detail_);
         page->resize(900, 500);
         page->show();
@@ -106,6 +110,7 @@ protected:
     DetailState detail_;
     std::optional<gloss::StandardRecord> selected_;
     std::optional<QStringList> downloaded_;
+    std::optional<gloss::StandardRecord> downloadedEntry_;
 };
 
 TEST_F(PageTest, FirstPageAppearsBy500MsTimerWithTheColumnsFormatted) {
@@ -286,6 +291,25 @@ TEST_F(PageTest, SelectedRowGoesToTheTestPageOrTheInstrument) {
     page->download();
     ASSERT_TRUE(downloaded_);
     EXPECT_EQ(*downloaded_, (QStringList{"S2", "1.2", "12.0", "3.8", "2.0"}));
+    // The row itself goes too, its date read on the instrument's local clock.
+    ASSERT_TRUE(downloadedEntry_);
+    EXPECT_EQ(downloadedEntry_->name(), "S2");
+    EXPECT_FLOAT_EQ(downloadedEntry_->reading().gloss20, 1.24f);
+    EXPECT_FLOAT_EQ(downloadedEntry_->reading().gloss60, 12.0f);
+    EXPECT_FLOAT_EQ(downloadedEntry_->tolerance(), 2.0f);
+    EXPECT_EQ(downloadedEntry_->time(),
+              gloss::localSecondsFromSystemClock(
+                  QDateTime(QDate(2026, 12, 16), QTime(9, 5, 7)).toSecsSinceEpoch()));
+
+    // A single-angle instrument's line shows "-"; the entry still carries the values.
+    model_ = QStringLiteral("tr300");
+    page->refresh();
+    page->selectLine(1);
+    page->download();
+    EXPECT_EQ(*downloaded_, (QStringList{"S1", "-", "11.0", "-", "2.0"}));
+    EXPECT_EQ(downloadedEntry_->name(), "S1");
+    EXPECT_FLOAT_EQ(downloadedEntry_->reading().gloss60, 11.0f);
+    EXPECT_FLOAT_EQ(downloadedEntry_->tolerance(), 2.0f);
 }
 
 TEST_F(PageTest, AddToLibraryTellsTheOutcomeAndShowsFromTheNextRefresh) {

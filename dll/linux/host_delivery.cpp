@@ -1,5 +1,6 @@
 #include "host_delivery.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace nivora {
@@ -80,8 +81,9 @@ void HostDelivery::post(const HostMessage& message) {
     entry->message = message;
     entry->message.sent = false;
     queue_.push_back(std::move(entry));
-    if (queue_.size() == 1)
-        wake_.notify_all();  // otherwise the thread is still draining
+    // Awake, or asleep until soon enough: the thread finds the message itself.
+    if (sleepsUntil_ > Clock::now() + kPostedLatency)
+        wake_.notify_all();
 }
 
 void HostDelivery::send(const HostMessage& message, const std::atomic<bool>* giveUp) {
@@ -164,11 +166,13 @@ void HostDelivery::call(HostMessage& message) {
 
 void HostDelivery::run() {
     std::unique_lock lock(mutex_);
+    bool posted = false;  // a posted message was delivered since the thread last slept
     for (;;) {
         if (!queue_.empty() && !discard_) {
             // Messages go before timers, as on a window's message loop.
             std::shared_ptr<Entry> entry = std::move(queue_.front());
             queue_.pop_front();
+            posted = posted || !entry->message.sent;
             lock.unlock();
             call(entry->message);
             lock.lock();
@@ -194,13 +198,16 @@ void HostDelivery::run() {
             lock.lock();
             continue;
         }
-        if (next != timers_.end()) {
-            sleepsUntil_ = next->second.due;  // a copy: the timer may be erased while we wait
-            wake_.wait_until(lock, sleepsUntil_);
-        } else {
-            sleepsUntil_ = Clock::time_point::max();
+        // A copy of the due time: the timer may be erased while we wait.
+        sleepsUntil_ = next != timers_.end() ? next->second.due : Clock::time_point::max();
+        // More posts are likely on their way: look again soon rather than be woken for each.
+        if (posted)
+            sleepsUntil_ = std::min(sleepsUntil_, now + kPostedLatency);
+        posted = false;
+        if (sleepsUntil_ == Clock::time_point::max())
             wake_.wait(lock);
-        }
+        else
+            wake_.wait_until(lock, sleepsUntil_);
         sleepsUntil_ = Clock::time_point::min();  // awake: nothing needs to wake us
     }
     // What is left is not delivered (library unload): release its senders.

@@ -1,6 +1,8 @@
 #pragma once
 // Where the instrument may be: the first USB serial port of the system, the
 // Bluetooth serial ports, and whether a port is still there.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@ std::optional<std::string> findUsbPort();
 std::vector<std::string> bluetoothCandidates();
 // Whether the device node still exists (it goes when the device is unplugged).
 bool portPresent(const std::string& name);
+// The number a Bluetooth probe of candidate `index` (0-based) carries and its
+// answer names: here index + 1 (device names carry no port number).
+std::uint8_t probeNumber(const std::string& name, std::size_t index);
 // "a;b;c" -> {"a", "b", "c"}, empty parts dropped.
 std::vector<std::string> splitPortList(const std::string& list);
 

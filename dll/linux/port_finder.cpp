@@ -60,6 +60,10 @@ bool portPresent(const std::string& name) {
     return !name.empty() && ::access(name.c_str(), F_OK) == 0;
 }
 
+std::uint8_t probeNumber(const std::string&, std::size_t index) {
+    return std::uint8_t(index + 1);
+}
+
 std::vector<std::string> splitPortList(const std::string& list) {
     std::vector<std::string> parts;
     std::size_t start = 0;

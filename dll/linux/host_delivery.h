@@ -20,11 +20,19 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "include/nivora.h"
 
 namespace nivora {
+
+// The host window as NV_Init names it.
+using HostWindow = NV_HostWindow;
+// A text the host handed in, as UTF-8 (the host's texts are UTF-8 here).
+inline std::string hostText(const char* text) {
+    return text ? std::string(text) : std::string();
+}
 
 struct HostMessage {
     enum class Carry { Nothing, WParamData, LParamData };
@@ -53,8 +61,14 @@ public:
     // Ends the thread without delivering what is queued (library unload).
     void abandon();
 
-    // Queues a posted message; dropped when no host window is set.
+    // Queues a posted message; dropped when no host window is set. It reaches
+    // the procedure within kPostedLatency: while posts keep coming (a read
+    // posts its progress for every block) the thread looks at the queue that
+    // often instead of being woken for each message: a wake per block held a
+    // full read to 0.6-0.8 of the bare pseudo-terminal rate. Sent messages and
+    // timers wake it at once.
     void post(const HostMessage& message);
+    static constexpr std::chrono::milliseconds kPostedLatency{2};
     // Delivers a sent message and waits until the procedure returned, or until
     // *giveUp becomes true (checked whenever wakeWaiters() is called). On the
     // delivery thread itself the procedure is called directly.

@@ -1,0 +1,98 @@
+#include "host_delivery.h"
+
+#include <vector>
+
+#include "window_hook.h"
+
+namespace nivora {
+namespace {
+
+std::wstring wide(const char* text, UINT codePage) {
+    const int n = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring out(std::size_t(n), L'\0');
+    MultiByteToWideChar(codePage, 0, text, -1, out.data(), n);
+    out.resize(std::size_t(n - 1));
+    return out;
+}
+
+std::string utf8(const std::wstring& text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string out(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+    out.resize(std::size_t(n - 1));
+    return out;
+}
+
+}  // namespace
+
+std::string hostText(const char* text) {
+    return text ? utf8(wide(text, CP_ACP)) : std::string();
+}
+
+HostDelivery::HostDelivery(TimerAction onTimer) {
+    WindowHook::instance().setTimerAction(std::move(onTimer));
+}
+
+HostDelivery::~HostDelivery() {
+    abandon();
+}
+
+void HostDelivery::start(HostWindow window) {
+    window_ = window;
+    WindowHook::instance().setWindow(window);
+}
+
+void HostDelivery::stop() {
+    WindowHook::instance().remove();
+    WindowHook::instance().setWindow(nullptr);
+    window_ = nullptr;
+}
+
+void HostDelivery::abandon() {
+    // The hook must not outlive the library: its procedure lives in it.
+    stop();
+    WindowHook::instance().setTimerAction({});
+}
+
+void HostDelivery::post(const HostMessage& message) {
+    const HWND window = window_.load();
+    if (window)
+        PostMessageW(window, message.message, WPARAM(message.wParam), LPARAM(message.lParam));
+}
+
+void HostDelivery::send(const HostMessage& message, const std::atomic<bool>* giveUp) {
+    const HWND window = window_.load();
+    if (!window || (giveUp && giveUp->load()))
+        return;
+    // The data lives in this copy until the window procedure has returned.
+    HostMessage copy = message;
+    if (copy.carry == HostMessage::Carry::WParamData)
+        copy.wParam = NV_WPARAM(copy.data.data());
+    if (copy.carry == HostMessage::Carry::LParamData)
+        copy.lParam = NV_LPARAM(copy.data.data());
+    SendMessageW(window, copy.message, WPARAM(copy.wParam), LPARAM(copy.lParam));
+}
+
+void HostDelivery::startTimer(int id, std::chrono::milliseconds interval, bool periodic) {
+    WindowHook::instance().startTimer(id, interval, periodic);
+}
+
+void HostDelivery::stopTimer(int id) {
+    WindowHook::instance().stopTimer(id);
+}
+
+bool HostDelivery::onDeliveryThread() const {
+    const HWND window = window_.load();
+    return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
+void HostDelivery::messageBox(const char* text) const {
+    const std::wstring body = wide(text ? text : "", CP_UTF8);
+    MessageBoxW(window_.load(), body.c_str(), L"Nivora", MB_OK);
+}
+
+}  // namespace nivora
