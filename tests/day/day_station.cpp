@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -36,6 +37,20 @@ using lumetra::MainWindow;
 
 bool waitFor(const std::function<bool()>& pred, int ms) {
     return QTest::qWaitFor(pred, ms);
+}
+
+bool waitForEvents(const std::function<bool()>& pred, int ms) {
+    // Sleeps only until the next event, not in 10 ms steps as qWaitFor does:
+    // a reading that arrives is handled at once.
+    QTimer tick;
+    tick.start(20);
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- prompts
@@ -127,8 +142,11 @@ Station::Station(StationOptions options) : options_(std::move(options)) {
                            .arg(options_.languageSection)
                            .toUtf8());
 
+    // The meter's port under a stable name, as a device path is: unplugged
+    // and plugged in again, it comes back under the same name.
     gloss::sim::SimOptions sim = options_.sim;
-    sim.linkPath.clear();
+    sim.linkPath = (folder_ + QStringLiteral("meter-tty")).toStdString();
+    QFile::remove(folder_ + QStringLiteral("meter-tty"));
     sim.controlOnStdin = false;
     sim_ = std::make_unique<gloss::sim::Simulator>(sim);
     std::string error;
@@ -150,8 +168,8 @@ void Station::writeFirstConfiguration() {
     if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         ini.write(QStringLiteral("[ScanComPort]\nPortName=%1\nAnswerTimeoutMs=%2\n"
                                  "[Wnd]\nPosX=%3\nPosY=%4\nWidth=%5\nHeight=%6\n"
-                                 "[TestTool]\nPosX=600\nPosY=8\n[PageGloss]\nDispRef=0\n")
-                      .arg(QString::fromStdString(sim_->slavePath()))
+                                 "[TestTool]\nPosX=330\nPosY=368\n[PageGloss]\nDispRef=0\n")
+                      .arg(QString::fromStdString(sim_->linkPath()))
                       .arg(options_.answerTimeoutMs)
                       .arg(w.x())
                       .arg(w.y())
@@ -224,9 +242,15 @@ bool Station::calibrate(QString* message) {
 }
 
 bool Station::relink() {
-    if (link_->connectUsb() != 1)
+    if (link_->connectUsb() != 1) {
+        qWarning("relink: the port %s did not open", qPrintable(link_->portName()));
         return false;
-    return waitLinked() && skipCalibration();
+    }
+    if (!waitLinked()) {
+        qWarning("relink: no identification");
+        return false;
+    }
+    return skipCalibration();
 }
 
 bool Station::close() {
@@ -244,7 +268,7 @@ bool Station::pressTestAndWait(const gloss::Reading& reading) {
     sim_->control(readingCommand(reading));
     const int before = page.listModel().count();
     page.testTool().testButton()->click();
-    return waitFor([&] { return page.listModel().count() == before + 1 && page.requestState() != 1; });
+    return waitForEvents([&] { return page.listModel().count() == before + 1 && page.requestState() != 1; });
 }
 
 bool Station::collectStandard(const gloss::Reading& reading) {
@@ -389,7 +413,8 @@ bool Station::editPrintSettings(const lumetra::PrintEntries& entries) {
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(1092 + i));
             if (!box || !edit)
                 return false;
-            box->setChecked(!entries[std::size_t(i)].omit);
+            if (box->isChecked() == entries[std::size_t(i)].omit)
+                box->click();  // as the user does: the dialog acts on clicks
             edit->setText(entries[std::size_t(i)].text);
         }
         picture(QStringLiteral("print-settings"), dialog);

@@ -35,6 +35,8 @@ namespace day {
 
 // Waits, processing events, until pred holds; false when it never did.
 bool waitFor(const std::function<bool()>& pred, int ms = 15000);
+// The same, without a pause between the checks.
+bool waitForEvents(const std::function<bool()>& pred, int ms = 15000);
 
 // The pictures a run takes: name ("test-page", "print-preview", …) and the
 // window or dialog as it is on screen.
@@ -125,6 +127,8 @@ public:
 
     // ---- the test page ----
     bool collectStandard(const gloss::Reading& reading);
+    // The test button once in the mode shown; true when the reading is on the page.
+    bool pressTestAndWait(const gloss::Reading& reading);
     // The next readings one by one, the test button pressed again as soon as
     // the previous one is on the page.
     bool manualReadings(const std::vector<gloss::Reading>& readings);
@@ -153,7 +157,6 @@ public:
     QStringList meterStandardNames();
 
 private:
-    bool pressTestAndWait(const gloss::Reading& reading);
     void writeFirstConfiguration();
 
     StationOptions options_;
