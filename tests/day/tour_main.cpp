@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     tour.step("manual tests", station.manualReadings(readings));
     tour.step("a timed run",
               station.timedRun({{40.2f, 60.3f, 79.8f}, {40.0f, 59.9f, 80.1f}, {40.1f, 60.1f, 80.0f}}));
-    station.testPage().selectRow(6);
+    station.testPage().selectRow(2);  // the out-of-tolerance mark of row 6 stays visible
     station.picture(QStringLiteral("test-page"), &station.window());
     tour.step("saving a workbook", station.saveAs(station.file(QStringLiteral("day.xls"))));
     tour.step("a new page", station.newPage());
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     entries[lumetra::EntryTester] = {false, QStringLiteral("Li Wei")};
     tour.step("print settings", station.editPrintSettings(entries));
     tour.step("the print preview", station.printPreviewPages() > 0);
-    tour.step("searching the library", station.searchLibrary(QString()) >= 1);
+    tour.step("searching the library", station.searchLibrary(QStringLiteral("st")) >= 1);
     tour.step("sending a standard to the meter", station.sendLineToMeter(0));
     station.window().tabs()->setCurrentIndex(2);
     station.picture(QStringLiteral("library-after"), &station.window());
