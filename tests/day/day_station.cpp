@@ -1,6 +1,7 @@
 #include "day_station.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -165,6 +166,13 @@ Station::~Station() {
 void Station::writeFirstConfiguration() {
     const QRect& w = options_.window;
     QFile ini(folder_ + QStringLiteral("lumetra.ini"));
+    if (options_.onlyThePort) {
+        if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ini.write(QStringLiteral("[ScanComPort]\nPortName=%1\n")
+                          .arg(QString::fromStdString(sim_->linkPath()))
+                          .toUtf8());
+        return;
+    }
     if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         ini.write(QStringLiteral("[ScanComPort]\nPortName=%1\nAnswerTimeoutMs=%2\n"
                                  "[Wnd]\nPosX=%3\nPosY=%4\nWidth=%5\nHeight=%6\n"
@@ -269,6 +277,14 @@ bool Station::pressTestAndWait(const gloss::Reading& reading) {
     const int before = page.listModel().count();
     page.testTool().testButton()->click();
     return waitForEvents([&] { return page.listModel().count() == before + 1 && page.requestState() != 1; });
+}
+
+bool Station::showGloss() {
+    auto* views = testPage().findChild<QButtonGroup*>();
+    if (!views || !views->button(0))
+        return false;
+    views->button(0)->click();  // "光泽度"
+    return testPage().viewMode() == lumetra::ViewMode::Gloss;
 }
 
 bool Station::collectStandard(const gloss::Reading& reading) {

@@ -82,6 +82,10 @@ struct StationOptions {
     int languageSection = 1;  // Language.ini [Default] Index: 0 English, 1 Simplified, 2 Traditional
     QString folder;           // the program folder; empty: a temporary one
     gloss::sim::SimOptions sim;
+    // The first configuration names the meter's port and nothing else (a
+    // pseudo-terminal has no USB identifiers to be found by); otherwise it
+    // also places the window and the test tool and chooses the gloss view.
+    bool onlyThePort = false;
     QRect window{40, 30, 1000, 720};  // where the first start opens
     int answerTimeoutMs = 3000;       // ScanComPort/AnswerTimeoutMs of the first start
     PictureHook picture;
@@ -126,6 +130,8 @@ public:
     bool close();
 
     // ---- the test page ----
+    // The list view's "光泽度" button.
+    bool showGloss();
     bool collectStandard(const gloss::Reading& reading);
     // The test button once in the mode shown; true when the reading is on the page.
     bool pressTestAndWait(const gloss::Reading& reading);

@@ -45,6 +45,7 @@ day::StationOptions v7Meter() {
     day::StationOptions options;
     options.sim.instrument.version = "V7.02";
     options.sim.instrument.model = "TR-380";
+    options.onlyThePort = true;
     return options;
 }
 
@@ -55,10 +56,12 @@ protected:
     QString path(const char* name) const { return station.file(QLatin1String(name)); }
     lumetra::MainWindow& window() { return station.window(); }
 
-    // 1. An empty library; the meter links; the calibration offered is
-    // skipped, then the meter is calibrated once from the menu.
+    // 1. An empty library and a configuration naming only the meter's port;
+    // the meter links; the calibration offered is skipped, then the meter is
+    // calibrated once from the menu.
     void linkAndCalibrate() {
         ASSERT_TRUE(station.start());
+        EXPECT_EQ(window().size(), QSize(580, 430)) << "the first start's size";
         EXPECT_EQ(station.library().lineCount(), 0);
         ASSERT_TRUE(station.waitLinked());
         EXPECT_EQ(window().statusPart(2)->text(), QStringLiteral("TR-380"));
@@ -74,6 +77,7 @@ protected:
     // 2. A standard collected and added to the library, 20 manual and 10
     // timed readings, one marked; saved as a test data file and a workbook.
     void measureAndSave() {
+        ASSERT_TRUE(station.showGloss());  // the first start shows reflectance
         ASSERT_TRUE(station.collectStandard({40.0f, 60.0f, 80.0f}));
         ASSERT_TRUE(station.addStandardToLibrary());
         EXPECT_EQ(station.prompts().last(), uiText(146));
@@ -109,8 +113,7 @@ protected:
     // 3. New page; the workbook opened again shows the same rows, marks and statistics.
     void reopenWorkbook() {
         ASSERT_TRUE(station.newPage());
-        EXPECT_TRUE(station.pageView().statistics.isEmpty() ||
-                    station.pageView().statistics != shown.statistics);
+        EXPECT_FALSE(window().windowTitle().contains(QStringLiteral("day.")));
         ASSERT_TRUE(station.open(path("day.xls")));
         const day::PageView reopened = station.pageView();
         EXPECT_EQ(reopened.rows, shown.rows);
@@ -174,8 +177,8 @@ protected:
         EXPECT_TRUE(station.meterStandardNames().contains(name)) << name.toStdString();
     }
 
-    // 8. Closing keeps the port, the window and the print settings; a second
-    // start opens as the window was left and links again.
+    // 8. Closing keeps the port, the window, the view and the print
+    // settings; a second start opens as the window was left and links again.
     void closeAndStartAgain() {
         window().setGeometry(70, 60, 1040, 740);
         QTest::qWait(30);
@@ -189,12 +192,15 @@ protected:
         EXPECT_EQ(ini.value("Wnd", "PosX").toInt(), pos.x());
         EXPECT_EQ(ini.value("Wnd", "Width").toInt(), size.width());
         EXPECT_EQ(ini.value("PrintSet", "TestString"), QStringLiteral("Li Wei"));
+        EXPECT_EQ(ini.value("PrintSet", "TestEmp"), QStringLiteral("0"));
+        EXPECT_EQ(ini.value("PageGloss", "DispRef"), QStringLiteral("0"));
 
         ASSERT_TRUE(station.start());
         EXPECT_EQ(window().pos(), pos);
         EXPECT_EQ(window().size(), size);
         EXPECT_EQ(window().configuration().print.testerText, QStringLiteral("Li Wei"));
         EXPECT_FALSE(window().configuration().print.testerOmit);
+        EXPECT_EQ(station.testPage().viewMode(), lumetra::ViewMode::Gloss);
         EXPECT_TRUE(day::waitFor([this] { return station.library().lineCount() == 1; }));
         ASSERT_TRUE(station.waitLinked());
         EXPECT_EQ(station.link().portName(), port);
