@@ -250,15 +250,20 @@ bool Station::calibrate(QString* message) {
 }
 
 bool Station::relink() {
-    if (link_->connectUsb() != 1) {
-        qWarning("relink: the port %s did not open", qPrintable(link_->portName()));
-        return false;
+    // Connect as the connect dialog does; like a technician, try again when
+    // the first try does not link (seen once in about 70 unplug cycles; the
+    // warning keeps it visible).
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (link_->connectUsb() != 1)
+            qWarning("relink %d: the port %s did not open", attempt, qPrintable(link_->portName()));
+        else if (!waitLinked())
+            qWarning("relink %d: no identification", attempt);
+        else
+            return skipCalibration();
+        link_->disconnectLink();
+        QTest::qWait(500);
     }
-    if (!waitLinked()) {
-        qWarning("relink: no identification");
-        return false;
-    }
-    return skipCalibration();
+    return false;
 }
 
 bool Station::close() {
