@@ -1,11 +1,11 @@
 #include "workbook_layouts.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "biff_bytes.h"
 #include "cexcel.h"
+#include "data_rows.h"
 #include "measure/atomic_file.h"
 #include "measure/local_time.h"
 #include "protocol/gbk_codec.h"
@@ -14,23 +14,12 @@ namespace gloss::xls {
 namespace {
 
 constexpr int kStandardRow = 5;
-constexpr const char* kSingleAngleModel = "tr300";
 
 std::string withNumber(std::string text, long long number) {
     const std::string value = std::to_string(number);
     for (std::size_t at = text.find("<r>"); at != std::string::npos; at = text.find("<r>", at + value.size()))
         text.replace(at, 3, value);
     return text;
-}
-
-std::string value2(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%1.2f", v);
-    return buf;
-}
-
-std::string dateText(LocalSeconds t) {
-    return formatLocalSeconds(t);
 }
 
 // Writes one workbook: the template is loaded, filled by fill() and saved
@@ -54,21 +43,9 @@ public:
     bool get(int r, int c, std::string& text) { return book_.getCell(r, c, text) == 1; }
     int save() { return book_.save(); }
 
-    bool singleAngle() const { return context_.model == kSingleAngleModel; }
-
     bool writeStandardRow(const StandardRecord& s) {
-        const Reading g = s.reading();
-        const bool single = singleAngle();
-        const std::string cells[9] = {gbkToUtf8(s.name()),
-                                      dateText(s.time()),
-                                      single ? "-" : value2(g.gloss20),
-                                      "-",
-                                      value2(g.gloss60),
-                                      "-",
-                                      single ? "-" : value2(g.gloss85),
-                                      "-",
-                                      value2(s.tolerance())};
-        for (int c = 0; c < 9; ++c) {
+        const DataRow cells = standardRowCells(s, context_.model);
+        for (int c = 0; c < kDataColumns; ++c) {
             if (!set(kStandardRow, c, cells[c]))
                 return false;
         }
@@ -76,21 +53,8 @@ public:
     }
 
     bool writeRecordRow(int row, int k, const TestRecord& record, const StandardRecord* standard) {
-        const Reading g = record.reading();
-        const bool single = singleAngle();
-        const Reading s = standard ? standard->reading() : Reading{};
-        auto diff = [&](float value, float reference, bool dash) {
-            return dash || standard == nullptr ? std::string("-") : value2(double(value) - double(reference));
-        };
-        const std::string cells[8] = {std::to_string(k + 1),
-                                      dateText(record.time()),
-                                      single ? "-" : value2(g.gloss20),
-                                      diff(g.gloss20, s.gloss20, single),
-                                      value2(g.gloss60),
-                                      diff(g.gloss60, s.gloss60, false),
-                                      single ? "-" : value2(g.gloss85),
-                                      diff(g.gloss85, s.gloss85, single)};
-        for (int c = 0; c < 8; ++c) {
+        const DataRow cells = recordRowCells(k, record, standard, context_.model);
+        for (int c = 0; c + 1 < kDataColumns; ++c) {  // a record has no tolerance cell
             if (!set(row, c, cells[c]))
                 return false;
         }

@@ -30,6 +30,17 @@ QString Prompts::openFileName(QWidget* parent, const QString& folder, const QStr
     return QFileDialog::getOpenFileName(parent, {}, folder, filter);
 }
 
+QString Prompts::folderName(QWidget* parent, const QString& caption, const QString& prompt,
+                            const QString& start) {
+    QFileDialog dialog(parent, caption, start);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::LookIn, prompt);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
+}
+
 bool Prompts::run(QDialog& dialog) {
     return dialog.exec() == QDialog::Accepted;
 }

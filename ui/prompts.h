@@ -23,6 +23,10 @@ public:
     virtual QString saveFileName(QWidget* parent, const QString& folder, const QString& filter,
                                  QString* selectedFilter);
     virtual QString openFileName(QWidget* parent, const QString& folder, const QString& filter);
+    // A folder, starting at start; empty when cancelled. The chooser's title
+    // is caption and prompt says what to choose.
+    virtual QString folderName(QWidget* parent, const QString& caption, const QString& prompt,
+                               const QString& start);
     // Runs a modal dialog; true when it closed with OK.
     virtual bool run(QDialog& dialog);
 };

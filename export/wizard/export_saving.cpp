@@ -1,0 +1,244 @@
+#include "export_saving.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "app_paths.h"
+#include "export/instrument_export.h"
+#include "export_pages.h"
+#include "export_wizard.h"
+#include "export_wizard_texts.h"
+#include "name_text.h"
+#include "prompts.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+namespace {
+
+using gloss::xls::FileFailure;
+using gloss::xls::FileOutcome;
+using gloss::xls::FileReport;
+
+constexpr int kProgressDelayMs = 500;  // a moment: quicker saves show no dialog
+
+bool canWriteIn(const QString& dir) {
+    // Permission bits do not tell about read-only mounts; try it.
+    QTemporaryFile probe(dir + QStringLiteral("/.write-probe-XXXXXX"));
+    return probe.open();
+}
+
+std::string utf8(int id) {
+    return uiText(id).toStdString();
+}
+
+QString withR(int id, const QString& value) {
+    return uiText(id).replace(QStringLiteral("<r>"), value);
+}
+
+QString failureText(const FileReport& report) {
+    const QString detail = QString::fromStdString(report.detail);
+    switch (report.failure) {
+        case FileFailure::FolderNotMade:
+            return withR(wizard_text::kFolderNotMade, detail);
+        case FileFailure::NotAFile:
+            return uiText(wizard_text::kFolderInTheWay);
+        case FileFailure::TemplateMissing:
+            return uiText(wizard_text::kTemplateNotFound);
+        case FileFailure::CannotWrite:
+            return withR(wizard_text::kCannotWriteFile, detail);
+        case FileFailure::WorkbookError:
+        case FileFailure::None:
+            break;
+    }
+    return detail.isEmpty() ? uiText(wizard_text::kWorkbookError) : detail;
+}
+
+gloss::xls::DataRow csvHeadings() {
+    gloss::xls::DataRow headings;
+    const QStringList titles = uiText(wizard_text::kCsvHeadings).split(u'\n');
+    for (int c = 0; c < gloss::xls::kDataColumns && c < titles.size(); ++c)
+        headings[c] = titles[c].toStdString();
+    return headings;
+}
+
+// Tells after each file; false stops. The dialog appears after a moment.
+class SaveProgress {
+public:
+    SaveProgress(QWidget* parent, int total, const ExportWizardContext& context) : hook_(context.progress) {
+        if (hook_ || total <= 1)
+            return;
+        dialog_.emplace(QString(), uiText(wizard_text::kButtonCancel), 0, total, parent);
+        dialog_->setWindowTitle(uiText(wizard_text::kCaptionNotice));
+        dialog_->setWindowModality(Qt::WindowModal);
+        dialog_->setMinimumDuration(kProgressDelayMs);
+        dialog_->setAutoReset(false);
+        dialog_->setAutoClose(false);
+        show(0, total);
+    }
+    ~SaveProgress() {
+        if (dialog_)
+            dialog_->close();
+    }
+    bool advance(int done, int total) {
+        if (hook_)
+            return hook_(done, total);
+        if (!dialog_)
+            return true;
+        show(done, total);
+        return !dialog_->wasCanceled();
+    }
+
+private:
+    void show(int done, int total) {
+        QString label = uiText(wizard_text::kSavingProgress);
+        label.replace(QStringLiteral("<r0>"),
+                      QString::number(std::min(done + 1, total)));  // the file in hand
+        label.replace(QStringLiteral("<r1>"), QString::number(total));
+        dialog_->setLabelText(label);
+        dialog_->setValue(done);  // a window-modal dialog handles its events here (Cancel)
+    }
+
+    std::function<bool(int, int)> hook_;
+    std::optional<QProgressDialog> dialog_;
+};
+
+void openFolder(const ExportWizardContext& context, const QString& folder) {
+    if (!QFileInfo(folder).isDir())
+        return;
+    if (context.openFolder)
+        context.openFolder(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
+                    const ExportWizardContext& context, Prompts& prompts) {
+    gloss::xls::FolderExportSettings settings;
+    settings.format = state.format == 2 ? gloss::xls::ExportFormat::Csv : gloss::xls::ExportFormat::Workbook;
+    settings.folder = QDir::cleanPath(state.folder).toStdString();
+    settings.policy = gloss::xls::ExistingFilePolicy(state.policy);
+    settings.model = context.model.toStdString();
+    settings.templatePath =
+        resolvePath(context.programDir,
+                    QStringLiteral("Template/") +
+                        QString::fromStdString(gloss::xls::templateFileName(context.languageIndex)))
+            .toStdString();
+    settings.texts = {utf8(wizard_text::kWorkbookSummaryStandards),
+                      utf8(wizard_text::kWorkbookSummarySamples), utf8(wizard_text::kWorkbookModel),
+                      utf8(wizard_text::kWorkbookRecordCount)};
+    settings.csvHeadings = csvHeadings();
+
+    QWidget* questionParent = parent;
+    gloss::xls::FolderExport job(standards, state.selectedIndexes, settings, [&](const std::string& path) {
+        const QString question =
+            withR(wizard_text::kAskOverwriteFile, QDir::toNativeSeparators(QString::fromStdString(path)));
+        return prompts.ask(questionParent, uiText(wizard_text::kCaptionNotice), question,
+                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    });
+    bool cancelled = false;
+    {
+        SaveProgress progress(parent, job.total(), context);
+        while (!job.finished()) {
+            job.saveNext();
+            if (!progress.advance(job.done(), job.total()) && !job.finished()) {
+                cancelled = true;
+                break;
+            }
+        }
+    }
+
+    QStringList lines;
+    for (const FileReport& report : job.reports()) {
+        if (report.outcome == FileOutcome::Failed)
+            lines << QDir::toNativeSeparators(QString::fromStdString(report.path)) + QStringLiteral(": ") +
+                         failureText(report);
+    }
+    QStringList message;
+    if (!lines.isEmpty())
+        message << withR(wizard_text::kFilesNotSaved, QString::number(lines.size())) << lines;
+    if (cancelled)
+        message << withR(wizard_text::kSavingCancelled, QString::number(job.total() - job.done()));
+    if (!message.isEmpty())
+        prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message.join(u'\n'));
+    openFolder(context, QString::fromStdString(settings.folder));
+}
+
+void saveStandardFile(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
+                      const ExportWizardContext& context, Prompts& prompts) {
+    gloss::TestFileSource source;
+    source.version = context.version.toStdString();
+    source.model = context.model.toStdString();
+    source.capacity = context.capacity;
+    const std::string path = QDir::cleanPath(state.standardFilePath).toStdString();
+    // A standard the layout cannot hold whole is not saved cut short.
+    if (const auto excess = gloss::xls::recordCapExcess(standards, state.selectedIndexes, source.version)) {
+        const gloss::StandardItem* item = standards.item(excess->index);
+        QString reason = uiText(wizard_text::kTooManyRecords);
+        reason.replace(QStringLiteral("<r0>"),
+                       nameText(gloss::StandardEntry::decode(std::span(item->entry, 28)).name));
+        reason.replace(QStringLiteral("<r1>"), QString::number(excess->records));
+        reason.replace(QStringLiteral("<r2>"), QString::number(excess->cap));
+        QString message = withR(wizard_text::kStandardFileFailed, reason);
+        message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
+        prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message);
+        return;
+    }
+    errno = 0;
+    const gloss::TestFileResult result =
+        gloss::xls::writeStandardFile(standards, state.selectedIndexes, path, source);
+    if (result.ok())
+        return;
+    QString reason;
+    switch (result.status) {
+        case gloss::TestFileStatus::TooManyStandards:
+            reason = uiText(wizard_text::kTooManyStandards);
+            break;
+        case gloss::TestFileStatus::NoLayout:
+            reason = uiText(wizard_text::kUnknownVersion);
+            break;
+        default:
+            reason = withR(wizard_text::kCannotWriteFile,
+                           errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
+            break;
+    }
+    QString message = withR(wizard_text::kStandardFileFailed, reason);
+    message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
+    prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message);
+}
+
+}  // namespace
+
+QString defaultExportFolder(const QString& programDir, const QString& documentsDir) {
+    const QString program = QDir::cleanPath(programDir);
+    const QString inProgram = program + QStringLiteral("/GlossData");
+    const bool usable = QFileInfo(inProgram).isDir() ? canWriteIn(inProgram)
+                                                     : !QFileInfo::exists(inProgram) && canWriteIn(program);
+    if (usable)
+        return inProgram;
+    const QString documents = documentsDir.isEmpty()
+                                  ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                  : documentsDir;
+    return QDir::cleanPath(documents) + QStringLiteral("/GlossData");
+}
+
+void saveExport(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
+                const ExportWizardContext& context, Prompts& prompts) {
+    if (state.format == 1)
+        saveStandardFile(parent, standards, state, context, prompts);
+    else
+        saveIntoFolder(parent, standards, state, context, prompts);
+}
+
+}  // namespace lumetra

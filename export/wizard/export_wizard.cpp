@@ -1,0 +1,19 @@
+#include "export_wizard.h"
+
+#include "export_saving.h"
+#include "export_sheet.h"
+#include "prompts.h"
+
+namespace lumetra {
+
+bool runExportWizard(QWidget* parent, const gloss::StandardList& standards,
+                     const ExportWizardContext& context, Prompts& prompts) {
+    CExportSheet sheet(parent, standards, context,
+                       defaultExportFolder(context.programDir, context.documentsDir), prompts);
+    if (!prompts.run(sheet) || sheet.result() != QDialog::Accepted)
+        return false;
+    saveExport(parent, standards, sheet.state(), context, prompts);
+    return true;
+}
+
+}  // namespace lumetra
