@@ -78,6 +78,10 @@ QString DayPrompts::openFileName(QWidget* parent, const QString& folder, const Q
     return saveFileName(parent, folder, filter, nullptr);
 }
 
+QString DayPrompts::folderName(QWidget* parent, const QString&, const QString&, const QString& start) {
+    return saveFileName(parent, start, QString(), nullptr);
+}
+
 bool DayPrompts::run(QDialog& dialog) {
     dialog.show();
     QTest::qWait(30);  // laid out and painted

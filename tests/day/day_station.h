@@ -61,6 +61,8 @@ public:
     void tell(QWidget*, const QString&, const QString& text) override { told << text; }
     QString saveFileName(QWidget*, const QString&, const QString&, QString*) override;
     QString openFileName(QWidget*, const QString&, const QString&) override;
+    // The export wizard's folder chooser takes the next entry of files too.
+    QString folderName(QWidget*, const QString&, const QString&, const QString&) override;
     bool run(QDialog& dialog) override;
 };
 
