@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -12,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -116,6 +118,15 @@ void ReportPreview::open() {
     if (mainWindow_ != nullptr) {
         mainGeometry_ = mainWindow_->saveGeometry();
         mainWasVisible_ = mainWindow_->isVisible();
+    }
+    // The screen's whole working area first: without a window manager (a
+    // kiosk, a bare X server) "maximised" is only a wish, and the preview
+    // would open at its tool bar's size with no page to see.
+    const QScreen* screen = mainWindow_ != nullptr && mainWindow_->screen() != nullptr
+                                ? mainWindow_->screen()
+                                : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        setGeometry(screen->availableGeometry());
     }
     showMaximized();
     preview_->updatePreview();

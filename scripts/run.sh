@@ -1,19 +1,69 @@
 #!/usr/bin/env bash
 # Builds Lumetra and the gloss meter simulator, starts the simulator on a
-# pseudo-terminal and runs Lumetra linked to it. Without a display, Lumetra
-# runs under Xvfb and a screenshot of its main window is saved.
-# Usage: scripts/run.sh [seconds-before-screenshot]
+# pseudo-terminal and runs Lumetra linked to it.
+# Usage: scripts/run.sh [--tour | --screenshot [seconds-before-screenshot]]
+#   (default)     with a display: Lumetra's window, linked to the simulator
+#   --tour        (the default without a display) the technician's day with the
+#                 real window under Xvfb in the three languages: a picture of
+#                 every page and dialog it passes in build/run/<language>/ and
+#                 build/run/index.html showing them side by side
+#   --screenshot  Lumetra under Xvfb, a few tests pressed with xdotool, one
+#                 screenshot in build/run/lumetra.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+mode=window
+if [[ ${1:-} == --tour ]]; then
+  mode=tour
+  shift
+elif [[ ${1:-} == --screenshot ]]; then
+  mode=screenshot
+  shift
+elif [[ -z ${DISPLAY:-} ]]; then
+  mode=tour
+fi
 wait_seconds=${1:-10}
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target glosssim lumetra
-
 run_dir=$root/build/run
 mkdir -p "$run_dir"
+
+if [[ $mode == tour ]]; then
+  cmake --build build -j"$(nproc)" --target lumetra lumetra_tour
+  tour=build/tests/day/lumetra_tour
+  # The tour carries its own simulator (in-process) and program folder.
+  failed=0
+  for lang in 0:en:English 1:zh-CN:简体中文 2:zh-TW:繁體中文; do
+    IFS=: read -r index code name <<<"$lang"
+    rm -rf "${run_dir:?}/$code"
+    echo "tour in $name"
+    xvfb-run -a -s "-screen 0 1280x900x24" env QT_QPA_PLATFORM=xcb "$tour" --out "$run_dir/$code" \
+      --language "$index" 2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2) || failed=1
+  done
+  # The index: one row per picture, the three languages side by side.
+  {
+    echo '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Lumetra tour</title>'
+    echo '<style>body{font-family:sans-serif;margin:1em}td{vertical-align:top;padding:4px}'
+    echo 'img{max-width:100%;border:1px solid #bbb}th{background:#eee;padding:4px}</style></head><body>'
+    echo "<h1>Lumetra tour</h1><p>The technician's day against the simulator, $(date -u '+%Y-%m-%d %H:%M UTC').</p>"
+    echo '<table style="width:100%;table-layout:fixed"><tr><th>picture</th><th>English</th><th>简体中文</th><th>繁體中文</th></tr>'
+    for shot in "$run_dir"/zh-CN/*.png; do
+      [[ -e $shot ]] || continue
+      file=$(basename "$shot")
+      echo "<tr><td style=\"width:9em\">${file%.png}</td>"
+      for code in en zh-CN zh-TW; do
+        echo "<td><a href=\"$code/$file\"><img src=\"$code/$file\" alt=\"$code $file\"></a></td>"
+      done
+      echo '</tr>'
+    done
+    echo '</table></body></html>'
+  } >"$run_dir/index.html"
+  echo "tour pictures: $run_dir/index.html"
+  exit $failed
+fi
+
+cmake --build build -j"$(nproc)" --target glosssim lumetra
 # The simulator's link lives in a private folder: a fixed name in the shared
 # temporary folder could be a link another user planted to a terminal of theirs.
 link_dir=$(mktemp -d "${TMPDIR:-/tmp}/glosssim-run.XXXXXX")
@@ -67,7 +117,7 @@ with open(path, "w", encoding="utf-8") as f:
 PY
 
 sim_ready || { echo "the simulator stopped:"; cat "$sim_log"; exit 1; }
-if [[ -n ${DISPLAY:-} ]]; then
+if [[ $mode == window ]]; then
   "$app_dir/lumetra"
 else
   shot=$root/build/run/lumetra.png

@@ -1,0 +1,540 @@
+#include "day_station.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+
+#include "app_paths.h"
+#include "calibration_dialog.h"
+#include "language.h"
+#include "measure/test_data_file.h"
+#include "new_standard_dialog.h"
+#include "page_factory.h"
+#include "page_gloss.h"
+#include "page_standbase.h"
+#include "print_settings_dialog.h"
+#include "print_settings_editor.h"
+#include "protocol/standard_list.h"
+#include "report_preview.h"
+#include "test_settings_dlg.h"
+#include "test_tool.h"
+#include "ui_text.h"
+
+namespace day {
+
+using lumetra::MainWindow;
+
+bool waitFor(const std::function<bool()>& pred, int ms) {
+    return QTest::qWaitFor(pred, ms);
+}
+
+bool waitForEvents(const std::function<bool()>& pred, int ms) {
+    // Sleeps only until the next event, not in 10 ms steps as qWaitFor does:
+    // a reading that arrives is handled at once.
+    QTimer tick;
+    tick.start(20);
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- prompts
+
+QMessageBox::StandardButton DayPrompts::ask(QWidget*, const QString&, const QString& text,
+                                            QMessageBox::StandardButtons) {
+    asked << text;
+    if (answers.empty())
+        return QMessageBox::Yes;
+    const QMessageBox::StandardButton answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QString DayPrompts::saveFileName(QWidget*, const QString&, const QString&, QString*) {
+    if (files.empty())
+        return {};
+    QString file = files.front();
+    files.pop_front();
+    return file;
+}
+
+QString DayPrompts::openFileName(QWidget* parent, const QString& folder, const QString& filter) {
+    return saveFileName(parent, folder, filter, nullptr);
+}
+
+QString DayPrompts::folderName(QWidget* parent, const QString&, const QString&, const QString& start) {
+    return saveFileName(parent, start, QString(), nullptr);
+}
+
+bool DayPrompts::run(QDialog& dialog) {
+    dialog.show();
+    QTest::qWait(30);  // laid out and painted
+    if (picture)
+        picture(dialog.metaObject()->className(), &dialog);
+    if (fill)
+        fill(dialog);
+    else
+        dialog.reject();
+    const bool accepted = dialog.result() == QDialog::Accepted;
+    dialog.hide();
+    return accepted;
+}
+
+ModalWatcher::ModalWatcher() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && handle_ && modal->isVisible() && handle_(modal))
+            handle_ = nullptr;
+    });
+    timer_.start();
+}
+
+// ---------------------------------------------------------------- station
+
+namespace {
+
+QString number(float v) {
+    return QString::number(double(v), 'f', 1);
+}
+
+std::string readingCommand(const gloss::Reading& r) {
+    return QStringLiteral("reading %1 %2 %3")
+        .arg(number(r.gloss20), number(r.gloss60), number(r.gloss85))
+        .toStdString();
+}
+
+}  // namespace
+
+Station::Station(StationOptions options) : options_(std::move(options)) {
+    if (options_.folder.isEmpty()) {
+        ownFolder_ = std::make_unique<QTemporaryDir>();
+        folder_ = ownFolder_->path() + u'/';
+    } else {
+        QDir().mkpath(options_.folder);
+        folder_ = QDir(options_.folder).absolutePath() + u'/';
+    }
+    // What the build places beside the program.
+    const QString bin = QStringLiteral(LUMETRA_BIN_DIR) + u'/';
+    for (const char* name :
+         {"res", "Language", "Template", "English.html", "Chinese.html", "ChineseTW.html"}) {
+        QFile::remove(folder_ + QLatin1String(name));
+        QFile::link(bin + QLatin1String(name), folder_ + QLatin1String(name));
+    }
+    QFile::remove(folder_ + QStringLiteral("Standbase.db"));
+    QFile::copy(bin + QStringLiteral("Standbase.db"), folder_ + QStringLiteral("Standbase.db"));
+    QFile::setPermissions(folder_ + QStringLiteral("Standbase.db"), QFile::ReadOwner | QFile::WriteOwner);
+    QFile language(folder_ + QStringLiteral("Language.ini"));
+    if (language.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        language.write(QStringLiteral("[Default]\nIndex=%1\n[Language0]\nDll=ResEN.dll\n[Language1]\nDll=\n"
+                                      "[Language2]\nDll=ResTW.dll\n")
+                           .arg(options_.languageSection)
+                           .toUtf8());
+
+    // The meter's port under a stable name, as a device path is: unplugged
+    // and plugged in again, it comes back under the same name.
+    gloss::sim::SimOptions sim = options_.sim;
+    sim.linkPath = (folder_ + QStringLiteral("meter-tty")).toStdString();
+    QFile::remove(folder_ + QStringLiteral("meter-tty"));
+    sim.controlOnStdin = false;
+    sim_ = std::make_unique<gloss::sim::Simulator>(sim);
+    std::string error;
+    if (!sim_->start(error))
+        qWarning("the simulator did not start: %s", error.c_str());
+    writeFirstConfiguration();
+}
+
+Station::~Station() {
+    prompts_.answers = {QMessageBox::No};  // a test that stopped half-way leaves unsaved rows
+    window_.reset();
+    link_.reset();
+    sim_->stop();
+}
+
+void Station::writeFirstConfiguration() {
+    const QRect& w = options_.window;
+    QFile ini(folder_ + QStringLiteral("lumetra.ini"));
+    if (options_.onlyThePort) {
+        if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ini.write(QStringLiteral("[ScanComPort]\nPortName=%1\n")
+                          .arg(QString::fromStdString(sim_->linkPath()))
+                          .toUtf8());
+        return;
+    }
+    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ini.write(QStringLiteral("[ScanComPort]\nPortName=%1\nAnswerTimeoutMs=%2\n"
+                                 "[Wnd]\nPosX=%3\nPosY=%4\nWidth=%5\nHeight=%6\n"
+                                 "[TestTool]\nPosX=330\nPosY=368\n[PageGloss]\nDispRef=0\n")
+                      .arg(QString::fromStdString(sim_->linkPath()))
+                      .arg(options_.answerTimeoutMs)
+                      .arg(w.x())
+                      .arg(w.y())
+                      .arg(w.width())
+                      .arg(w.height())
+                      .toUtf8());
+}
+
+lumetra::CPageGloss& Station::testPage() {
+    return *window_->findChild<lumetra::CPageGloss*>();
+}
+
+lumetra::CPageStandbase& Station::library() {
+    return *window_->findChild<lumetra::CPageStandbase*>();
+}
+
+void Station::picture(const QString& name, QWidget* widget) {
+    if (options_.picture && widget) {
+        QTest::qWait(30);
+        options_.picture(name, widget);
+    }
+}
+
+bool Station::start() {
+    // As the program starts: the language of Language.ini, the folders, the window.
+    lumetra::selectLanguage(folder_);
+    const lumetra::AppPaths paths = lumetra::AppPaths::forProgram(folder_ + QStringLiteral("lumetra"));
+    lumetra::setAppPaths(paths);
+    link_ = std::make_unique<lumetra::InstrumentLink>();
+    link_->setDeviceFinder([] { return QString(); });  // no USB meter: the stored port
+    window_ = std::make_unique<MainWindow>(paths, *link_, lumetra::builtInPages());
+    window_->setPrompts(&prompts_);
+    window_->setPrintSettingsEditor(lumetra::editPrintSettings);
+    window_->setPrinterCheck([] { return true; });  // the station has a printer
+    window_->setHelpOpener([](const QUrl&) { return true; });
+    prompts_.picture = options_.picture;
+    window_->show();
+    return waitFor([this] { return window_->started() && window_->isVisible(); }) &&
+           window_->findChild<lumetra::CPageGloss*>() && window_->findChild<lumetra::CPageStandbase*>();
+}
+
+bool Station::waitLinked() {
+    return waitFor([this] {
+        return !window_->statusPart(2)->text().isEmpty() && window_->calibrationDialog() != nullptr;
+    });
+}
+
+bool Station::skipCalibration() {
+    lumetra::CalibrationDialog* dialog = window_->calibrationDialog();
+    if (!dialog || !waitFor([dialog] { return dialog->isVisible() && dialog->skipButton()->isEnabled(); }))
+        return false;
+    picture(QStringLiteral("calibration"), dialog);
+    dialog->skipButton()->click();
+    return waitFor([this] { return window_->calibrationDialog() == nullptr; });
+}
+
+bool Station::calibrate(QString* message) {
+    window_->runCommand(lumetra::CMD_CALIBRATE);
+    if (!waitFor([this] { return window_->calibrationDialog() != nullptr; }))
+        return false;
+    lumetra::CalibrationDialog* dialog = window_->calibrationDialog();
+    const int told = int(prompts_.told.size());
+    dialog->calibrateButton()->click();
+    if (!waitFor([&] { return prompts_.told.size() > told && dialog->calibrateButton()->isEnabled(); }))
+        return false;
+    if (message)
+        *message = prompts_.last();
+    dialog->skipButton()->click();  // "完成"
+    return waitFor([this] { return window_->calibrationDialog() == nullptr; });
+}
+
+bool Station::relink() {
+    // Connect as the connect dialog does; like a technician, try again when
+    // the first try does not link (seen once in about 70 unplug cycles; the
+    // warning keeps it visible).
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (link_->connectUsb() != 1)
+            qWarning("relink %d: the port %s did not open", attempt, qPrintable(link_->portName()));
+        else if (!waitLinked())
+            qWarning("relink %d: no identification", attempt);
+        else
+            return skipCalibration();
+        link_->disconnectLink();
+        QTest::qWait(500);
+    }
+    return false;
+}
+
+bool Station::close() {
+    const bool closed = window_->close();
+    QTest::qWait(0);
+    window_.reset();
+    link_.reset();
+    return closed;
+}
+
+// ---------------------------------------------------------------- test page
+
+bool Station::pressTestAndWait(const gloss::Reading& reading) {
+    lumetra::CPageGloss& page = testPage();
+    sim_->control(readingCommand(reading));
+    const int before = page.listModel().count();
+    page.testTool().testButton()->click();
+    return waitForEvents([&] { return page.listModel().count() == before + 1 && page.requestState() != 1; });
+}
+
+bool Station::showGloss() {
+    auto* views = testPage().findChild<QButtonGroup*>();
+    if (!views || !views->button(0))
+        return false;
+    views->button(0)->click();  // "光泽度"
+    return testPage().viewMode() == lumetra::ViewMode::Gloss;
+}
+
+bool Station::collectStandard(const gloss::Reading& reading) {
+    testPage().modeCommand(lumetra::CPageGloss::CmdCollect);
+    return pressTestAndWait(reading) && testPage().currentStandard() != nullptr;
+}
+
+bool Station::manualReadings(const std::vector<gloss::Reading>& readings) {
+    lumetra::CPageGloss& page = testPage();
+    if (page.mode() != lumetra::CPageGloss::ManualTest)
+        page.modeCommand(lumetra::CPageGloss::CmdManual);
+    for (const gloss::Reading& r : readings) {
+        if (!pressTestAndWait(r))
+            return false;
+    }
+    return true;
+}
+
+bool Station::timedRun(const std::vector<gloss::Reading>& readings) {
+    lumetra::CPageGloss& page = testPage();
+    const int count = int(readings.size());
+    prompts_.fill = [count](QDialog& dialog) {
+        auto* settings = qobject_cast<lumetra::CTestSetDlg*>(&dialog);
+        if (!settings) {
+            dialog.reject();
+            return;
+        }
+        settings->intervalField()->setText(QStringLiteral("1"));
+        settings->countField()->setText(QString::number(count));
+        settings->accept();
+    };
+    page.modeCommand(lumetra::CPageGloss::CmdAutomatic);
+    prompts_.fill = nullptr;
+    if (page.mode() != lumetra::CPageGloss::AutomaticTest)
+        return false;
+    for (const gloss::Reading& r : readings) sim_->control(readingCommand(r));
+    const int before = page.listModel().count();
+    page.testTool().testButton()->click();
+    if (!page.runActive())
+        return false;
+    if (options_.picture && waitFor([&] { return page.listModel().count() >= before + std::min(count, 2); }))
+        picture(QStringLiteral("timed-run"), window_.get());
+    return waitFor([&] { return page.listModel().count() == before + count && !page.runActive(); },
+                   count * 1000 + 20000);
+}
+
+bool Station::addStandardToLibrary() {
+    window_->tabs()->setCurrentIndex(0);
+    const int told = int(prompts_.told.size());
+    window_->runCommand(lumetra::CMD_ADD_TO_LIBRARY);
+    return prompts_.told.size() > told;
+}
+
+bool Station::saveAs(const QString& path) {
+    window_->tabs()->setCurrentIndex(0);
+    prompts_.files.push_back(path);
+    const int told = int(prompts_.told.size());
+    window_->runCommand(lumetra::CMD_SAVE_AS);
+    prompts_.files.clear();
+    return prompts_.told.size() > told && prompts_.last() == lumetra::uiText(141) && QFile::exists(path);
+}
+
+bool Station::newPage() {
+    window_->tabs()->setCurrentIndex(0);
+    window_->runCommand(lumetra::CMD_NEW);
+    return testPage().listModel().count() == 0;
+}
+
+bool Station::open(const QString& path) {
+    window_->tabs()->setCurrentIndex(0);
+    prompts_.files.push_back(path);
+    window_->runCommand(lumetra::CMD_OPEN);
+    prompts_.files.clear();
+    return testPage().filePath() == path;
+}
+
+PageView Station::pageView() {
+    lumetra::CPageGloss& page = testPage();
+    const lumetra::GlossListModel& model = page.listModel();
+    PageView view;
+    view.rows = model.count();
+    for (int r = 0; r < model.count(); ++r) {
+        bool marked = false;
+        for (int c = 0; c < lumetra::GlossListModel::Filler; ++c) {
+            const bool mark = model.cellMarked(r, c);
+            marked = marked || mark;
+            view.cells << model.data(model.index(r, c), Qt::DisplayRole).toString() + (mark ? "!" : "");
+        }
+        view.markedRows += marked ? 1 : 0;
+    }
+    for (int angle = 0; angle < 3; ++angle) {
+        if (page.statisticsLineVisible(angle))
+            view.statistics << page.statisticsLineText(angle);
+    }
+    return view;
+}
+
+// ---------------------------------------------------------------- printing
+
+int Station::printPreviewPages() {
+    window_->tabs()->setCurrentIndex(0);
+    window_->runCommand(lumetra::CMD_PRINT);
+    lumetra::ReportPreview* preview = nullptr;
+    waitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* p = qobject_cast<lumetra::ReportPreview*>(top); p && p->isVisible())
+                preview = p;
+        }
+        return preview != nullptr;
+    });
+    if (!preview)
+        return 0;
+    const int pages = preview->pageCount();
+    picture(QStringLiteral("print-preview"), preview);
+    preview->close();
+    waitFor([this] { return window_->isVisible(); });
+    return pages;
+}
+
+bool Station::exportPdf(const QString& path) {
+    window_->tabs()->setCurrentIndex(0);
+    QFile::remove(path);
+    modals_.expect([path](QWidget* modal) {
+        auto* chooser = qobject_cast<QFileDialog*>(modal);
+        if (!chooser)
+            return false;
+        chooser->selectFile(path);
+        static_cast<QDialog*>(chooser)->accept();  // the file dialog's own accept checks the name
+        return true;
+    });
+    window_->runCommand(lumetra::CMD_EXPORT_PDF);
+    return !modals_.pending() && QFile::exists(path);
+}
+
+bool Station::editPrintSettings(const lumetra::PrintEntries& entries) {
+    modals_.expect([this, entries](QWidget* modal) {
+        auto* dialog = qobject_cast<lumetra::PrintSettingsDialog*>(modal);
+        if (!dialog)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("ctl%1").arg(1088 + i));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(1092 + i));
+            if (!box || !edit)
+                return false;
+            if (box->isChecked() == entries[std::size_t(i)].omit)
+                box->click();  // as the user does: the dialog acts on clicks
+            edit->setText(entries[std::size_t(i)].text);
+        }
+        picture(QStringLiteral("print-settings"), dialog);
+        dialog->accept();
+        return true;
+    });
+    window_->runCommand(lumetra::CMD_PRINT_SETTINGS);
+    return !modals_.pending();
+}
+
+// ---------------------------------------------------------------- library
+
+int Station::searchLibrary(const QString& name) {
+    window_->tabs()->setCurrentIndex(2);
+    lumetra::CPageStandbase& lib = library();
+    auto* text = qobject_cast<QLineEdit*>(lib.control(lumetra::CPageStandbase::SearchText));
+    auto* column = qobject_cast<QComboBox*>(lib.control(lumetra::CPageStandbase::SearchColumn));
+    if (!text || !column)
+        return -1;
+    column->setCurrentIndex(0);  // the name
+    text->setText(name);
+    lib.search();
+    QTest::qWait(30);
+    picture(QStringLiteral("library"), window_.get());
+    return lib.lineCount();
+}
+
+bool Station::makeLineCurrent(int line) {
+    lumetra::CPageStandbase& lib = library();
+    lib.selectLine(line);
+    lib.selectAsCurrent();
+    return window_->tabs()->currentIndex() == 0 && testPage().currentStandard() != nullptr;
+}
+
+bool Station::sendLineToMeter(int line) {
+    window_->tabs()->setCurrentIndex(2);
+    lumetra::CPageStandbase& lib = library();
+    lib.selectLine(line);
+    lib.download();
+    lumetra::NewStandardDialog* dialog = nullptr;
+    if (!waitFor([&] {
+            dialog = window_->findChild<lumetra::NewStandardDialog*>();
+            return dialog && dialog->isVisible();
+        }))
+        return false;
+    picture(QStringLiteral("send-standard"), dialog);
+    const int told = int(prompts_.told.size());
+    dialog->pressDownload();
+    return waitFor([&] { return prompts_.told.size() > told; });
+}
+
+QStringList Station::meterStandardNames() {
+    QTemporaryDir dump;
+    const QString file = dump.filePath(QStringLiteral("memory.vkg"));
+    if (sim_->control("dump file " + file.toStdString()).rfind("ok", 0) != 0)
+        return {};
+    gloss::StandardList list;
+    if (!gloss::readTestFile(file.toStdString(), nullptr, list, nullptr).ok())
+        return {};
+    QStringList names;
+    for (int i = 0; i < list.count(); ++i)
+        names << QString::fromStdString(gloss::StandardEntry::decode(list.item(i)->entry).name);
+    return names;
+}
+
+// ---------------------------------------------------------------- outside
+
+int pdfPageCount(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return -1;
+    const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                           .match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QStringList pdfPageTexts(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+long residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const auto match =
+        QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+)")).match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toLong() : -1;
+}
+
+}  // namespace day
