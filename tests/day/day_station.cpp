@@ -5,22 +5,31 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <utility>
 
 #include "app_paths.h"
 #include "calibration_dialog.h"
 #include "language.h"
 #include "measure/test_data_file.h"
+#include "my_list_box.h"
 #include "new_standard_dialog.h"
+#include "page_browser.h"
 #include "page_factory.h"
 #include "page_gloss.h"
 #include "page_standbase.h"
@@ -31,6 +40,9 @@
 #include "test_settings_dlg.h"
 #include "test_tool.h"
 #include "ui_text.h"
+#ifdef LUMETRA_HAVE_EXPORT_WIZARD
+#include "export_sheet.h"
+#endif
 
 namespace day {
 
@@ -158,9 +170,11 @@ Station::Station(StationOptions options) : options_(std::move(options)) {
     if (!sim_->start(error))
         qWarning("the simulator did not start: %s", error.c_str());
     writeFirstConfiguration();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &openings_, "open");
 }
 
 Station::~Station() {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     prompts_.answers = {QMessageBox::No};  // a test that stopped half-way leaves unsaved rows
     window_.reset();
     link_.reset();
@@ -196,6 +210,10 @@ lumetra::CPageGloss& Station::testPage() {
 
 lumetra::CPageStandbase& Station::library() {
     return *window_->findChild<lumetra::CPageStandbase*>();
+}
+
+lumetra::CPageBrowser& Station::devicePage() {
+    return *window_->findChild<lumetra::CPageBrowser*>();
 }
 
 void Station::picture(const QString& name, QWidget* widget) {
@@ -503,6 +521,115 @@ QStringList Station::meterStandardNames() {
     for (int i = 0; i < list.count(); ++i)
         names << QString::fromStdString(gloss::StandardEntry::decode(list.item(i)->entry).name);
     return names;
+}
+
+// ---------------------------------------------------------------- device data
+
+bool Station::startDeviceRead() {
+    window_->tabs()->setCurrentIndex(0);
+    window_->tabs()->setCurrentIndex(1);  // each switch to the tab reads again
+    lumetra::CPageBrowser& page = devicePage();
+    if (page.state() != lumetra::CPageBrowser::Reading)
+        return false;
+    if (options_.picture && waitFor([&] { return page.progressBar().value() >= 1; }, 5000))
+        picture(QStringLiteral("device-data-reading"), window_.get());
+    return true;
+}
+
+bool Station::waitDeviceData(int* progressSeen) {
+    lumetra::CPageBrowser& page = devicePage();
+    int seen = 0;
+    const bool shown = waitForEvents([&] {
+        if (page.state() == lumetra::CPageBrowser::Reading)
+            seen = std::max(seen, page.progressBar().value());
+        return page.state() != lumetra::CPageBrowser::Reading && !window_->lockedForRead();
+    });
+    if (progressSeen)
+        *progressSeen = seen;
+    return shown && page.state() == lumetra::CPageBrowser::ShowingData;
+}
+
+void Station::selectDeviceEntry(int position) {
+    devicePage().standardsList().setCurrentRow(position);
+}
+
+bool Station::deleteDeviceRecord(int row) {
+    lumetra::CPageBrowser& page = devicePage();
+    QTreeWidget& records = page.recordsList();
+    const int rows = records.topLevelItemCount();
+    if (row < 1 || row >= rows)
+        return false;
+    records.setCurrentItem(records.topLevelItem(row));
+    // The popup menu answered as the technician clicks "删除", then the
+    // menu shown on screen again.
+    page.setMenuRunner([](QMenu& menu, const QPoint&) {
+        for (const QAction* action : menu.actions()) {
+            if (action->data().toInt() == lumetra::CPageBrowser::CmdDelete && action->isEnabled())
+                return int(lumetra::CPageBrowser::CmdDelete);
+        }
+        return 0;
+    });
+    page.recordsMenu();
+    page.setMenuRunner([](QMenu& menu, const QPoint& at) {
+        const QAction* chosen = menu.exec(at);
+        return chosen != nullptr ? chosen->data().toInt() : 0;
+    });
+    return records.topLevelItemCount() == rows - 1;
+}
+
+bool Station::exportThroughWizard(const std::vector<int>& lines, int format, const QString& target) {
+#ifdef LUMETRA_HAVE_EXPORT_WIZARD
+    window_->tabs()->setCurrentIndex(1);
+    bool finished = false;
+    prompts_.files = {target};
+    prompts_.fill = [&](QDialog& dialog) {
+        auto* sheet = qobject_cast<lumetra::CExportSheet*>(&dialog);
+        if (!sheet) {
+            dialog.reject();
+            return;
+        }
+        auto shoot = [&] { picture(QStringLiteral("export-wizard-%1").arg(sheet->currentPage()), sheet); };
+        auto click = [&](int control) {
+            if (auto* button =
+                    qobject_cast<QAbstractButton*>(sheet->page(sheet->currentPage())->control(control)))
+                button->click();
+        };
+        auto* first = static_cast<lumetra::CExportPage1*>(sheet->page(1));
+        for (int line : lines) {
+            if (QListWidgetItem* item = first->list()->item(line))
+                item->setCheckState(Qt::Checked);
+        }
+        shoot();
+        sheet->next();
+        click(format == 0   ? lumetra::CExportPage2::Workbook
+              : format == 1 ? lumetra::CExportPage2::StandardFile
+                            : lumetra::CExportPage2::Csv);
+        shoot();
+        sheet->next();
+        click(lumetra::CExportPage3::Browse);  // the same control on page 5
+        shoot();
+        sheet->next();
+        if (sheet->currentPage() != 4) {
+            sheet->button(lumetra::CExportSheet::Button::Cancel)->click();
+            return;
+        }
+        shoot();
+        sheet->finish();
+        finished = true;
+    };
+    // The pages are pictured with their choices made, not as the sheet opens.
+    const PictureHook sheetPicture = std::exchange(prompts_.picture, nullptr);
+    window_->runCommand(lumetra::CMD_SAVE);
+    prompts_.picture = sheetPicture;
+    prompts_.fill = nullptr;
+    prompts_.files.clear();
+    return finished;
+#else
+    (void)lines;
+    (void)format;
+    (void)target;
+    return false;
+#endif
 }
 
 // ---------------------------------------------------------------- outside

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "sim/simulator.h"
 
 namespace lumetra {
+class CPageBrowser;
 class CPageGloss;
 class CPageStandbase;
 class ReportPreview;
@@ -80,6 +82,16 @@ private:
     std::function<bool(QWidget*)> handle_;
 };
 
+// Folders a save asked the desktop to show: the station starts no file
+// browser (it answers "file" URLs opened through QDesktopServices).
+class FolderOpenings : public QObject {
+    Q_OBJECT
+public:
+    QStringList folders;
+public slots:
+    void open(const QUrl& url) { folders << url.toLocalFile(); }
+};
+
 struct StationOptions {
     int languageSection = 1;  // Language.ini [Default] Index: 0 English, 1 Simplified, 2 Traditional
     QString folder;           // the program folder; empty: a temporary one
@@ -114,7 +126,9 @@ public:
     lumetra::MainWindow& window() { return *window_; }
     lumetra::CPageGloss& testPage();
     lumetra::CPageStandbase& library();
+    lumetra::CPageBrowser& devicePage();
     DayPrompts& prompts() { return prompts_; }
+    const QStringList& openedFolders() const { return openings_.folders; }
     ModalWatcher& modals() { return modals_; }
     void picture(const QString& name, QWidget* widget);
 
@@ -164,6 +178,22 @@ public:
     // The names of the standards in the simulated meter's memory.
     QStringList meterStandardNames();
 
+    // ---- the device data page ----
+    // Tab 1 chosen while linked: true when the memory read runs (its picture taken).
+    bool startDeviceRead();
+    // Waits for the read's end; true when the page shows the meter's
+    // standards. progressSeen: the highest progress shown during the wait.
+    bool waitDeviceData(int* progressSeen = nullptr);
+    // An entry of the standards list selected (0 is the instrument's header).
+    void selectDeviceEntry(int position);
+    // Delete from the records list's popup menu on row (1 is the first record).
+    bool deleteDeviceRecord(int row);
+    // Save (command 32777) through the export wizard: the lines checked on
+    // its first page, the format (0 workbooks, 1 the standard file, 2 CSV)
+    // and the folder or file the choosers answer; a picture of each page.
+    // True when Finish was pressed on page 4.
+    bool exportThroughWizard(const std::vector<int>& lines, int format, const QString& target);
+
 private:
     void writeFirstConfiguration();
 
@@ -175,6 +205,7 @@ private:
     std::unique_ptr<lumetra::MainWindow> window_;
     DayPrompts prompts_;
     ModalWatcher modals_;
+    FolderOpenings openings_;
 };
 
 // PDF facts from poppler's tools.

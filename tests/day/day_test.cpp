@@ -2,19 +2,29 @@
 // against a simulated V7 "TR-380" meter: linking and calibrating, measuring
 // against a standard added to the library, saving as a test data file and a
 // workbook, opening the workbook again, the print preview and the PDF report,
-// the library's search, current standard and sending to the meter, and the
-// configuration a second start opens with. Each step checks what the user
-// sees and what is on disk.
+// the device data page's memory read, its records and the export wizard, a
+// meter unplugged during a read, the library's search, current standard and
+// sending to the meter, and the configuration a second start opens with.
+// Each step checks what the user sees and what is on disk.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "day_station.h"
 #include "export/workbook_layouts.h"
+#include "freexl_reader.h"
 #include "ini_file.h"
 #include "measure/test_data_file.h"
+#include "my_list_box.h"
+#include "page_browser.h"
 #include "page_gloss.h"
 #include "page_standbase.h"
 #include "protocol/standard_list.h"
@@ -46,6 +56,9 @@ day::StationOptions v7Meter() {
     options.sim.instrument.version = "V7.02";
     options.sim.instrument.model = "TR-380";
     options.onlyThePort = true;
+    // Three standards of five records in the meter's memory.
+    options.sim.memory = gloss::sim::MemorySource::Generated;
+    options.sim.generate = {3, 5};
     return options;
 }
 
@@ -154,6 +167,70 @@ protected:
         EXPECT_TRUE(texts.join(QString()).contains(QStringLiteral("66.0")));
     }
 
+    // 5. The device data page: the memory read with its progress, a record
+    // deleted from the downloaded list, two standards saved as workbooks and
+    // the third as a standard file through the export wizard.
+    void deviceDataAndExport() {
+        lumetra::CPageBrowser& page = station.devicePage();
+        EXPECT_TRUE(page.hintVisible()) << "nothing read yet";
+        ASSERT_TRUE(station.startDeviceRead());
+        EXPECT_TRUE(window().lockedForRead());
+        EXPECT_FALSE(window().menuBar()->isEnabled());
+        EXPECT_TRUE(page.cancelButton()->isVisible() && page.cancelButton()->isEnabled());
+        int progress = 0;
+        ASSERT_TRUE(station.waitDeviceData(&progress));
+        EXPECT_GT(progress, 0) << "the read showed its progress";
+        EXPECT_FALSE(window().lockedForRead());
+        EXPECT_TRUE(window().menuBar()->isEnabled());
+        EXPECT_FALSE(page.hintVisible());
+        ASSERT_EQ(page.standardCount(), 3);
+        ASSERT_EQ(page.standardsList().count(), 4) << "the header and three standards";
+        EXPECT_EQ(page.standardsList().item(0)->text(), uiText(32807));
+        QStringList names;
+        for (int i = 1; i <= 3; ++i) names << page.standardsList().item(i)->text().trimmed();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("STD001"), QStringLiteral("STD002"),
+                                      QStringLiteral("STD003")}));
+        EXPECT_TRUE(window().menuAction(lumetra::CMD_SAVE)->isEnabled());
+
+        station.selectDeviceEntry(1);
+        QTreeWidget& records = page.recordsList();
+        ASSERT_EQ(records.topLevelItemCount(), 6) << "the standard's row and its five records";
+        const QString secondRecordTime = records.topLevelItem(2)->text(1);
+        const int asked = int(station.prompts().asked.size());
+        ASSERT_TRUE(station.deleteDeviceRecord(2));
+        EXPECT_EQ(station.prompts().asked.size(), asked) << "a record goes without a question";
+        for (int r = 1; r < records.topLevelItemCount(); ++r)
+            EXPECT_NE(records.topLevelItem(r)->text(1), secondRecordTime) << "row " << r;
+        station.picture(QStringLiteral("device-data"), &window());
+
+        // Two workbooks into a folder of the technician's choosing, which is then shown.
+        const QString folder = path("exported");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const int told = int(station.prompts().told.size());
+        ASSERT_TRUE(station.exportThroughWizard({0, 1}, 0, folder));
+        EXPECT_EQ(station.prompts().told.mid(told), QStringList{uiText(141)}) << "saved, and no failure told";
+        EXPECT_EQ(station.openedFolders(), QStringList{folder});
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("STD001.xls"), QStringLiteral("STD002.xls")}));
+        for (const auto& [name, count] : {std::pair{"STD001", "4"}, std::pair{"STD002", "5"}}) {
+            const auto sheets = gloss::xls::testing::readWithFreeXl(
+                QStringLiteral("%1/%2.xls").arg(folder, name).toStdString());
+            ASSERT_TRUE(sheets) << name;
+            EXPECT_EQ(sheets->at(0).text.at({5, 0}), name);
+            EXPECT_EQ(sheets->at(0).text.at({3, 2}), count) << name << ": the records saved";
+        }
+
+        // The third standard as a standard file.
+        ASSERT_TRUE(station.exportThroughWizard({2}, 1, path("third.vkg")));
+        EXPECT_EQ(station.prompts().told.mid(told), (QStringList{uiText(141), uiText(141)}));
+        gloss::StandardList file;
+        ASSERT_TRUE(gloss::readTestFile(path("third.vkg").toStdString(), nullptr, file, nullptr).ok());
+        ASSERT_EQ(file.count(), 1);
+        EXPECT_EQ(gloss::StandardEntry::decode(file.item(0)->entry).name, "STD003");
+        EXPECT_EQ(file.recordCount(0), 5);
+        EXPECT_EQ(page.standardCount(), 3) << "saving changes nothing on the page";
+    }
+
     // 6. The library: the standard of step 2 found by its name, made the test
     // page's current standard, sent to the meter and found in its memory.
     void libraryToMeter() {
@@ -208,18 +285,47 @@ protected:
         EXPECT_TRUE(station.close());
     }
 
+    // 7. The meter unplugged in the middle of a memory read (a slow line
+    // keeps the read going): the page shows its hint, the window is usable,
+    // the test page and its saved file are as they were; plugged in again,
+    // the meter links and reads.
+    void unpluggedDuringARead() {
+        lumetra::CPageBrowser& page = station.devicePage();
+        const day::PageView before = station.pageView();
+        station.sim().control("fault baud 9600");
+        ASSERT_TRUE(station.startDeviceRead());
+        ASSERT_TRUE(day::waitFor([&] { return page.progressBar().value() >= 1; })) << "the read is under way";
+        ASSERT_EQ(page.state(), lumetra::CPageBrowser::Reading);
+        station.sim().control("unplug");
+        ASSERT_TRUE(day::waitFor([this] { return !station.link().isLinked(); }));
+        EXPECT_TRUE(day::waitFor([&] { return page.hintVisible() && !window().lockedForRead(); }));
+        EXPECT_EQ(page.standardsList().count(), 0);
+        EXPECT_EQ(page.recordsList().topLevelItemCount(), 0);
+        EXPECT_FALSE(window().menuAction(lumetra::CMD_SAVE)->isEnabled()) << "nothing to save on the page";
+        EXPECT_TRUE(window().menuBar()->isEnabled());
+        station.picture(QStringLiteral("device-data-unplugged"), &window());
+
+        window().tabs()->setCurrentIndex(0);
+        EXPECT_EQ(window().tabs()->currentIndex(), 0);
+        EXPECT_EQ(station.pageView(), before) << "the test page keeps its rows";
+        gloss::StandardList file;
+        ASSERT_TRUE(gloss::readTestFile(path("day.vkg").toStdString(), nullptr, file, nullptr).ok());
+        EXPECT_EQ(file.recordCount(0), 30);
+
+        station.sim().control("clear faults");
+        station.sim().control("plug");
+        ASSERT_TRUE(station.relink());
+        ASSERT_TRUE(station.startDeviceRead());
+        ASSERT_TRUE(station.waitDeviceData());
+        EXPECT_EQ(page.standardCount(), 3);
+    }
+
     day::Station station;
     day::PageView shown;
 };
 
-// Steps 1-4, 6 and 8 of the day in their order. The device data page joins
-// as its own cases below, on the same steps: step 5 (the memory read with
-// progress, a record deleted from the list, two standards exported as
-// workbooks and one as a standard file through the wizard, the files read
-// back) as TEST_F(TechniciansDay, DeviceDataReadDeleteAndExport) after
-// linkAndCalibrate() and measureAndSave(); step 7 (the meter unplugged in the
-// middle of a read: the page's hint, nothing saved lost, the link back after
-// "plug") as TEST_F(TechniciansDay, UnpluggedDuringARead).
+// Steps 1-4, 6 and 8 of the day in their order; the device data page's
+// steps 5 and 7 follow the first two steps as cases of their own.
 TEST_F(TechniciansDay, FromLinkingToASecondStart) {
     ASSERT_NO_FATAL_FAILURE(linkAndCalibrate());
     ASSERT_NO_FATAL_FAILURE(measureAndSave());
@@ -228,6 +334,19 @@ TEST_F(TechniciansDay, FromLinkingToASecondStart) {
     ASSERT_NO_FATAL_FAILURE(libraryToMeter());
     ASSERT_NO_FATAL_FAILURE(closeAndStartAgain());
     EXPECT_TRUE(QFile::exists(path("day.vkg")) && QFile::exists(path("day.xls"))) << "nothing saved is lost";
+}
+
+TEST_F(TechniciansDay, DeviceDataReadDeleteAndExport) {
+    ASSERT_NO_FATAL_FAILURE(linkAndCalibrate());
+    ASSERT_NO_FATAL_FAILURE(measureAndSave());
+    ASSERT_NO_FATAL_FAILURE(deviceDataAndExport());
+    EXPECT_TRUE(QFile::exists(path("day.vkg")) && QFile::exists(path("day.xls"))) << "nothing saved is lost";
+}
+
+TEST_F(TechniciansDay, UnpluggedDuringARead) {
+    ASSERT_NO_FATAL_FAILURE(linkAndCalibrate());
+    ASSERT_NO_FATAL_FAILURE(measureAndSave());
+    ASSERT_NO_FATAL_FAILURE(unpluggedDuringARead());
 }
 
 }  // namespace
