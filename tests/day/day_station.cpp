@@ -539,11 +539,13 @@ bool Station::startDeviceRead() {
 bool Station::waitDeviceData(int* progressSeen) {
     lumetra::CPageBrowser& page = devicePage();
     int seen = 0;
-    const bool shown = waitForEvents([&] {
-        if (page.state() == lumetra::CPageBrowser::Reading)
-            seen = std::max(seen, page.progressBar().value());
-        return page.state() != lumetra::CPageBrowser::Reading && !window_->lockedForRead();
-    });
+    const bool shown = waitForEvents(
+        [&] {
+            if (page.state() == lumetra::CPageBrowser::Reading)
+                seen = std::max(seen, page.progressBar().value());
+            return page.state() != lumetra::CPageBrowser::Reading && !window_->lockedForRead();
+        },
+        60000);
     if (progressSeen)
         *progressSeen = seen;
     return shown && page.state() == lumetra::CPageBrowser::ShowingData;

@@ -96,6 +96,13 @@ int main(int argc, char** argv) {
     entries[lumetra::EntryTester] = {false, QStringLiteral("Li Wei")};
     tour.step("print settings", station.editPrintSettings(entries));
     tour.step("the print preview", station.printPreviewPages() > 0);
+    tour.step("reading the meter's memory", station.startDeviceRead() && station.waitDeviceData());
+    station.selectDeviceEntry(2);
+    station.picture(QStringLiteral("device-data"), &station.window());
+    tour.step("saving workbooks through the export wizard",
+              station.exportThroughWizard({0, 1}, 0, station.file(QStringLiteral("GlossData"))));
+    tour.step("saving a standard file through the export wizard",
+              station.exportThroughWizard({2}, 1, station.file(QStringLiteral("third.vkg"))));
     tour.step("searching the library", station.searchLibrary(QStringLiteral("st")) >= 1);
     tour.step("sending a standard to the meter", station.sendLineToMeter(0));
     station.window().tabs()->setCurrentIndex(2);
