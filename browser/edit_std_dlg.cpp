@@ -4,13 +4,13 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "browser_texts.h"
 #include "name_text.h"
 #include "protocol/bytes.h"
+#include "protocol/decimal_text.h"
 #include "protocol/records.h"
 #include "ui_text.h"
 
@@ -28,18 +28,6 @@ QString dialogLabel(int control) {
 
 QString hundredths(float v) {
     return QString::asprintf("%1.2f", double(v));
-}
-
-// The decimal number at the start of the text as atof reads it (whatever the
-// locale); 0 when there is none or it is not finite.
-double leadingNumber(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch())
-        return 0.0;
-    const double v = m.captured(0).trimmed().toDouble();
-    return std::isfinite(v) ? v : 0.0;
 }
 
 }  // namespace
@@ -119,8 +107,10 @@ void CEditStdDlg::accept() {
             name.resize(gloss::kNameField - 1);
         gloss::encodeName(entry_ + kNameAt, name);
         for (int a = 0; a < 3; ++a)
-            gloss::writeF32le(entry_ + kValueAt[a], float(leadingNumber(gloss_[std::size_t(a)]->text())));
-        gloss::writeF32le(entry_ + kToleranceAt, float(leadingNumber(tolerance_->text())));
+            gloss::writeF32le(entry_ + kValueAt[a],
+                              float(gloss::leadingDecimal(gloss_[std::size_t(a)]->text().toStdString())));
+        gloss::writeF32le(entry_ + kToleranceAt,
+                          float(gloss::leadingDecimal(tolerance_->text().toStdString())));
     }
     QDialog::accept();
 }

@@ -8,6 +8,7 @@
 #include "data_rows.h"
 #include "measure/atomic_file.h"
 #include "measure/local_time.h"
+#include "protocol/decimal_text.h"
 #include "protocol/gbk_codec.h"
 
 namespace gloss::xls {
@@ -85,7 +86,7 @@ long long leadingInteger(const std::string& text) {
 }
 
 double decimal(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
+    return gloss::leadingDecimal(text);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ packages=(
   qt6-translations-l10n
   libserialport-dev libudev-dev libgsf-1-dev libsqlite3-dev libfreexl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3 xvfb xauth x11-apps xdotool fonts-noto-cjk imagemagick poppler-utils
+  python3 xvfb xauth x11-apps xdotool fonts-noto-cjk imagemagick poppler-utils locales
   postgresql sqlite3
   mingw-w64 wine wine64
   dpkg-dev fakeroot lintian desktop-file-utils appstream

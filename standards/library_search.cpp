@@ -1,7 +1,8 @@
 #include "library_search.h"
 
-#include <QRegularExpression>
 #include <cmath>
+
+#include "protocol/decimal_text.h"
 
 namespace lumetra {
 
@@ -35,13 +36,7 @@ const char* numberColumn(int column) {
 }  // namespace
 
 double leadingDecimal(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch())
-        return 0.0;
-    const double v = m.captured(0).trimmed().toDouble();
-    return std::isfinite(v) ? v : 0.0;
+    return gloss::leadingDecimal(text.toStdString());
 }
 
 SearchCondition searchCondition(int column, const QString& text, bool sideAnglesShown) {

@@ -14,6 +14,7 @@
 #include "measure/reflectance.h"
 #include "measure_texts.h"
 #include "name_text.h"
+#include "protocol/decimal_text.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -40,8 +41,7 @@ QLineEdit* makeEdit(QWidget* parent, int maxLength, const QString& objectName) {
 }  // namespace
 
 double leadingNumber(const QString& text) {
-    const QByteArray bytes = text.trimmed().toLatin1();
-    return std::atof(bytes.constData());
+    return gloss::leadingDecimal(text.toStdString());
 }
 
 CDataDlg::CDataDlg(DetailState& shared, QWidget* parent) : QDialog(parent), shared_(shared) {

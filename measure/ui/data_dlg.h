@@ -87,7 +87,8 @@ private:
     QLineEdit* remark_ = nullptr;
 };
 
-// atof: the leading number of a text, 0 when there is none ("-" gives 0).
+// The leading decimal of a text with '.' whatever the locale; 0 when there is
+// none ("-" gives 0).
 double leadingNumber(const QString& text);
 
 }  // namespace lumetra

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "export/instrument_export.h"
@@ -236,13 +237,8 @@ TEST_F(FolderExportTest, OneFailedFileDoesNotStopTheOthers) {
 // Chinese headings and name arrive whole, the decimals carry '.', and a name
 // with a comma and a quote stays one cell.
 TEST_F(FolderExportTest, CsvReadsBackWithPythonsCsvModuleAndDecimalsIgnoreTheLocale) {
-    // A locale with ',' decimals, compiled into the temporary folder (glibc finds it through LOCPATH).
-    const std::string locales = temp_.file("locales");
-    fs::create_directories(locales);
-    const std::string make = "localedef -i de_DE -f UTF-8 " + locales + "/de_DE.UTF-8 >/dev/null 2>&1";
-    const bool german = std::system(make.c_str()) == 0 && setenv("LOCPATH", locales.c_str(), 1) == 0 &&
-                        std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    if (german) {
+    auto locale = std::make_unique<CommaDecimalLocale>(temp_.file("locales"));
+    if (locale->active()) {
         char probe[16];
         std::snprintf(probe, sizeof probe, "%1.2f", 1.5);
         EXPECT_STREQ(probe, "1,50");  // the locale is in force
@@ -251,8 +247,8 @@ TEST_F(FolderExportTest, CsvReadsBackWithPythonsCsvModuleAndDecimalsIgnoreTheLoc
     fillList(list, {{"\xb1\xea,\"A", 2, 50.0f}});  // 标,"A
     const auto reports = run(list, {0}, settings(ExportFormat::Csv, ExistingFilePolicy::Skip));
     const auto workbook = run(list, {0}, settings(ExportFormat::Workbook, ExistingFilePolicy::Skip));
-    std::setlocale(LC_NUMERIC, "C");
-    unsetenv("LOCPATH");
+    // The locale goes before the checks: FreeXL and Python must not run under it.
+    locale.reset();
     ASSERT_EQ(reports.at(0).outcome, FileOutcome::Written);
     const std::string path = reports[0].path;
     EXPECT_EQ(fileText(path).substr(0, 3), "\xEF\xBB\xBF");

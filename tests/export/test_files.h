@@ -1,5 +1,7 @@
 #pragma once
 // A temporary folder per test and the paths the export tests use.
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -40,5 +42,29 @@ inline std::string fileText(const std::string& path) {
     const auto read = readWholeFile(path, 1 << 30);
     return std::string(read.bytes.begin(), read.bytes.end());
 }
+
+// Puts a German locale (',' decimals) in force for LC_NUMERIC while it lives,
+// compiled into the given folder (glibc finds it through LOCPATH), as a
+// desktop session in such a locale has it once Qt started. active() is false
+// when localedef could not make it.
+class CommaDecimalLocale {
+public:
+    explicit CommaDecimalLocale(const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        const std::string make = "localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+        active_ = std::system(make.c_str()) == 0 && setenv("LOCPATH", folder.c_str(), 1) == 0 &&
+                  std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+    ~CommaDecimalLocale() {
+        std::setlocale(LC_NUMERIC, "C");
+        unsetenv("LOCPATH");
+    }
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+    bool active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
 
 }  // namespace gloss::xls::testing

@@ -140,6 +140,28 @@ TEST(TestWorkbookLayout, ReadsBackWhatWasWritten) {
     }
 }
 
+// A station whose desktop runs in a ',' locale (Qt puts it in force at start)
+// reads the '.' decimals of its own workbooks, and of any spreadsheet program's.
+TEST(TestWorkbookLayout, ReadsDecimalsWhateverTheLocale) {
+    TempFolder folder;
+    const StandardRecord standard = sampleStandard("标样1");
+    const auto records = sampleRecords(3);
+    const std::string path = folder.file("book.xls");
+    ASSERT_EQ(writeTestWorkbook(path, &standard, records, writeContext("TR-380")), 1);
+    TestWorkbookContent content;
+    {
+        const CommaDecimalLocale locale(folder.file("locales"));
+        ASSERT_TRUE(locale.active()) << "localedef could not make de_DE.UTF-8";
+        ASSERT_EQ(readTestWorkbook(path, {}, content, {}), 1);
+    }
+    ASSERT_TRUE(content.standard.has_value());
+    EXPECT_FLOAT_EQ(content.standard->reading().gloss60, 92.5f);
+    EXPECT_FLOAT_EQ(content.standard->tolerance(), 2.5f);
+    ASSERT_EQ(content.samples.size(), records.size());
+    for (std::size_t k = 0; k < records.size(); ++k)
+        EXPECT_NEAR(content.samples[k].reading().gloss60, records[k].reading().gloss60, 0.005) << k;
+}
+
 // Rewrites cells of a written workbook, as a user would in a spreadsheet program.
 void editCells(const std::string& path, const std::vector<std::tuple<int, int, std::string>>& edits) {
     CExcel excel(path, "Sheet1");
