@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -34,24 +33,15 @@
 #include "protocol/records.h"
 #include "record_rows.h"
 #include "sim/simulator.h"
+#include "tests/common/event_wait.h"
 
 namespace browsertest {
 
 inline constexpr int kGuardMs = 30'000;
 
-// Runs the event loop until the condition holds (QTest::qWaitFor would sleep
-// 10 ms between passes, one per block of a read).
 template <typename Condition>
 bool waitUntil(Condition condition) {
-    const QDeadlineTimer guard(kGuardMs);
-    QTimer tick;  // wakes the loop now and then so that the guard is looked at
-    tick.start(20);
-    while (!condition()) {
-        if (guard.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return testwait::runEventsUntil(condition, kGuardMs);
 }
 
 struct ScriptedPrompts : lumetra::Prompts {

@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -39,6 +38,7 @@
 #include "report_preview.h"
 #include "test_settings_dlg.h"
 #include "test_tool.h"
+#include "tests/common/event_wait.h"
 #include "ui_text.h"
 #ifdef LUMETRA_HAVE_EXPORT_WIZARD
 #include "export_sheet.h"
@@ -53,17 +53,7 @@ bool waitFor(const std::function<bool()>& pred, int ms) {
 }
 
 bool waitForEvents(const std::function<bool()>& pred, int ms) {
-    // Sleeps only until the next event, not in 10 ms steps as qWaitFor does:
-    // a reading that arrives is handled at once.
-    QTimer tick;
-    tick.start(20);
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return testwait::runEventsUntil(pred, ms);
 }
 
 // ---------------------------------------------------------------- prompts

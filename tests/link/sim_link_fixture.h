@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -17,24 +16,15 @@
 
 #include "link/instrument_link.h"
 #include "sim/simulator.h"
+#include "tests/common/event_wait.h"
 
 namespace linktest {
 
 inline constexpr int kGuardMs = 60'000;
 
-// Runs the event loop until the condition holds (QTest::qWaitFor would sleep
-// 10 ms between passes, one per exchange).
 template <typename Condition>
 bool waitUntil(Condition condition) {
-    const QDeadlineTimer guard(kGuardMs);
-    QTimer tick;  // wakes the loop now and then so that the guard is looked at
-    tick.start(20);
-    while (!condition()) {
-        if (guard.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return testwait::runEventsUntil(condition, kGuardMs);
 }
 
 struct Recorder {
