@@ -34,6 +34,7 @@ public:
         RecordCursor copy = *this;
         return copy.next();
     }
+    std::size_t position() const { return pos_; }
 
 private:
     std::span<const std::uint8_t> stream_;
@@ -42,6 +43,35 @@ private:
 
 Record toRecord(const RawRecord& r) {
     return {r.type, Bytes(r.data.begin(), r.data.end())};
+}
+
+// About what the allocator hands out for a node or a block beyond its contents.
+constexpr std::size_t kAllocationOverhead = 48;
+
+std::size_t costOf(std::size_t dataBytes) {
+    return dataBytes == 0 ? 0 : dataBytes + kAllocationOverhead;
+}
+
+// The memory a workbook takes while it is read, as the reader adds to it; the
+// reading stops once it passes the budget.
+class MemoryBudget {
+public:
+    explicit MemoryBudget(std::size_t limit) : limit_(limit) {}
+    // False once the budget is spent.
+    bool charge(std::size_t bytes) {
+        used_ += bytes;
+        return used_ <= limit_;
+    }
+    bool spent() const { return used_ > limit_; }
+
+private:
+    std::size_t limit_;
+    std::size_t used_ = 0;
+};
+
+Record keptRecord(const RawRecord& r, MemoryBudget& budget) {
+    budget.charge(sizeof(Record) + costOf(r.data.size()));
+    return toRecord(r);
 }
 
 bool isCellRecord(std::uint16_t type) {
@@ -123,7 +153,8 @@ typename Map::mapped_type& entryFor(Map& map, typename Map::key_type key) {
 // the one used last or the next, so no tree of thousands of rows is searched.
 class CellTableRows {
 public:
-    explicit CellTableRows(Sheet& sheet) : rows_(sheet.rows), last_(rows_.end()) {}
+    CellTableRows(Sheet& sheet, MemoryBudget& budget)
+        : rows_(sheet.rows), last_(rows_.end()), budget_(budget) {}
 
     Row& at(std::uint32_t row) {
         if (last_ != rows_.end()) {
@@ -134,8 +165,11 @@ public:
                 return last_->second;
             }
         }
+        const std::size_t before = rows_.size();
         last_ = rows_.empty() || rows_.rbegin()->first < row ? rows_.try_emplace(rows_.end(), row)
                                                              : rows_.try_emplace(row).first;
+        if (rows_.size() != before)  // a new row: its node and its entry in the row index
+            budget_.charge(sizeof(Row) + kAllocationOverhead + sizeof(std::pair<std::uint32_t, const Row*>));
         return last_->second;
     }
 
@@ -145,6 +179,7 @@ public:
         const std::uint16_t column = u16(cell.record.data.data() + 2);
         if (column >= kMaxColumns)
             return nullptr;
+        budget_.charge(sizeof(Cell) + kAllocationOverhead + costOf(cell.record.data.size()));
         Cell& placed = entryFor(at(row).cells, column);
         placed = std::move(cell);
         return &placed;
@@ -153,11 +188,12 @@ public:
 private:
     std::map<std::uint32_t, Row>& rows_;
     std::map<std::uint32_t, Row>::iterator last_;
+    MemoryBudget& budget_;
 };
 
 // Splits MULRK and MULBLANK into one record per cell; other cells stay whole.
 // The cell put last, or null.
-Cell* addCellRecord(CellTableRows& rows, const RawRecord& r) {
+Cell* addCellRecord(CellTableRows& rows, const RawRecord& r, MemoryBudget& budget) {
     const auto& d = r.data;
     if (r.type == rec::kMulRk || r.type == rec::kMulBlank) {
         const std::size_t each = r.type == rec::kMulRk ? 6 : 2;
@@ -167,7 +203,7 @@ Cell* addCellRecord(CellTableRows& rows, const RawRecord& r) {
         const std::uint16_t first = u16(d.data() + 2);
         const std::size_t count = (d.size() - 6) / each;
         Cell* last = nullptr;
-        for (std::size_t k = 0; k < count; ++k) {
+        for (std::size_t k = 0; k < count && !budget.spent(); ++k) {
             Cell cell;
             cell.record.type = r.type == rec::kMulRk ? rec::kRk : rec::kBlank;
             ByteWriter w(cell.record.data);
@@ -183,22 +219,27 @@ Cell* addCellRecord(CellTableRows& rows, const RawRecord& r) {
     return rows.put(Cell{toRecord(r), {}});
 }
 
-void parseWorksheet(Sheet& sheet, RecordCursor& in) {
+void parseWorksheet(Sheet& sheet, RecordCursor& in, MemoryBudget& budget) {
     enum { Head, Cells, Tail } part = Head;
-    CellTableRows rows(sheet);
+    CellTableRows rows(sheet, budget);
     Cell* lastFormula = nullptr;
     int depth = 1;  // BOF already read; embedded charts nest BOF/EOF pairs
-    while (auto r = in.next()) {
+    while (!budget.spent()) {
+        auto r = in.next();
+        if (!r)
+            break;
         if (part != Tail && isCellTableRecord(r->type) && depth == 1) {
             part = Cells;
             if (isCellRecord(r->type)) {
-                Cell* cell = addCellRecord(rows, *r);
+                Cell* cell = addCellRecord(rows, *r, budget);
                 lastFormula = r->type == rec::kFormula ? cell : nullptr;
             } else if (r->type == rec::kRow) {
-                if (r->data.size() >= 16)
+                if (r->data.size() >= 16) {
+                    budget.charge(costOf(r->data.size()));
                     rows.at(u16(r->data.data())).rowRecord = Bytes(r->data.begin(), r->data.end());
+                }
             } else if (r->type != rec::kDbCell && lastFormula != nullptr) {
-                lastFormula->attached.push_back(toRecord(*r));
+                lastFormula->attached.push_back(keptRecord(*r, budget));
             }
             continue;
         }
@@ -207,9 +248,9 @@ void parseWorksheet(Sheet& sheet, RecordCursor& in) {
         if (r->type == rec::kBof)
             ++depth;
         if (part == Head && r->type != rec::kIndex)
-            sheet.head.push_back(toRecord(*r));
+            sheet.head.push_back(keptRecord(*r, budget));
         else if (part == Tail)
-            sheet.tail.push_back(toRecord(*r));
+            sheet.tail.push_back(keptRecord(*r, budget));
         if (r->type == rec::kEof && --depth == 0)
             return;
     }
@@ -240,10 +281,13 @@ void splitSheetWithoutCells(Sheet& sheet) {
     head.erase(split, head.end());
 }
 
-void parseOtherSheet(Sheet& sheet, RecordCursor& in) {
+void parseOtherSheet(Sheet& sheet, RecordCursor& in, MemoryBudget& budget) {
     int depth = 1;
-    while (auto r = in.next()) {
-        sheet.head.push_back(toRecord(*r));
+    while (!budget.spent()) {
+        auto r = in.next();
+        if (!r)
+            break;
+        sheet.head.push_back(keptRecord(*r, budget));
         if (r->type == rec::kBof)
             ++depth;
         if (r->type == rec::kEof && --depth == 0)
@@ -280,7 +324,21 @@ CellArea Sheet::usedArea() const {
     return area;
 }
 
+std::size_t workbookMemoryBudget(std::size_t streamBytes) {
+    constexpr std::size_t kBase = std::size_t(8) << 20;
+    constexpr std::size_t kPerStreamByte = 128;
+    return kBase + kPerStreamByte * streamBytes;
+}
+
 std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, std::string& error) {
+    return parse(stream, error, workbookMemoryBudget(stream.size()));
+}
+
+std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, std::string& error,
+                                        std::size_t budgetBytes) {
+    MemoryBudget budget(budgetBytes);
+    const std::string tooLarge =
+        "The workbook is damaged (it would take more memory than a workbook of its size needs).";
     RecordCursor in(stream, 0);
     auto first = in.next();
     if (!first || bofKind(*first) != 0x0005) {
@@ -288,11 +346,15 @@ std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, st
         return std::nullopt;
     }
     Workbook book;
-    book.globals_.push_back(toRecord(*first));
+    book.globals_.push_back(keptRecord(*first, budget));
     std::vector<std::uint32_t> sheetOffsets;
     bool sawEof = false;
     bool sawSst = false;
     while (auto r = in.next()) {
+        if (budget.spent()) {
+            error = tooLarge;
+            return std::nullopt;
+        }
         if (r->type == rec::kSst && !sawSst) {
             sawSst = true;
             std::vector<std::span<const std::uint8_t>> pieces{r->data};
@@ -303,6 +365,8 @@ std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, st
                 in.next();
             }
             book.sst_ = parseSharedStrings(pieces);
+            for (const SharedString& text : book.sst_)
+                budget.charge(sizeof(SharedString) + costOf(2 * text.text.size()) + costOf(text.runs.size()));
             book.globals_.push_back(Record{rec::kSst, {}});
             continue;
         }
@@ -311,6 +375,11 @@ std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, st
         if (r->type == rec::kBoundSheet) {
             if (r->data.size() < 8) {
                 error = "The workbook's sheet list is damaged (BOUNDSHEET record too short).";
+                return std::nullopt;
+            }
+            if (book.sheets_.size() == kMaxSheets) {
+                error = "The workbook is damaged (its sheet list names more than " +
+                        std::to_string(kMaxSheets) + " sheets).";
                 return std::nullopt;
             }
             auto name = readUnicodeChars(r->data, 7, r->data[6]);
@@ -322,10 +391,11 @@ std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, st
             sheet.name = *name;
             sheet.state = r->data[4];
             sheet.kind = r->data[5];
+            budget.charge(sizeof(Sheet) + costOf(2 * sheet.name.size()));
             book.sheets_.push_back(std::move(sheet));
             sheetOffsets.push_back(u32(r->data.data()));
         }
-        book.globals_.push_back(toRecord(*r));
+        book.globals_.push_back(keptRecord(*r, budget));
         if (r->type == rec::kEof) {
             sawEof = true;
             break;
@@ -338,21 +408,40 @@ std::optional<Workbook> Workbook::parse(std::span<const std::uint8_t> stream, st
     if (!sawSst)
         book.globals_.insert(book.globals_.end() - 1, Record{rec::kSst, {}});
 
-    for (std::size_t i = 0; i < book.sheets_.size(); ++i) {
+    // Each sheet is read once, in the order of the stream: it must start after
+    // the globals and after the end of the sheet before it. A sheet list that
+    // points into the globals or twice at one sheet would otherwise make every
+    // entry a copy of the same records.
+    std::vector<std::size_t> order(book.sheets_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return sheetOffsets[a] < sheetOffsets[b]; });
+    std::size_t nextFree = in.position();
+    for (const std::size_t i : order) {
         Sheet& sheet = book.sheets_[i];
+        const std::string where = "sheet " + std::to_string(i + 1);
+        if (sheetOffsets[i] < nextFree) {
+            error = "The workbook is damaged (" + where + " overlaps the workbook globals or another sheet).";
+            return std::nullopt;
+        }
         RecordCursor sheetIn(stream, sheetOffsets[i]);
         auto bof = sheetIn.next();
         if (!bof || bof->type != rec::kBof) {
-            error = "The workbook is damaged (sheet " + std::to_string(i + 1) + " not found at its offset).";
+            error = "The workbook is damaged (" + where + " not found at its offset).";
             return std::nullopt;
         }
-        sheet.head.push_back(toRecord(*bof));
+        sheet.head.push_back(keptRecord(*bof, budget));
         sheet.hasCells = sheet.kind == 0 && bofKind(*bof) == 0x0010;
         if (sheet.hasCells) {
-            parseWorksheet(sheet, sheetIn);
+            parseWorksheet(sheet, sheetIn, budget);
             splitSheetWithoutCells(sheet);
         } else
-            parseOtherSheet(sheet, sheetIn);
+            parseOtherSheet(sheet, sheetIn, budget);
+        if (budget.spent()) {
+            error = tooLarge;
+            return std::nullopt;
+        }
+        nextFree = sheetIn.position();
     }
     book.indexRows();
     return book;
@@ -377,24 +466,40 @@ Workbook& Workbook::operator=(const Workbook& other) {
     return *this;
 }
 
+void RowIndex::build(const std::map<std::uint32_t, Row>& rows) {
+    rows_.clear();
+    rows_.reserve(rows.size());
+    for (const auto& [number, row] : rows) rows_.emplace_back(number, &row);
+}
+
+const Row* RowIndex::find(std::uint32_t row) const {
+    const auto at =
+        std::lower_bound(rows_.begin(), rows_.end(), row,
+                         [](const auto& entry, std::uint32_t number) { return entry.first < number; });
+    return at != rows_.end() && at->first == row ? at->second : nullptr;
+}
+
+void RowIndex::put(std::uint32_t row, const Row* r) {
+    if (rows_.empty() || rows_.back().first < row) {
+        rows_.emplace_back(row, r);
+        return;
+    }
+    const auto at =
+        std::lower_bound(rows_.begin(), rows_.end(), row,
+                         [](const auto& entry, std::uint32_t number) { return entry.first < number; });
+    if (at != rows_.end() && at->first == row)
+        at->second = r;
+    else
+        rows_.emplace(at, row, r);
+}
+
 void Workbook::indexRows() {
     rowIndex_.assign(sheets_.size(), {});
-    for (std::size_t i = 0; i < sheets_.size(); ++i) {
-        const auto& rows = sheets_[i].rows;
-        if (rows.empty())
-            continue;
-        auto& index = rowIndex_[i];
-        index.assign(std::min<std::size_t>(rows.rbegin()->first, kMaxRows - 1) + 1, nullptr);
-        for (const auto& [number, row] : rows) {
-            if (number < index.size())
-                index[number] = &row;
-        }
-    }
+    for (std::size_t i = 0; i < sheets_.size(); ++i) rowIndex_[i].build(sheets_[i].rows);
 }
 
 const Row* Workbook::findRow(int sheet, std::uint32_t row) const {
-    const auto& index = rowIndex_[std::size_t(sheet)];
-    return row < index.size() ? index[row] : nullptr;
+    return rowIndex_[std::size_t(sheet)].find(row);
 }
 
 int Workbook::findSheet(std::string_view utf8Name) const {
@@ -516,10 +621,7 @@ bool Workbook::setCellText(int sheetIndex, std::uint32_t row, std::uint32_t colu
     w.u32(index);
     Row& target = entryFor(sheet.rows, row);
     entryFor(target.cells, std::uint16_t(column)) = std::move(cell);
-    auto& rowsByNumber = rowIndex_[std::size_t(sheetIndex)];
-    if (rowsByNumber.size() <= row)
-        rowsByNumber.resize(row + 1, nullptr);
-    rowsByNumber[row] = &target;
+    rowIndex_[std::size_t(sheetIndex)].put(row, &target);
     return true;
 }
 

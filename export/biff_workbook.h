@@ -8,12 +8,14 @@
 // LABEL, BOOLERR). Writing rebuilds the stream: SST split by CONTINUE with a
 // fresh EXTSST, BOUNDSHEET offsets, INDEX/DBCELL, DIMENSIONS and ROW records
 // made consistent with the cells.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "biff_bytes.h"
@@ -53,6 +55,15 @@ inline constexpr std::size_t kMaxRecordData = 8224;
 inline constexpr std::uint32_t kMaxRows = 65536;
 inline constexpr std::uint32_t kMaxColumns = 256;
 inline constexpr std::uint16_t kDefaultCellXf = 15;
+// More sheets than any workbook of the suite, or one a person keeps, has; a
+// sheet list longer than this is taken for a damaged one.
+inline constexpr std::size_t kMaxSheets = 1024;
+
+// What one workbook may take in memory while it is read, from the size of its
+// stream: a cell table as dense as the format allows (a blank cell costs 2
+// bytes in the file and about 130 in memory) fits, whatever counts or row
+// numbers the records claim. A workbook that needs more is refused as damaged.
+std::size_t workbookMemoryBudget(std::size_t streamBytes);
 
 struct Record {
     std::uint16_t type = 0;
@@ -94,6 +105,18 @@ struct Sheet {
     CellArea usedArea() const;
 };
 
+// The rows of one sheet in a list sorted by number, searched by halves: one
+// entry per row present, so a sheet whose only row is 65,535 costs one entry.
+class RowIndex {
+public:
+    void build(const std::map<std::uint32_t, Row>& rows);
+    const Row* find(std::uint32_t row) const;
+    void put(std::uint32_t row, const Row* r);
+
+private:
+    std::vector<std::pair<std::uint32_t, const Row*>> rows_;
+};
+
 class Workbook {
 public:
     Workbook() = default;
@@ -103,7 +126,12 @@ public:
     Workbook& operator=(Workbook&&) noexcept = default;
 
     // Parses a Workbook stream; nullopt with the reason in error otherwise.
+    // Refuses a stream whose sheets lie inside the globals or inside each
+    // other, more than kMaxSheets sheets, and one that would take more memory
+    // than budget (by default workbookMemoryBudget of the stream's size).
     static std::optional<Workbook> parse(std::span<const std::uint8_t> stream, std::string& error);
+    static std::optional<Workbook> parse(std::span<const std::uint8_t> stream, std::string& error,
+                                         std::size_t budget);
 
     // A workbook made from parts: globals from BOF to EOF holding one BOUNDSHEET
     // record (any data) per sheet and one empty SST record where the shared
@@ -143,7 +171,7 @@ private:
     // Per sheet, its rows by number (a map's nodes stay where they are, also
     // when the map is moved): a row is found without walking a tree of ten
     // thousand nodes scattered over memory. Kept up to date by setCellText.
-    std::vector<std::vector<const Row*>> rowIndex_;
+    std::vector<RowIndex> rowIndex_;
 };
 
 }  // namespace gloss::xls

@@ -1,5 +1,8 @@
 #include "cexcel.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "compound_file.h"
 #include "measure/atomic_file.h"
 
@@ -34,7 +37,12 @@ int CExcel::open() {
         fail("The file name does not end in \".xls\".", false);
         return 0;
     }
-    ReadFileResult file = readWholeFile(path_, kMaxCompoundFileBytes);
+    ReadFileResult file;
+    try {
+        file = readWholeFile(path_, kMaxCompoundFileBytes);
+    } catch (const std::bad_alloc&) {
+        file.error = ReadFileError::TooLarge;
+    }
     if (file.error) {
         fail(*file.error == ReadFileError::TooLarge ? "The workbook " + path_ + " is too large to open."
                                                     : "The workbook " + path_ + " cannot be opened.",
@@ -55,12 +63,19 @@ int CExcel::openFrom(std::span<const std::uint8_t> fileBytes) {
 int CExcel::load(std::vector<std::uint8_t> fileBytes) {
     close();
     std::string error;
-    auto stream = readWorkbookStream(fileBytes, error);
-    if (!stream) {
-        fail(error, true);
-        return 0;
+    // The reader keeps to a budget; should memory still run out, the workbook
+    // is refused like any other damaged one rather than ending the program.
+    try {
+        auto stream = readWorkbookStream(fileBytes, error);
+        if (stream)
+            book_ = Workbook::parse(*stream, error);
+    } catch (const std::bad_alloc&) {
+        book_.reset();
+        error = "The workbook is damaged (it needs more memory than there is).";
+    } catch (const std::length_error&) {
+        book_.reset();
+        error = "The workbook is damaged (it needs more memory than there is).";
     }
-    book_ = Workbook::parse(*stream, error);
     if (!book_) {
         fail(error, true);
         return 0;
