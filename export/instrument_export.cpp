@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 
 #include "measure/atomic_file.h"
@@ -54,7 +55,32 @@ const char* extensionOf(ExportFormat format) {
     return format == ExportFormat::Csv ? ".csv" : ".xls";
 }
 
-void appendCsvCell(std::string& out, const std::string& cell) {
+// A number as the data rows write it: an optional sign, digits, maybe a point and more digits.
+bool isPlainNumber(const std::string& cell) {
+    std::size_t at = cell[0] == '-' || cell[0] == '+' ? 1 : 0;
+    const std::size_t digitsFrom = at;
+    while (at < cell.size() && cell[at] >= '0' && cell[at] <= '9') ++at;
+    bool digits = at > digitsFrom;
+    if (at < cell.size() && cell[at] == '.') {
+        const std::size_t fractionFrom = ++at;
+        while (at < cell.size() && cell[at] >= '0' && cell[at] <= '9') ++at;
+        digits = digits || at > fractionFrom;
+    }
+    return digits && at == cell.size();
+}
+
+// Spreadsheet programs take a cell that starts with one of these for a
+// formula, and a name from the meter may be "=1+2" or "@SUM": such a text
+// starts with an apostrophe, which the program shows as text. Numbers and the
+// lone "-" of an empty difference stay as they are.
+bool startsLikeFormula(const std::string& cell) {
+    if (cell.empty() || std::string_view("=+-@\t\r").find(cell[0]) == std::string_view::npos)
+        return false;
+    return cell != "-" && !isPlainNumber(cell);
+}
+
+void appendCsvCell(std::string& out, const std::string& rawCell) {
+    const std::string cell = startsLikeFormula(rawCell) ? "'" + rawCell : rawCell;
     if (cell.find_first_of(",\"\r\n") == std::string::npos) {
         out += cell;
         return;

@@ -279,6 +279,32 @@ TEST_F(FolderExportTest, CsvReadsBackWithPythonsCsvModuleAndDecimalsIgnoreTheLoc
     EXPECT_NE(fileText(dump).find("\n1|2024-05-06 07:09:09|-|-|51.26|1.26|-|-|\n"), std::string::npos);
 }
 
+// A name that starts like a formula would run as one in a spreadsheet
+// program: it arrives as text behind an apostrophe. Negative numbers, the
+// lone "-" of an empty difference and names with the sign inside stay whole.
+TEST(InstrumentCsv, NamesThatStartLikeAFormulaStayText) {
+    const struct {
+        std::string name;
+        std::string cell;  // as it stands in the file
+    } cases[] = {
+        {"=1+2", "'=1+2"},     {"+A1", "'+A1"},       {"-A1", "'-A1"}, {"@SUM", "'@SUM"}, {"\tA1", "'\tA1"},
+        {"\rA1", "\"'\rA1\""}, {"=A,B", "\"'=A,B\""}, {"-", "-"},      {"-1.5", "-1.5"},  {"+2", "+2"},
+        {"A=1", "A=1"},        {"1-2", "1-2"},        {"--1", "'--1"}, {"-.", "'-."},     {"=", "'="},
+    };
+    for (const auto& c : cases) {
+        StandardList list;
+        fillList(list, {{c.name, 1, 50.0f}});
+        const std::string csv = instrumentCsv(list, 0, kHeadings, "TR-380");
+        // The standard's row follows the heading line; its name is its first cell.
+        const std::size_t row = csv.find("\r\n") + 2;
+        EXPECT_EQ(csv.substr(row, c.cell.size() + 1), c.cell + ",") << c.name;
+        // Record rows keep their negative differences as numbers.
+        EXPECT_NE(csv.find("\r\n1,2024-05-06 07:09:09,11.00,0.75,51.26,1.26,79.00,-1.50,\r\n"),
+                  std::string::npos)
+            << c.name;
+    }
+}
+
 TEST(StandardFile, ChosenStandardsReadBackWithTheirRecords) {
     TempFolder temp;
     StandardList list;
