@@ -56,7 +56,8 @@ std::vector<PlannedFile> planExportFiles(const StandardList& list, std::span<con
 // A CSV file of one standard: UTF-8 with a byte-order mark (spreadsheet
 // programs then read the Chinese), a header line with the workbook's column
 // titles, the standard's row and one row per record, cells as the workbook
-// has them ('.' decimals), ',' between cells, CRLF line ends (RFC 4180).
+// has them ('.' decimals), ',' between cells, CRLF line ends (RFC 4180). A
+// text that starts like a formula gets a leading apostrophe (see the .cpp).
 std::string instrumentCsv(const StandardList& list, int index, const DataRow& headings,
                           const std::string& model);
 // 1 done, 0 failed (index out of range or the file not written); atomic.
