@@ -90,6 +90,12 @@ public:
                             .arg(list.count())
                             .arg(standardNumber));
         const int chosen = standardNumber - 1;
+        // Reading stops inside the last standard it took when the file ends there.
+        if (result.note == gloss::TestFileNote::Incomplete && chosen == list.count() - 1)
+            return fail(QStringLiteral("%1 ends inside the records of standard %2; %3 was not written.")
+                            .arg(in)
+                            .arg(standardNumber)
+                            .arg(out));
         const gloss::StandardRecord standard = gloss::StandardRecord::fromEntry(list.item(chosen)->entry);
         std::vector<gloss::TestRecord> samples;
         for (int j = 0; j < list.recordCount(chosen); ++j)

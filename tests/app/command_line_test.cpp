@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 
 #include "export/cexcel.h"
+#include "export/compound_file.h"
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
 #include "measure/test_data_file.h"
+#include "tests/export/hostile_workbooks.h"
 
 namespace {
 
@@ -224,6 +226,56 @@ TEST_F(ConvertTest, FailuresSayWhyAndKeepTheOutput) {
     const ProgramRun help = lumetra({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--convert IN OUT")));
+}
+
+// Workbooks whose sheet lists would exhaust memory end the conversion with a
+// message and status 1, not with an abort.
+TEST_F(ConvertTest, HostileWorkbooksAreRefusedWithAMessage) {
+    using gloss::xls::testing::HostileSheetList;
+    for (HostileSheetList kind : {HostileSheetList::OneWorksheetForAll, HostileSheetList::WorksheetEach,
+                                  HostileSheetList::AtTheGlobals}) {
+        const char* name = gloss::xls::testing::hostileName(kind);
+        std::string error;
+        const auto file =
+            gloss::xls::makeCompoundFile(gloss::xls::testing::hostileWorkbookStream(kind, 4000), error);
+        ASSERT_TRUE(file) << error;
+        QFile bad(path("bad.xls"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bad.write(reinterpret_cast<const char*>(file->data()), qint64(file->size()));
+        bad.close();
+        const ProgramRun run = lumetra({"--convert", path("bad.xls"), path("out.vkg")});
+        EXPECT_EQ(run.status, 1) << name << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("damaged"))) << name << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("out.vkg"))) << name;
+    }
+}
+
+// A conversion never writes a part of the records it read: what would lose
+// some fails with a message and writes nothing.
+TEST_F(ConvertTest, ConversionsThatWouldDropRecordsFail) {
+    // A workbook with more samples than a test data file holds per standard.
+    gloss::xls::WorkbookWriteContext context;
+    context.templatePath = LUMETRA_BIN_DIR "/Template/Excel01.xls";
+    context.model = "TR-380";
+    const auto standard = gloss::StandardRecord::fromEntry(list.item(0)->entry);
+    const std::vector<gloss::TestRecord> many(gloss::kV8FileRecordCap + 1, gloss::makeTest({1, 2, 3}, 0));
+    ASSERT_EQ(gloss::xls::writeTestWorkbook(path("many.xls").toStdString(), &standard, many, context), 1);
+    // A test data file that ends inside the records of its standard.
+    QFile whole(path("in.vkg"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile cut(path("cut.vkg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(int(2 * gloss::kTestFileBlockSize)));  // the header and the first of two blocks
+    cut.close();
+
+    const std::pair<const char*, const char*> cases[] = {{"many.xls", "many.vkg"}, {"cut.vkg", "cut.xls"}};
+    for (const auto& [in, out] : cases) {
+        const ProgramRun run = lumetra({"--convert", path(in), path(out)});
+        EXPECT_EQ(run.status, 1) << in << run.err.toStdString();
+        EXPECT_EQ(programLines(run.err).size(), 1) << in << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path(out))) << in;
+    }
 }
 
 }  // namespace
