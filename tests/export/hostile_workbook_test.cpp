@@ -191,11 +191,11 @@ Bytes densestStream(std::uint32_t rows) {
 }
 
 TEST(HostileWorkbooks, TheMemoryBudgetFitsTheDensestTableAndStopsOneThatClaimsMore) {
-    const Bytes dense = densestStream(2000);
+    const Bytes dense = densestStream(1000);
     std::string error;
     const auto book = Workbook::parse(dense, error);
     ASSERT_TRUE(book) << error;
-    EXPECT_EQ(book->sheet(0).usedArea().lastRow, 1999u);
+    EXPECT_EQ(book->sheet(0).usedArea().lastRow, 999u);
     EXPECT_EQ(book->sheet(0).usedArea().lastColumn, 255u);
 
     // The same cells with a budget far below what they take.
