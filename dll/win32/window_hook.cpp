@@ -79,7 +79,10 @@ void WindowHook::remove() {
         UnregisterDeviceNotification(notification_);
     notification_ = nullptr;
     bool keepLoaded = false;
-    if (ownsProcedure(hooked_)) {
+    if (!IsWindow(hooked_)) {
+        previous_ = nullptr;  // the window and its procedure chain are gone
+        chained_ = nullptr;
+    } else if (ownsProcedure(hooked_)) {
         const LONG_PTR before = reinterpret_cast<LONG_PTR>(previous_);
         if (unicode_)
             SetWindowLongPtrW(hooked_, GWLP_WNDPROC, before);

@@ -16,7 +16,10 @@
  *                                 window procedure, then messages
  *   second                        a second window after NV_Term is subclassed;
  *                                 a third one while Nivora's procedure still
- *                                 sits in the second's chain is refused
+ *                                 sits in the second's chain is refused, and
+ *                                 subclassed once the second window is gone
+ *   destroyed                     the window is destroyed before NV_Term;
+ *                                 FreeLibrary unloads the DLL
  *
  * Prints one line per failed check and "PASS scenario" at the end; a crash
  * never says it.
@@ -274,11 +277,28 @@ static void scenarioSecond(void) {
     sendMessages(third);
     CHECK(onTopPings == before + 2);
     CHECK(nvTerm() == 0);
-    CHECK(FreeLibrary(library));
-    sendMessages(second);
-    DestroyWindow(first);
+    /* Once the second window is gone, so is its chain: the third is subclassed. */
     DestroyWindow(second);
+    if (!link(third))
+        return;
+    CHECK(procedureOf(third) != hostProcedure);
+    CHECK(nvTerm() == 0);
+    CHECK(procedureOf(third) == hostProcedure);
+    CHECK(FreeLibrary(library));
+    sendMessages(third);
+    DestroyWindow(first);
     DestroyWindow(third);
+}
+
+/* The host destroys its window before NV_Term: nothing is left to keep. */
+static void scenarioDestroyed(void) {
+    HWND window = createWindow(1);
+    if (!loadNivora() || !link(window))
+        return;
+    DestroyWindow(window);
+    CHECK(nvTerm() == 0);
+    CHECK(FreeLibrary(library));
+    CHECK(!nivoraLoaded());
 }
 
 int main(int argc, char** argv) {
@@ -302,6 +322,8 @@ int main(int argc, char** argv) {
         scenarioInside(0);
     else if (strcmp(scenario, "second") == 0)
         scenarioSecond();
+    else if (strcmp(scenario, "destroyed") == 0)
+        scenarioDestroyed();
     else {
         printf("FAIL: unknown scenario '%s'\n", scenario);
         return 1;
