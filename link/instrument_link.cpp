@@ -1,6 +1,8 @@
 #include "link/instrument_link.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QSerialPort>
 #include <QTimer>
 
@@ -105,16 +107,38 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     // A sent one first hands on what was posted before it, so receivers see
     // every notification in the order it arose (the last read progress before
     // readDone).
+    //
+    // They are handed on between two passes of the event loop (its dispatcher
+    // says when it has woken and before it waits again) rather than by a
+    // queued call: a queued call wakes the loop through its wake-up descriptor
+    // and costs a second pass, two more system calls and a poll for every
+    // block of a memory read, a third of the link's time per exchange.
     std::deque<std::function<void()>> posted;
+    QPointer<QAbstractEventDispatcher> flushingDispatcher;
     bool flushQueued = false;
     template <typename Emit>
     void post(Emit emitLater) {
         posted.emplace_back(std::move(emitLater));
+        if (flushBetweenPasses())
+            return;
+        // No event dispatcher on this thread to hand them on: a queued call.
         if (flushQueued)
             return;
         flushQueued = true;
         QMetaObject::invokeMethod(
             &q, [this] { flushPosted(); }, Qt::QueuedConnection);
+    }
+    bool flushBetweenPasses() {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(q.thread());
+        if (dispatcher && dispatcher != flushingDispatcher) {
+            if (flushingDispatcher)
+                QObject::disconnect(flushingDispatcher, nullptr, &q, nullptr);
+            flushingDispatcher = dispatcher;
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &q, [this] { flushPosted(); });
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &q,
+                             [this] { flushPosted(); });
+        }
+        return dispatcher != nullptr;
     }
     void flushPosted() {
         flushQueued = false;

@@ -2,7 +2,8 @@
 // link from the simulator, next to a bare ping-pong of the same frames on a
 // pseudo-terminal pair in the same run. The link (QSerialPort on the event
 // loop, the shared engine, one progress notification per block with a
-// receiver connected) should keep at least 70 % of the bare rate ("ratio").
+// receiver connected) should keep at least 95 % of the bare rate ("ratio", the
+// median of seven reads).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,9 +11,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/common/pty_pingpong.h"
 #include "link/instrument_link.h"
@@ -69,79 +71,72 @@ struct LinkedSimulator {
     }
 };
 
-struct Turn {
-    double link = 0, bare = 0, sim = 0;  // seconds for 12,800 exchanges each
-};
+// A fresh bare pseudo-terminal pair for each half, as the far side of the
+// plain ping-pong.
+double bareSeconds(int exchanges) {
+    gloss::bench::BarePty bare;
+    return bare.host() < 0 ? -1.0 : pingPongSeconds(bare.host(), exchanges);
+}
 
-// One full read through the link. The machine is shared, so the baselines run
-// in the same stretch of time: every 1,280 blocks the read pauses (inside the
-// progress notification, before its next request) for 1,280 bare exchanges and
-// 1,280 exchanges written straight to a second simulator. Their time is taken
-// out of the read's.
-std::optional<Turn> measureTurn(LinkedSimulator& linked, int bareHost, int simHost) {
-    constexpr int kSegment = kV7Blocks / 10;
-    Turn turn;
+// One full read through the link; its seconds, or a negative value.
+double readSeconds(LinkedSimulator& linked) {
     int lastProgress = 0;
-    bool done = false, failed = false;
-    auto progress =
-        QObject::connect(&linked.link, &lumetra::InstrumentLink::readProgress, [&](int received, int) {
-            lastProgress = received;
-            if (received % kSegment != 0)
-                return;
-            const double bare = pingPongSeconds(bareHost, kSegment);
-            const double sim = pingPongSeconds(simHost, kSegment);
-            failed = failed || bare < 0 || sim < 0;
-            turn.bare += bare;
-            turn.sim += sim;
-        });
+    bool done = false;
+    auto progress = QObject::connect(&linked.link, &lumetra::InstrumentLink::readProgress,
+                                     [&](int received, int) { lastProgress = received; });
     auto finished = QObject::connect(&linked.link, &lumetra::InstrumentLink::readDone, [&] { done = true; });
     const auto start = Clock::now();
     const bool ok = linked.link.startMemoryRead() == lumetra::LINK_OK && spinUntil([&] { return done; });
-    turn.link = Seconds(Clock::now() - start).count() - turn.bare - turn.sim;
+    const double seconds = Seconds(Clock::now() - start).count();
     QObject::disconnect(progress);
     QObject::disconnect(finished);
-    if (!ok || failed || lastProgress != kV7Blocks)
-        return std::nullopt;
-    return turn;
+    return ok && lastProgress == kV7Blocks ? seconds : -1.0;
 }
 
-// A second baseline, the same exchanges written straight to a simulator
-// ("sim_ratio"), shows how much of the gap is the link's own and how much the
-// simulator's.
+// The machine is shared: each read is timed between two halves of its bare
+// exchanges, so a burst of load elsewhere spoils one pair, not the figure.
+// "ratio" is the median of the reads' ratios, "ratio_min" and "ratio_max" the
+// spread. A second baseline, the same exchanges written straight to a second
+// simulator ("sim_ratio"), shows how much of the gap is the link's own and how
+// much the simulator's.
 void BM_LinkV7ReadVsBarePty(benchmark::State& state) {
     LinkedSimulator linked;
     gloss::sim::Simulator direct(v7Options());
-    gloss::bench::BarePty bare;
     std::string error;
-    if (!linked.ok || !direct.start(error) || bare.host() < 0) {
+    if (!linked.ok || !direct.start(error)) {
         state.SkipWithError("the simulators did not come up");
         return;
     }
-    const int directHost = gloss::bench::openRaw(direct.slavePath().c_str());
-    Turn total;
-    int turns = 0;
+    double linkTotal = 0, bareTotal = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        const auto turn = measureTurn(linked, bare.host(), directHost);
-        if (!turn) {
+        const double before = bareSeconds(kV7Blocks / 2);
+        const double read = readSeconds(linked);
+        const double after = bareSeconds(kV7Blocks / 2);
+        if (before < 0 || read < 0 || after < 0) {
             state.SkipWithError("an exchange failed");
             break;
         }
-        total.link += turn->link;
-        total.bare += turn->bare;
-        total.sim += turn->sim;
-        ++turns;
+        linkTotal += read;
+        bareTotal += before + after;
+        ratios.push_back((before + after) / read);
     }
+    const int directHost = gloss::bench::openRaw(direct.slavePath().c_str());
+    const double sim = pingPongSeconds(directHost, kV7Blocks);
     ::close(directHost);
-    if (turns == 0)
+    if (ratios.empty() || sim < 0)
         return;
-    const double exchanges = double(turns) * kV7Blocks;
-    state.counters["bare_per_s"] = exchanges / total.bare;
-    state.counters["sim_per_s"] = exchanges / total.sim;
-    state.counters["link_per_s"] = exchanges / total.link;
-    state.counters["ratio"] = total.bare / total.link;
-    state.counters["sim_ratio"] = total.sim / total.link;
+    std::sort(ratios.begin(), ratios.end());
+    const double exchanges = double(ratios.size()) * kV7Blocks;
+    state.counters["bare_per_s"] = exchanges / bareTotal;
+    state.counters["sim_per_s"] = kV7Blocks / sim;
+    state.counters["link_per_s"] = exchanges / linkTotal;
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+    state.counters["sim_ratio"] = (exchanges / linkTotal) / (kV7Blocks / sim);
 }
-BENCHMARK(BM_LinkV7ReadVsBarePty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_LinkV7ReadVsBarePty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 }  // namespace
 

@@ -48,12 +48,18 @@
  * check, 201 removal check, 202 re-request when the host starts that timer
  * itself with SetTimer) and WM_DEVICECHANGE for USB devices, then always calls
  * the window's previous procedure, which therefore also sees these timer
- * messages and should ignore them. NV_Term removes the subclass when nothing
- * has subclassed the window on top of it since (otherwise Nivora's procedure
- * stays and only passes messages on). NV_Init_Bth does not subclass: a
- * Bluetooth link has no timers. Messages already posted when NV_Term returns
- * are still in the window's queue. A host that unloads the DLL (FreeLibrary)
- * calls NV_Term first; a process may end without it. Message boxes are the system's (owned by
+ * messages and should ignore them. ANSI windows (RegisterClassA) and Unicode
+ * windows are both subclassed in their own character set. NV_Term removes the
+ * subclass when nothing has subclassed the window on top of it since
+ * (otherwise Nivora's procedure stays and only passes messages on; NV_Init on
+ * another window then does not subclass that one, and its link has no
+ * timers). NV_Init_Bth does not subclass: a Bluetooth link has no timers.
+ * Messages already posted when NV_Term returns are still in the window's
+ * queue. A host that unloads the DLL (FreeLibrary) calls NV_Term first; a
+ * process may end without it. When Nivora's procedure stays in the chain, or
+ * NV_Term is called from inside the window's procedure (Nivora's is still
+ * running below it), nivora.dll stays loaded until the process ends and
+ * FreeLibrary leaves it in place. Message boxes are the system's (owned by
  * the host window); NV_DownFile's text is in the host's ANSI code page.
  * The USB instrument is the serial port of USB device 0483:5740 (SetupAPI),
  * else the port of the serial-port map entry "\Device\USBSER000"; the

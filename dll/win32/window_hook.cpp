@@ -36,6 +36,10 @@ bool WindowHook::install() {
         return false;
     if (!scheduleMessage_)
         scheduleMessage_ = RegisterWindowMessageW(L"Nivora.StartTimer");
+    if (chained_ && !IsWindow(chained_)) {
+        chained_ = nullptr;  // that window and its procedure chain are gone
+        previous_ = nullptr;
+    }
     if (chained_ && chained_ != window_)
         return false;  // still in another window's chain (see remove())
     if (!chained_) {
@@ -74,8 +78,11 @@ void WindowHook::remove() {
     if (notification_)
         UnregisterDeviceNotification(notification_);
     notification_ = nullptr;
-    const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hooked_, GWLP_WNDPROC));
-    if (current == &WindowHook::procedure) {
+    bool keepLoaded = false;
+    if (!IsWindow(hooked_)) {
+        previous_ = nullptr;  // the window and its procedure chain are gone
+        chained_ = nullptr;
+    } else if (ownsProcedure(hooked_)) {
         const LONG_PTR before = reinterpret_cast<LONG_PTR>(previous_);
         if (unicode_)
             SetWindowLongPtrW(hooked_, GWLP_WNDPROC, before);
@@ -83,11 +90,35 @@ void WindowHook::remove() {
             SetWindowLongPtrA(hooked_, GWLP_WNDPROC, before);
         previous_ = nullptr;
         chained_ = nullptr;
+    } else {
+        // Another subclass sits on top of ours: our procedure stays in the
+        // chain and only passes messages on until a later NV_Init on the same
+        // window makes it active again. Its code must stay too.
+        keepLoaded = true;
     }
-    // Otherwise another subclass sits on top of ours: our procedure stays in
-    // the chain and only passes messages on until a later NV_Init on the same
-    // window makes it active again.
+    // Called from a handler below our procedure (NV_Term from the host's
+    // window procedure): that call returns through this module's code.
+    if (running_.load() > 0)
+        keepLoaded = true;
     hooked_ = nullptr;
+    if (keepLoaded)
+        keepModuleLoaded();
+}
+
+bool WindowHook::ownsProcedure(HWND window) {
+    // The reading call must match the window's character set: for an ANSI
+    // window the Unicode one returns a call handle, never our address.
+    const LONG_PTR current = IsWindowUnicode(window) ? GetWindowLongPtrW(window, GWLP_WNDPROC)
+                                                     : GetWindowLongPtrA(window, GWLP_WNDPROC);
+    return reinterpret_cast<WNDPROC>(current) == &WindowHook::procedure;
+}
+
+void WindowHook::keepModuleLoaded() {
+    if (pinned_)
+        return;
+    HMODULE module = nullptr;
+    pinned_ = GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                 reinterpret_cast<LPCWSTR>(&WindowHook::procedure), &module) != FALSE;
 }
 
 void WindowHook::setTimerAction(TimerAction action) {
@@ -183,7 +214,11 @@ void WindowHook::onWindowTimer(int id) {
 }
 
 LRESULT CALLBACK WindowHook::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return instance().handle(window, message, wParam, lParam);
+    WindowHook& hook = instance();
+    ++hook.running_;
+    const LRESULT result = hook.handle(window, message, wParam, lParam);
+    --hook.running_;
+    return result;
 }
 
 LRESULT WindowHook::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

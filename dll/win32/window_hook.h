@@ -13,6 +13,7 @@
 // window traffic at all.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -35,7 +36,10 @@ public:
     // window.
     bool install();
     // Restores the previous procedure (when nothing subclassed the window on
-    // top of ours) and stops the notifications and every timer.
+    // top of ours) and stops the notifications and every timer. When our
+    // procedure has to stay in the chain, or is running below the caller, the
+    // module is kept loaded until the process ends, so that unloading the
+    // library never leaves the window calling into freed code.
     void remove();
 
     void setTimerAction(TimerAction action);
@@ -60,13 +64,17 @@ private:
     void onWindowTimer(int id);
     void setWindowTimer(int id, Timer& timer);      // on the window's thread, mutex_ held
     void requestWindowTimer(int id, Timer& timer);  // mutex_ held
+    static bool ownsProcedure(HWND window);         // ours is the window's procedure now
+    void keepModuleLoaded();                        // mutex_ held
 
     mutable std::mutex mutex_;
     HWND window_ = nullptr;
     HWND hooked_ = nullptr;   // the window whose messages Nivora handles
     HWND chained_ = nullptr;  // the window whose procedure chain holds ours
     WNDPROC previous_ = nullptr;
-    bool unicode_ = true;
+    bool unicode_ = true;  // subclassed with the Unicode call (the window was Unicode)
+    bool pinned_ = false;
+    std::atomic<int> running_{0};  // calls of our procedure under way
     HDEVNOTIFY notification_ = nullptr;
     UINT scheduleMessage_ = 0;
     TimerAction timerAction_;

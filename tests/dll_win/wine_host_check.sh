@@ -4,7 +4,10 @@
 #
 #   wine_host_check.sh prefix PREFIX          create the Wine prefix once (kept)
 #   wine_host_check.sh stop PREFIX            end the prefix's Wine processes
-#   wine_host_check.sh run PREFIX GLOSSSIM BIN SCENARIO [glosssim options...]
+#   wine_host_check.sh run PREFIX GLOSSSIM BIN PROGRAM SCENARIO [glosssim options...]
+#
+# PROGRAM is the host: nivora_win_host (linked with the import library) or
+# nivora_win_loader (loads and unloads the DLL itself).
 #
 # One prefix serves every run. Wine missing is a failure, never a skip.
 set -euo pipefail
@@ -39,8 +42,8 @@ stop)
   [[ -d $prefix ]] && "$wineserver" -k 2>/dev/null || true
   ;;
 run)
-  glosssim=$3 bin=$4 scenario=$5
-  shift 5
+  glosssim=$3 bin=$4 program=$5 scenario=$6
+  shift 6
   [[ -f $prefix/.nivora-ready ]] || { echo "no Wine prefix at $prefix (the fixture test makes it)" >&2; exit 1; }
   work=$(dirname "$prefix")/run-$scenario
   rm -rf "$work"
@@ -59,8 +62,10 @@ run)
   # Short settling pauses; a short answer time-out only where it is awaited.
   export NIVORA_PAUSE_PERCENT=2
   [[ $scenario == timeout ]] && export NIVORA_ANSWER_TIMEOUT_MS=1500
+  # A host that crashes ends at once instead of waiting in Wine's debugger.
+  export WINEDLLOVERRIDES="winedbg.exe=d"
   status=0
-  (cd "$bin" && timeout 900 "$wine" nivora_win_host.exe "$scenario" COM5) >"$work/host.out" 2>"$work/wine.log" ||
+  (cd "$bin" && timeout 900 "$wine" "$program.exe" "$scenario" COM5) >"$work/host.out" 2>"$work/wine.log" ||
     status=$?
   cat "$work/host.out"
   # The host's last line is its verdict; a host that died early never says it.
