@@ -41,9 +41,13 @@ QString errorText(const QSqlError& e) {
     return text.isEmpty() ? QStringLiteral("database error") : text;
 }
 
-bool bindAll(QSqlQuery& q, const QVariantList& values) {
+// A statement that cannot be prepared (a table gone, say) fails with the
+// database's reason, not with what running the unprepared statement says.
+bool execute(QSqlQuery& q, const QString& sql, const QVariantList& values) {
+    if (!q.prepare(sql))
+        return false;
     for (const QVariant& v : values) q.addBindValue(v);
-    return true;
+    return q.exec();
 }
 
 // Stored local date and time to seconds since 1970 UTC, held in 32 bits:
@@ -335,13 +339,12 @@ int StandardsStore::insertStandard(const gloss::StandardEntry& entry, const QStr
     if (refuse(error))
         return 0;
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral(
-        "INSERT INTO stand (Gloss_Name, Gloss_Date, Gloss_A20, Gloss_A60, Gloss_A85, Gloss_Diff, "
-        "Gloss_Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
-    bindAll(q, {fromInstrumentText(entry.name), now.toString(kDateFormat), single(entry.gloss20),
-                single(entry.gloss60), single(entry.gloss85), single(entry.tolerance), remark});
-    if (!q.exec()) {
+    if (!execute(q,
+                 QStringLiteral("INSERT INTO stand (Gloss_Name, Gloss_Date, Gloss_A20, Gloss_A60, Gloss_A85, "
+                                "Gloss_Diff, Gloss_Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                 {fromInstrumentText(entry.name), now.toString(kDateFormat), single(entry.gloss20),
+                  single(entry.gloss60), single(entry.gloss85), single(entry.tolerance), remark})) {
         error = statementFailure(q.lastError());
         return 0;
     }
@@ -376,10 +379,10 @@ int StandardsStore::updateStandard(LibraryStandard& row, const QString& remark, 
         row,
         [&](QSqlError& e) {
             QSqlQuery q(db_);
-            q.prepare(
-                QStringLiteral("UPDATE stand SET %1 WHERE Gloss_ID = ?").arg(sets.join(QStringLiteral(", "))));
-            bindAll(q, values);
-            if (!q.exec()) {
+            if (!execute(q,
+                         QStringLiteral("UPDATE stand SET %1 WHERE Gloss_ID = ?")
+                             .arg(sets.join(QStringLiteral(", "))),
+                         values)) {
                 e = q.lastError();
                 return -1;
             }
@@ -387,9 +390,8 @@ int StandardsStore::updateStandard(LibraryStandard& row, const QString& remark, 
                 return 0;
             // What the row holds now is what the caller's next write is based on.
             QSqlQuery again(db_);
-            again.prepare(kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?"));
-            again.addBindValue(row.id);
-            if (!again.exec() || !again.next()) {
+            if (!execute(again, kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?"), {row.id}) ||
+                !again.next()) {
                 e = again.lastError();
                 return -1;
             }
@@ -410,9 +412,7 @@ int StandardsStore::deleteStandard(const LibraryStandard& row, QString& error) {
         row,
         [&](QSqlError& e) {
             QSqlQuery q(db_);
-            q.prepare(QStringLiteral("DELETE FROM stand WHERE Gloss_ID = ?"));
-            q.addBindValue(row.id);
-            if (!q.exec()) {
+            if (!execute(q, QStringLiteral("DELETE FROM stand WHERE Gloss_ID = ?"), {row.id})) {
                 e = q.lastError();
                 return -1;
             }
@@ -454,10 +454,10 @@ int StandardsStore::writeChecked(const LibraryStandard& row, const std::function
     };
     if (!row.stored.isEmpty()) {
         QSqlQuery check(db_);
-        check.prepare(kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?") +
-                      (server ? QStringLiteral(" FOR UPDATE") : QString()));
-        check.addBindValue(row.id);
-        if (!check.exec())
+        if (!execute(check,
+                     kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?") +
+                         (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                     {row.id}))
             return failed(check.lastError());
         if (!check.next()) {
             if (!goneIsDone)
@@ -478,10 +478,8 @@ int StandardsStore::writeChecked(const LibraryStandard& row, const std::function
     if (server) {
         // Sent with the commit, so no station reads before the change is there.
         QSqlQuery notice(db_);
-        notice.prepare(QStringLiteral("SELECT pg_notify(?, ?)"));
-        notice.addBindValue(kChangeChannel);
-        notice.addBindValue(QString::number(row.id));
-        if (!notice.exec())
+        if (!execute(notice, QStringLiteral("SELECT pg_notify(?, ?)"),
+                     {kChangeChannel, QString::number(row.id)}))
             return failed(notice.lastError());
     }
     e = run(QStringLiteral("COMMIT"));
@@ -539,9 +537,7 @@ int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStan
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.prepare(sql);
-    bindAll(q, values);
-    if (!q.exec()) {
+    if (!execute(q, sql, values)) {
         error = statementFailure(q.lastError());
         return kQueryFailed;
     }
@@ -574,7 +570,8 @@ int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStan
         }
         row.entry.gloss60 = floatOf(q.value(c60));
         row.entry.tolerance = floatOf(q.value(cDiff));
-        row.stored = {q.value(cName), q.value(cRemark), q.value(c20), q.value(c60), q.value(c85), q.value(cDiff)};
+        row.stored = {q.value(cName), q.value(cRemark), q.value(c20),
+                      q.value(c60),   q.value(c85),     q.value(cDiff)};
         lastId = row.id;
         rows.push_back(std::move(row));
         ++loaded;
@@ -593,11 +590,11 @@ int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStan
     // Skipped past the end: still a match when the search matches any row.
     QSqlQuery any(db_);
     any.setForwardOnly(true);
-    any.prepare(QStringLiteral("SELECT Gloss_ID FROM stand") +
-                (condition.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql) +
-                QStringLiteral(" LIMIT 1"));
-    bindAll(any, condition.values);
-    if (!any.exec()) {
+    if (!execute(any,
+                 QStringLiteral("SELECT Gloss_ID FROM stand") +
+                     (condition.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql) +
+                     QStringLiteral(" LIMIT 1"),
+                 condition.values)) {
         error = statementFailure(any.lastError());
         return kQueryFailed;
     }

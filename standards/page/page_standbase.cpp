@@ -459,6 +459,8 @@ void CPageStandbase::viewEdit() {
     shared.remark = cellText(line, ColRemark);
     gloss::StandardRecord record = gloss::StandardRecord::fromEntry(base.entry.encode());
     for (;;) {
+        const gloss::StandardRecord opened = record;
+        const QString openedRemark = shared.remark;
         {
             ModalScope modal(*this);
             CDataDlg dialog(detail_, this);
@@ -498,6 +500,24 @@ void CPageStandbase::viewEdit() {
             return;  // gone, or no longer on this page
         selectLine(at);
         base = rows_[std::size_t(list_->topLevelItem(at)->data(ColNumber, Qt::UserRole).toInt())];
+        // The dialog opens on the row as it is now, with what the user changed in it.
+        gloss::StandardRecord again = gloss::StandardRecord::fromEntry(base.entry.encode());
+        if (record.name() != opened.name())
+            again.setName(record.name());
+        const gloss::Reading mine = record.reading(), before = opened.reading();
+        gloss::Reading now = again.reading();
+        if (mine.gloss20 != before.gloss20)
+            now.gloss20 = mine.gloss20;
+        if (mine.gloss60 != before.gloss60)
+            now.gloss60 = mine.gloss60;
+        if (mine.gloss85 != before.gloss85)
+            now.gloss85 = mine.gloss85;
+        again.setReading(now);
+        if (record.tolerance() != opened.tolerance())
+            again.setTolerance(record.tolerance());
+        if (shared.remark == openedRemark)
+            shared.remark = cellText(at, ColRemark);
+        record = again;
     }
 }
 
@@ -530,8 +550,8 @@ void CPageStandbase::deleteSelected() {
     if (row == nullptr || store_.connectionLost())
         return;
     const LibraryStandard target = *row;
-    const QString question =
-        uiText(text::kAskDeleteStandard).replace(QStringLiteral("<r>"), fromInstrumentText(target.entry.name));
+    const QString question = uiText(text::kAskDeleteStandard)
+                                 .replace(QStringLiteral("<r>"), fromInstrumentText(target.entry.name));
     {
         ModalScope modal(*this);
         if (prompts().ask(this, uiText(text::kNotice), question, QMessageBox::Yes | QMessageBox::No) !=

@@ -25,9 +25,23 @@ const QString kEditConflict = QStringLiteral(
 const QString kDeleteConflict =
     QStringLiteral("此标准样已在其他工作站被修改, 未删除. 列表已重新读取; 如仍要删除, 请再删除一次.");
 const QString kConnectionLost = QStringLiteral(
-    "与标准库服务器的连接已断开. 在重新连接之前, 本页显示已读取的标准样, 不能修改标准库; 程序会自动重试连接.");
+    "与标准库服务器的连接已断开. 在重新连接之前, 本页显示已读取的标准样, 不能修改标准库; "
+    "程序会自动重试连接.");
 
 class SharedPageTest : public StoreFixture {
+public:
+    // Station B's changes, made while A's dialog or question is open.
+    void bSetsTolerance(const QString& name, float tolerance) {
+        LibraryStandard row = rowOfB(name);
+        row.entry.tolerance = tolerance;
+        QString error;
+        ASSERT_EQ(other_->updateStandard(row, row.remark, error), 1) << error.toStdString();
+    }
+    void bDeletes(const QString& name) {
+        QString error;
+        ASSERT_EQ(other_->deleteStandard(rowOfB(name), error), 1) << error.toStdString();
+    }
+
 protected:
     void SetUp() override {
         StoreFixture::SetUp();
@@ -61,9 +75,9 @@ protected:
     LibraryStandard rowOfB(const QString& name) {
         std::vector<LibraryStandard> rows;
         QString error;
-        for (int skip = 0; other_->queryPage({0, {}, skip, 30, QStringLiteral("TR-380")}, rows, error) ==
-                               kQueryLoaded &&
-                           int(rows.size()) == skip + 30;
+        for (int skip = 0;
+             other_->queryPage({0, {}, skip, 30, QStringLiteral("TR-380")}, rows, error) == kQueryLoaded &&
+             int(rows.size()) == skip + 30;
              skip += 30) {
         }
         for (const LibraryStandard& r : rows)
@@ -72,17 +86,6 @@ protected:
         ADD_FAILURE() << "no row " << name.toStdString();
         return {};
     }
-    void bSetsTolerance(const QString& name, float tolerance) {
-        LibraryStandard row = rowOfB(name);
-        row.entry.tolerance = tolerance;
-        QString error;
-        ASSERT_EQ(other_->updateStandard(row, row.remark, error), 1) << error.toStdString();
-    }
-    void bDeletes(const QString& name) {
-        QString error;
-        ASSERT_EQ(other_->deleteStandard(rowOfB(name), error), 1) << error.toStdString();
-    }
-
     // A server tells the page by itself; a file is asked when the window gets the focus.
     bool pageCatchesUp(CPageStandbase& page, const std::function<bool()>& shown) {
         if (!settings_.isServer())
@@ -106,18 +109,29 @@ TEST_P(SharedPageTest, AnEditBasedOnAChangedRowIsToldAndOfferedAgain) {
         const char* what;
         std::function<void(SharedPageTest&)> stationB;  // while A's dialog is open
         const char* field;                              // what A types
-        int fieldId;
+        CDataDlg::Field fieldId;
         QStringList line;  // A's line at the end: name, tolerance; empty when gone
         int dialogs;
     };
     const Case cases[] = {
         {"A edits the name while B changed the tolerance",
-         [](SharedPageTest& t) { t.bSetsTolerance(QStringLiteral("S1"), 7.0f); }, "NEW", CDataDlg::Name,
-         {"NEW", "7.00"}, 2},
-        {"both edit the tolerance", [](SharedPageTest& t) { t.bSetsTolerance(QStringLiteral("S1"), 7.0f); },
-         "3", CDataDlg::Tolerance, {"S1", "3.00"}, 2},
-        {"B deleted the row", [](SharedPageTest& t) { t.bDeletes(QStringLiteral("S1")); }, "NEW",
-         CDataDlg::Name, {}, 1},
+         [](SharedPageTest& t) { t.bSetsTolerance(QStringLiteral("S1"), 7.0f); },
+         "NEW",
+         CDataDlg::Name,
+         {"NEW", "7.00"},
+         2},
+        {"both edit the tolerance",
+         [](SharedPageTest& t) { t.bSetsTolerance(QStringLiteral("S1"), 7.0f); },
+         "3",
+         CDataDlg::Tolerance,
+         {"S1", "3.00"},
+         2},
+        {"B deleted the row",
+         [](SharedPageTest& t) { t.bDeletes(QStringLiteral("S1")); },
+         "NEW",
+         CDataDlg::Name,
+         {},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,13 +141,14 @@ TEST_P(SharedPageTest, AnEditBasedOnAChangedRowIsToldAndOfferedAgain) {
         auto page = loadedPage();
         page->selectLine(1);
         int dialogs = 0;
-        QString offeredAgain;
+        QString offeredAgain, toleranceOffered;
         prompts_.onDetail = [&](CDataDlg& dialog) {
             if (++dialogs == 1) {
                 c.stationB(*this);
                 dialog.field(c.fieldId)->setText(QString::fromUtf8(c.field));
             } else {
                 offeredAgain = dialog.field(c.fieldId)->text();
+                toleranceOffered = dialog.field(CDataDlg::Tolerance)->text();
             }
             return true;
         };
@@ -150,6 +165,8 @@ TEST_P(SharedPageTest, AnEditBasedOnAChangedRowIsToldAndOfferedAgain) {
             EXPECT_EQ(offeredAgain, QString::fromUtf8(c.field));
         else
             EXPECT_FLOAT_EQ(offeredAgain.toFloat(), QString::fromUtf8(c.field).toFloat());
+        // Over what the library holds now: B's tolerance unless A changed it.
+        EXPECT_FLOAT_EQ(toleranceOffered.toFloat(), c.line[1].toFloat());
         EXPECT_EQ(page->cellText(1, CPageStandbase::ColName), c.line[0]);
         EXPECT_EQ(page->cellText(1, CPageStandbase::ColTolerance), c.line[1]);
         // What the library holds agrees with the line.
@@ -241,7 +258,6 @@ TEST_P(SharedPageTest, FailedEditsAndDeletesShowTheDatabasesText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        exec(QStringLiteral("DROP TABLE IF EXISTS stand_kept"));
         addRows(2);
         prompts_.told.clear();
         auto page = loadedPage();
@@ -263,8 +279,9 @@ TEST_P(SharedPageTest, ALostServerIsToldOnceTheRowsStayAndItIsTriedAgain) {
     auto page = loadedPage();
     page->selectLine(2);
     allowConnections(false);
-    exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                        "current_database() AND pid <> pg_backend_pid()"));
+    exec(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND pid <> pg_backend_pid()"));
     page->refresh();
     page->nextPage();
     page->checkForChanges();

@@ -73,9 +73,10 @@ void StoreFixture::allowConnections(bool allow) {
     QString why;
     PostgresServer* server = sharedPostgresServer(&why);
     ASSERT_NE(server, nullptr) << why.toStdString();
-    ASSERT_TRUE(server->admin(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
-                                  .arg(settings_.name, allow ? QStringLiteral("true") : QStringLiteral("false")),
-                              &why))
+    ASSERT_TRUE(
+        server->admin(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
+                          .arg(settings_.name, allow ? QStringLiteral("true") : QStringLiteral("false")),
+                      &why))
         << why.toStdString();
 }
 

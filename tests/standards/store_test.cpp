@@ -349,9 +349,9 @@ TEST_P(StoreTest, AChangeBasedOnAnOldReadOfTheRowIsRefused) {
         const char* what;
         std::function<void(StandardsStore& b, LibraryStandard row)> stationB;
         A a;
-        int code;                  // of A's first attempt
-        bool rowLeft;              // the row is still there afterwards
-        float tolerance;           // what it then holds
+        int code;         // of A's first attempt
+        bool rowLeft;     // the row is still there afterwards
+        float tolerance;  // what it then holds
         const char* name;
     };
     auto bTolerance = [](float tolerance) {
@@ -373,13 +373,15 @@ TEST_P(StoreTest, AChangeBasedOnAnOldReadOfTheRowIsRefused) {
         {"A deletes a row B changed", bTolerance(7), A::Delete, 0, true, 7, "S1"},
         {"A deletes a row B deleted", bDeletes, A::Delete, 1, false, 0, ""},
         {"nobody else wrote: A edits twice from one read", nothing, A::EditTwice, 1, true, 5, "A2"},
-        {"B changed another row", [](StandardsStore& b, LibraryStandard row) {
+        {"B changed another row",
+         [](StandardsStore& b, LibraryStandard row) {
              QString error;
              row.id += 1;
              row.stored.clear();
              row.entry.tolerance = 9;
              EXPECT_EQ(b.updateStandard(row, row.remark, error), 1);
-         }, A::EditName, 1, true, 1, "A1"},
+         },
+         A::EditName, 1, true, 1, "A1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -419,7 +421,8 @@ TEST_P(StoreTest, AChangeBasedOnAnOldReadOfTheRowIsRefused) {
             EXPECT_FALSE(error.isEmpty());
         }
         const std::vector<LibraryStandard> now = walk(*a, {0, {}, 0, 30, kTr380});
-        const auto it = std::find_if(now.begin(), now.end(), [&](const LibraryStandard& r) { return r.id == mine.id; });
+        const auto it =
+            std::find_if(now.begin(), now.end(), [&](const LibraryStandard& r) { return r.id == mine.id; });
         ASSERT_EQ(it != now.end(), c.rowLeft);
         if (!c.rowLeft)
             continue;
@@ -506,8 +509,9 @@ TEST_P(StoreTest, ALostServerConnectionFailsFastUntilItIsBack) {
     auto a = openStore();
     insert(*a, entry(QStringLiteral("S0"), 0, 1, 0, 1));
     allowConnections(false);
-    exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                        "current_database() AND pid <> pg_backend_pid()"));
+    exec(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND pid <> pg_backend_pid()"));
     std::vector<LibraryStandard> rows;
     QString error;
     EXPECT_EQ(a->queryPage({0, {}, 0, 30, kTr380}, rows, error), kQueryFailed);
