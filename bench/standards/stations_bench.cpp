@@ -128,7 +128,7 @@ RunResult runStations(lumetra::testing::PostgresServer& server, int stations, in
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-setup"));
 
-    std::vector<StationResult> results(std::size_t(stations));
+    std::vector<StationResult> results(static_cast<std::size_t>(stations));
     std::vector<std::unique_ptr<QThread>> threads;
     const auto t0 = Clock::now();
     for (int s = 0; s < stations; ++s)
