@@ -1,6 +1,7 @@
 #pragma once
 // One row of the standards library as the program holds it after a query.
 #include <QString>
+#include <QVariantList>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,11 @@ struct LibraryStandard {
     bool remarkCut = false;         // the stored remark is longer than the shown 99 bytes
     std::string shownName;          // entry.name as loaded
     QString shownRemark;            // remark as loaded
+    // The stored name, remark, 20°, 60°, 85° and tolerance as this row was
+    // read: an update or delete goes ahead only while the row still holds
+    // them, so that another station's change is never overwritten unseen.
+    // Empty for a row the caller made itself (no such check).
+    QVariantList stored;
 };
 
 }  // namespace lumetra

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -24,6 +25,11 @@ const QString kSelectColumns = QStringLiteral(
     "Gloss_A60, Gloss_A85, Gloss_Diff FROM stand");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString kSideAngleModel = QStringLiteral("TR-380");
+// The values an update or delete checks, in the order of LibraryStandard::stored.
+const QString kStoredColumns =
+    QStringLiteral("SELECT Gloss_Name, Gloss_Remark, Gloss_A20, Gloss_A60, Gloss_A85, Gloss_Diff FROM stand");
+// The notice every write sends on a server; each station's store listens for it.
+const QString kChangeChannel = QStringLiteral("lumetra_stand");
 
 QString nextConnectionName() {
     static QAtomicInt counter;
@@ -35,9 +41,13 @@ QString errorText(const QSqlError& e) {
     return text.isEmpty() ? QStringLiteral("database error") : text;
 }
 
-bool bindAll(QSqlQuery& q, const QVariantList& values) {
+// A statement that cannot be prepared (a table gone, say) fails with the
+// database's reason, not with what running the unprepared statement says.
+bool execute(QSqlQuery& q, const QString& sql, const QVariantList& values) {
+    if (!q.prepare(sql))
+        return false;
     for (const QVariant& v : values) q.addBindValue(v);
-    return true;
+    return q.exec();
 }
 
 // Stored local date and time to seconds since 1970 UTC, held in 32 bits:
@@ -55,6 +65,26 @@ std::uint32_t systemClockCount(const QVariant& value) {
     if (s < 0)
         return 0;
     return std::uint32_t(std::min<qint64>(s, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// Values read by the same driver from an unchanged row compare equal; a
+// double's text is its shortest exact form.
+bool sameValues(const QVariantList& a, const QVariantList& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].isNull() != b[i].isNull())
+            return false;
+        if (!a[i].isNull() && a[i].toString() != b[i].toString())
+            return false;
+    }
+    return true;
+}
+
+QVariantList storedValues(const QSqlQuery& q) {
+    QVariantList values;
+    for (int c = 0; c < 6; ++c) values << q.value(c);
+    return values;
 }
 
 float floatOf(const QVariant& v) {
@@ -81,6 +111,8 @@ void StandardsStore::close() {
         QSqlDatabase::removeDatabase(connectionName_);
     }
     open_ = false;
+    connectionLost_ = false;
+    listening_ = false;
     pageStarts_.clear();
     cursorFilter_.clear();
 }
@@ -94,6 +126,37 @@ QString StandardsStore::failure(const QString& text) {
 
 bool StandardsStore::open(const DatabaseSettings& settings, const QString& libraryFile, QString* error) {
     close();
+    settings_ = settings;
+    libraryFile_ = libraryFile;
+    QString why;
+    if (!connect(&why)) {
+        openError_ = why;
+        if (error)
+            *error = why;
+        return false;
+    }
+    openError_.clear();
+    return true;
+}
+
+bool StandardsStore::reconnect(QString* error) {
+    if (open_ && !connectionLost_)
+        return true;
+    close();
+    QString why;
+    if (!connect(&why)) {
+        connectionLost_ = true;
+        problem_ = StoreProblem::ConnectionLost;
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
+}
+
+bool StandardsStore::connect(QString* error) {
+    const DatabaseSettings& settings = settings_;
+    const QString& libraryFile = libraryFile_;
     QString why;
     auto fail = [&](const QString& text) {
         why = failure(text);
@@ -126,7 +189,104 @@ bool StandardsStore::open(const DatabaseSettings& settings, const QString& libra
     if (!prepareSchema(&why))
         return fail(why);
     open_ = true;
+    dataVersion_ = dataVersion();
+    if (changed_)
+        listenForNotices();
     return true;
+}
+
+void StandardsStore::setChangeListener(std::function<void()> changed) {
+    changed_ = std::move(changed);
+    if (open_ && changed_)
+        listenForNotices();
+}
+
+void StandardsStore::listenForNotices() {
+    QSqlDriver* driver = db_.driver();
+    if (listening_ || !settings_.isServer() || !driver->hasFeature(QSqlDriver::EventNotifications))
+        return;
+    if (!driver->subscribeToNotification(kChangeChannel)) {
+        gloss::debugTrace("standards_store.cpp: no notices from the server: %s",
+                          qPrintable(errorText(driver->lastError())));
+        return;
+    }
+    listening_ = true;
+    // The connection goes with the driver when the store closes.
+    QObject::connect(driver, &QSqlDriver::notification, driver,
+                     [this](const QString& name, QSqlDriver::NotificationSource source, const QVariant&) {
+                         // This store's own writes are known to its caller already.
+                         if (name == kChangeChannel && source != QSqlDriver::SelfSource)
+                             changedElsewhere();
+                     });
+}
+
+void StandardsStore::changedElsewhere() {
+    // Rows may have come or gone before a remembered page start.
+    pageStarts_.clear();
+    cursorFilter_.clear();
+    if (changed_)
+        changed_();
+}
+
+qint64 StandardsStore::dataVersion() {
+    if (settings_.isServer())
+        return -1;
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("PRAGMA data_version")) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+bool StandardsStore::checkForChanges() {
+    if (!open_ || connectionLost_)
+        return false;
+    if (settings_.isServer()) {
+        // Notices come by themselves; a connection that went away does not say so.
+        if (!serverAnswers()) {
+            connectionLost_ = true;
+            problem_ = StoreProblem::ConnectionLost;
+            gloss::debugTrace("standards_store.cpp: the library server does not answer");
+        }
+        return false;
+    }
+    const qint64 version = dataVersion();
+    if (version < 0 || version == dataVersion_)
+        return false;
+    dataVersion_ = version;
+    changedElsewhere();
+    return true;
+}
+
+bool StandardsStore::serverAnswers() {
+    QSqlQuery q(db_);
+    return q.exec(QStringLiteral("SELECT 1"));
+}
+
+bool StandardsStore::refuse(QString& error) {
+    if (connectionLost_) {
+        error = QStringLiteral("the connection to the library server is lost");
+        problem_ = StoreProblem::ConnectionLost;
+        return true;
+    }
+    if (!open_) {
+        error = QStringLiteral("the standards library is not open");
+        if (!openError_.isEmpty())
+            error += QStringLiteral(": ") + openError_;
+        problem_ = StoreProblem::NotOpen;
+        return true;
+    }
+    problem_ = StoreProblem::None;
+    return false;
+}
+
+QString StandardsStore::statementFailure(const QSqlError& e) {
+    const QString text = failure(errorText(e));
+    // A server that no longer answers is a lost connection, not a bad statement.
+    if (settings_.isServer() && !serverAnswers()) {
+        connectionLost_ = true;
+        problem_ = StoreProblem::ConnectionLost;
+    }
+    return text;
 }
 
 bool StandardsStore::prepareSchema(QString* error) {
@@ -176,33 +336,27 @@ bool StandardsStore::prepareSchema(QString* error) {
 }
 
 int StandardsStore::insertStandard(const gloss::StandardEntry& entry, const QString& remark, QString& error) {
-    problem_ = StoreProblem::None;
-    if (!open_) {
-        error = QStringLiteral("the standards library is not open");
-        problem_ = StoreProblem::NotOpen;
+    if (refuse(error))
         return 0;
-    }
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral(
-        "INSERT INTO stand (Gloss_Name, Gloss_Date, Gloss_A20, Gloss_A60, Gloss_A85, Gloss_Diff, "
-        "Gloss_Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
-    bindAll(q, {fromInstrumentText(entry.name), now.toString(kDateFormat), single(entry.gloss20),
-                single(entry.gloss60), single(entry.gloss85), single(entry.tolerance), remark});
-    if (!q.exec()) {
-        error = failure(errorText(q.lastError()));
+    if (!execute(q,
+                 QStringLiteral("INSERT INTO stand (Gloss_Name, Gloss_Date, Gloss_A20, Gloss_A60, Gloss_A85, "
+                                "Gloss_Diff, Gloss_Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                 {fromInstrumentText(entry.name), now.toString(kDateFormat), single(entry.gloss20),
+                  single(entry.gloss60), single(entry.gloss85), single(entry.tolerance), remark})) {
+        error = statementFailure(q.lastError());
         return 0;
     }
+    // The row is in; a notice that fails to go only delays the others' view.
+    if (settings_.isServer())
+        QSqlQuery(db_).exec(QStringLiteral("NOTIFY ") + kChangeChannel);
     return 1;
 }
 
-int StandardsStore::updateStandard(const LibraryStandard& row, const QString& remark, QString& error) {
-    problem_ = StoreProblem::None;
-    if (!open_) {
-        error = QStringLiteral("the standards library is not open");
-        problem_ = StoreProblem::NotOpen;
+int StandardsStore::updateStandard(LibraryStandard& row, const QString& remark, QString& error) {
+    if (refuse(error))
         return 0;
-    }
     QStringList sets;
     QVariantList values;
     auto set = [&](const char* column, const QVariant& value) {
@@ -220,44 +374,124 @@ int StandardsStore::updateStandard(const LibraryStandard& row, const QString& re
     if (!row.remarkCut || remark != row.shownRemark)
         set("Gloss_Remark", remark);
     values << row.id;
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("UPDATE stand SET %1 WHERE Gloss_ID = ?").arg(sets.join(QStringLiteral(", "))));
-    bindAll(q, values);
-    if (!q.exec()) {
-        error = failure(errorText(q.lastError()));
+    QVariantList nowStored;
+    const int done = writeChecked(
+        row,
+        [&](QSqlError& e) {
+            QSqlQuery q(db_);
+            if (!execute(q,
+                         QStringLiteral("UPDATE stand SET %1 WHERE Gloss_ID = ?")
+                             .arg(sets.join(QStringLiteral(", "))),
+                         values)) {
+                e = q.lastError();
+                return -1;
+            }
+            if (q.numRowsAffected() == 0)
+                return 0;
+            // What the row holds now is what the caller's next write is based on.
+            QSqlQuery again(db_);
+            if (!execute(again, kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?"), {row.id}) ||
+                !again.next()) {
+                e = again.lastError();
+                return -1;
+            }
+            nowStored = storedValues(again);
+            again.finish();
+            return 1;
+        },
+        false, error);
+    if (done == 1)
+        row.stored = nowStored;
+    return done;
+}
+
+int StandardsStore::deleteStandard(const LibraryStandard& row, QString& error) {
+    if (refuse(error))
         return 0;
-    }
-    if (q.numRowsAffected() == 0) {
-        error = failure(QStringLiteral("the standard is no longer in the library"));
-        return 0;
-    }
-    return 1;
+    return writeChecked(
+        row,
+        [&](QSqlError& e) {
+            QSqlQuery q(db_);
+            if (!execute(q, QStringLiteral("DELETE FROM stand WHERE Gloss_ID = ?"), {row.id})) {
+                e = q.lastError();
+                return -1;
+            }
+            return 1;  // a row already gone is gone either way
+        },
+        true, error);
 }
 
 int StandardsStore::deleteStandard(std::int32_t id, QString& error) {
+    LibraryStandard row;
+    row.id = id;
+    return deleteStandard(row, error);
+}
+
+int StandardsStore::writeChecked(const LibraryStandard& row, const std::function<int(QSqlError&)>& write,
+                                 bool goneIsDone, QString& error) {
+    const bool server = settings_.isServer();
+    auto run = [this](const QString& sql) {
+        QSqlQuery q(db_);
+        return q.exec(sql) ? QSqlError() : q.lastError();
+    };
+    // The check and the write see the same row: the server locks it, SQLite
+    // takes the file's write lock before reading.
+    QSqlError e = run(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    if (e.isValid()) {
+        error = statementFailure(e);
+        return 0;
+    }
+    auto changed = [&] {
+        run(QStringLiteral("ROLLBACK"));
+        error = failure(QStringLiteral("the standard was changed or deleted at another station"));
+        problem_ = StoreProblem::Changed;
+        return 0;
+    };
+    auto failed = [&](const QSqlError& why) {
+        run(QStringLiteral("ROLLBACK"));
+        error = statementFailure(why);
+        return 0;
+    };
+    if (!row.stored.isEmpty()) {
+        QSqlQuery check(db_);
+        if (!execute(check,
+                     kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?") +
+                         (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                     {row.id}))
+            return failed(check.lastError());
+        if (!check.next()) {
+            if (!goneIsDone)
+                return changed();
+            run(QStringLiteral("ROLLBACK"));
+            return 1;
+        }
+        const bool same = sameValues(storedValues(check), row.stored);
+        check.finish();
+        if (!same)
+            return changed();
+    }
+    const int written = write(e);
+    if (written < 0)
+        return failed(e);
+    if (written == 0)
+        return changed();
+    if (server) {
+        // Sent with the commit, so no station reads before the change is there.
+        QSqlQuery notice(db_);
+        if (!execute(notice, QStringLiteral("SELECT pg_notify(?, ?)"),
+                     {kChangeChannel, QString::number(row.id)}))
+            return failed(notice.lastError());
+    }
+    e = run(QStringLiteral("COMMIT"));
+    if (e.isValid())
+        return failed(e);
     problem_ = StoreProblem::None;
-    if (!open_) {
-        error = QStringLiteral("the standards library is not open");
-        problem_ = StoreProblem::NotOpen;
-        return 0;
-    }
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("DELETE FROM stand WHERE Gloss_ID = ?"));
-    q.addBindValue(id);
-    if (!q.exec()) {
-        error = failure(errorText(q.lastError()));
-        return 0;
-    }
     return 1;
 }
 
 int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStandard>& rows, QString& error) {
-    problem_ = StoreProblem::None;
-    if (!open_) {
-        error = QStringLiteral("the standards library is not open");
-        problem_ = StoreProblem::NotOpen;
+    if (refuse(error))
         return kQueryFailed;
-    }
     const bool sideAngles = query.model == kSideAngleModel;
     const SearchCondition condition = searchCondition(query.column, query.text, sideAngles);
     if (!condition.formed) {
@@ -303,10 +537,8 @@ int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStan
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    q.prepare(sql);
-    bindAll(q, values);
-    if (!q.exec()) {
-        error = failure(errorText(q.lastError()));
+    if (!execute(q, sql, values)) {
+        error = statementFailure(q.lastError());
         return kQueryFailed;
     }
     const QSqlRecord record = q.record();
@@ -338,12 +570,14 @@ int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStan
         }
         row.entry.gloss60 = floatOf(q.value(c60));
         row.entry.tolerance = floatOf(q.value(cDiff));
+        row.stored = {q.value(cName), q.value(cRemark), q.value(c20),
+                      q.value(c60),   q.value(c85),     q.value(cDiff)};
         lastId = row.id;
         rows.push_back(std::move(row));
         ++loaded;
     }
     if (q.lastError().isValid()) {
-        error = failure(errorText(q.lastError()));
+        error = statementFailure(q.lastError());
         return kQueryFailed;
     }
     q.finish();
@@ -356,12 +590,12 @@ int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStan
     // Skipped past the end: still a match when the search matches any row.
     QSqlQuery any(db_);
     any.setForwardOnly(true);
-    any.prepare(QStringLiteral("SELECT Gloss_ID FROM stand") +
-                (condition.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql) +
-                QStringLiteral(" LIMIT 1"));
-    bindAll(any, condition.values);
-    if (!any.exec()) {
-        error = failure(errorText(any.lastError()));
+    if (!execute(any,
+                 QStringLiteral("SELECT Gloss_ID FROM stand") +
+                     (condition.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql) +
+                     QStringLiteral(" LIMIT 1"),
+                 condition.values)) {
+        error = statementFailure(any.lastError());
         return kQueryFailed;
     }
     return any.next() ? kQueryLoaded : kQueryNoMatch;

@@ -10,7 +10,13 @@ namespace lumetra {
 QString storeFailureText(const StandardsStore& store, const QString& error) {
     switch (store.lastProblem()) {
         case StoreProblem::NotOpen:
-            return uiText(text::kLibraryNotOpen);
+            // With why it could not be opened, in the database's words.
+            return store.openError().isEmpty() ? uiText(text::kLibraryNotOpen)
+                                               : uiText(text::kLibraryNotOpen) + u'\n' + store.openError();
+        case StoreProblem::Changed:
+            return uiText(text::kEditConflict);
+        case StoreProblem::ConnectionLost:
+            return uiText(text::kLibraryConnectionLost);
         case StoreProblem::NoSideAngles:
             return uiText(text::kLibraryNoSideAngles);
         default:

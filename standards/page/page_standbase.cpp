@@ -72,9 +72,19 @@ CPageStandbase::CPageStandbase(const DatabaseSettings& settings, const QString& 
     setPalette(p);
     buildControls();
 
+    // Other stations' changes come in bursts; one reload shows them all.
+    changedElsewhereReload_ = new QTimer(this);
+    changedElsewhereReload_->setSingleShot(true);
+    changedElsewhereReload_->setInterval(50);
+    connect(changedElsewhereReload_, &QTimer::timeout, this, &CPageStandbase::refreshInPlace);
+    reconnectRetry_ = new QTimer(this);
+    reconnectRetry_->setInterval(5000);
+    connect(reconnectRetry_, &QTimer::timeout, this, &CPageStandbase::retryConnection);
+    store_.setChangeListener([this] { changedElsewhereReload_->start(); });
+
     QString error;
     if (!store_.open(settings, libraryFile, &error))
-        this->prompts().tell(this, uiText(text::kNotice), uiText(text::kLibraryOpenFailed));
+        tell(uiText(text::kLibraryOpenFailed));
 
     // The first page is loaded a moment after the page is made, when the
     // window is already up.
@@ -91,6 +101,66 @@ CPageStandbase::~CPageStandbase() {
     refreshing_ = true;
     list_->clear();
     rows_.clear();
+}
+
+CPageStandbase::ModalScope::ModalScope(CPageStandbase& page) : page_(page) {
+    ++page_.modalDepth_;
+}
+
+CPageStandbase::ModalScope::~ModalScope() {
+    if (--page_.modalDepth_ == 0 && page_.reloadWaiting_) {
+        page_.reloadWaiting_ = false;
+        page_.changedElsewhereReload_->start();
+    }
+}
+
+void CPageStandbase::tell(const QString& text) {
+    ModalScope modal(*this);
+    prompts().tell(this, uiText(text::kNotice), text);
+}
+
+// A failed statement is shown with the store's text; a lost server is told once.
+void CPageStandbase::reportFailure(const QString& error) {
+    if (store_.lastProblem() == StoreProblem::ConnectionLost)
+        connectionLost();
+    else
+        tell(storeFailureText(store_, error));
+}
+
+void CPageStandbase::connectionLost() {
+    updateSelectionButtons();
+    if (!reconnectRetry_->isActive())
+        reconnectRetry_->start();
+    if (!lostReported_) {
+        lostReported_ = true;
+        tell(uiText(text::kLibraryConnectionLost));
+    }
+}
+
+void CPageStandbase::retryConnection() {
+    if (!store_.connectionLost()) {
+        reconnectRetry_->stop();
+        return;
+    }
+    if (!store_.reconnect())
+        return;
+    reconnectRetry_->stop();
+    lostReported_ = false;
+    refreshInPlace();
+}
+
+// While the server is away the page stays as it is; each command tries once more.
+bool CPageStandbase::libraryReachable() {
+    if (store_.connectionLost())
+        retryConnection();
+    return !store_.connectionLost();
+}
+
+void CPageStandbase::updateSelectionButtons() {
+    const bool selected = !list_->selectedItems().isEmpty();
+    const bool writable = !store_.connectionLost();
+    for (QPushButton* b : {viewButton_, deleteButton_}) b->setEnabled(selected && writable);
+    for (QPushButton* b : {selectButton_, downloadButton_}) b->setEnabled(selected);
 }
 
 Prompts& CPageStandbase::prompts() {
@@ -149,9 +219,7 @@ void CPageStandbase::buildControls() {
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (refreshing_)
             return;  // a refresh keeps the buttons as they were
-        const bool selected = !list_->selectedItems().isEmpty();
-        for (QPushButton* b : {viewButton_, deleteButton_, selectButton_, downloadButton_})
-            b->setEnabled(selected);
+        updateSelectionButtons();
     });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { viewEdit(); });
     retranslate();
@@ -203,6 +271,20 @@ bool CPageStandbase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport() && event->type() == QEvent::Resize)
         stretchLastColumn();
     return QWidget::eventFilter(watched, event);
+}
+
+void CPageStandbase::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+        checkForChanges();
+}
+
+void CPageStandbase::checkForChanges() {
+    if (modalDepth_ > 0)
+        return;  // the window gets the focus back when the dialog closes
+    store_.checkForChanges();
+    if (store_.connectionLost())
+        connectionLost();
 }
 
 void CPageStandbase::resizeEvent(QResizeEvent* event) {
@@ -262,17 +344,25 @@ void CPageStandbase::fillLine(int line, const LibraryStandard& row) {
 
 void CPageStandbase::refresh() {
     searchEdit_->setText(searchText_);
+    // What these timers would show comes now.
+    firstLoad_->stop();
+    changedElsewhereReload_->stop();
+    std::vector<LibraryStandard> rows;
+    QString error;
+    const LibraryQuery query{searchColumn_, searchText_, pageIndex_ * kPageSize, kPageSize, model()};
+    const int code = store_.queryPage(query, rows, error);
+    if (code == kQueryFailed && store_.lastProblem() == StoreProblem::ConnectionLost) {
+        // The rows read before stay until the server answers again.
+        connectionLost();
+        return;
+    }
     refreshing_ = true;
     list_->clear();
-    rows_.clear();
+    rows_ = std::move(rows);
     refreshing_ = false;
-    // Without a library the user heard so once (148); the page stays empty.
-    if (store_.isOpen()) {
-        QString error;
-        const LibraryQuery query{searchColumn_, searchText_, pageIndex_ * kPageSize, kPageSize, model()};
-        if (store_.queryPage(query, rows_, error) == kQueryFailed)
-            prompts().tell(this, uiText(text::kNotice), storeFailureText(store_, error));
-    }
+    // Without a library every refresh says why, as any failed query does.
+    if (code == kQueryFailed)
+        tell(storeFailureText(store_, error));
     // The detail dialog numbers the names it proposes for new library rows from here.
     detail_.libraryRowCount = int(rows_.size());
     refreshing_ = true;
@@ -286,7 +376,39 @@ void CPageStandbase::refresh() {
     nextButton_->setEnabled(lineCount() == kPageSize);
 }
 
+void CPageStandbase::refreshInPlace() {
+    if (modalDepth_ > 0) {
+        reloadWaiting_ = true;
+        return;
+    }
+    const LibraryStandard* selected = selectedRow();
+    const bool hadSelection = selected != nullptr;
+    const std::int32_t id = selected ? selected->id : 0;
+    refresh();
+    if (!hadSelection)
+        return;
+    const int line = lineOf(id);
+    refreshing_ = true;
+    if (line >= 0)
+        selectLine(line);
+    else
+        list_->clearSelection();
+    refreshing_ = false;
+    updateSelectionButtons();
+}
+
+int CPageStandbase::lineOf(std::int32_t id) const {
+    for (int line = 0; line < lineCount(); ++line) {
+        const int index = list_->topLevelItem(line)->data(ColNumber, Qt::UserRole).toInt();
+        if (index >= 0 && std::size_t(index) < rows_.size() && rows_[std::size_t(index)].id == id)
+            return line;
+    }
+    return -1;
+}
+
 void CPageStandbase::search() {
+    if (!libraryReachable())
+        return;
     searchText_ = searchEdit_->text();
     searchColumn_ = std::max(0, columnBox_->currentIndex());
     pageIndex_ = 0;
@@ -295,6 +417,8 @@ void CPageStandbase::search() {
 }
 
 void CPageStandbase::back() {
+    if (!libraryReachable())
+        return;
     searchText_.clear();
     searchEdit_->clear();
     pageIndex_ = 0;
@@ -303,6 +427,8 @@ void CPageStandbase::back() {
 }
 
 void CPageStandbase::previousPage() {
+    if (!libraryReachable())
+        return;
     if (pageIndex_ > 0) {
         --pageIndex_;
         refresh();
@@ -310,12 +436,15 @@ void CPageStandbase::previousPage() {
 }
 
 void CPageStandbase::nextPage() {
+    if (!libraryReachable())
+        return;
     ++pageIndex_;
     refresh();
 }
 
 void CPageStandbase::refreshOnShow() {
     searchText_.clear();
+    store_.checkForChanges();  // forgets page starts another station made stale
     refresh();
 }
 
@@ -324,60 +453,124 @@ void CPageStandbase::viewEdit() {
     shared.origin = DetailState::StandardsPage;
     int line = -1;
     const LibraryStandard* shown = selectedRow(&line);
-    if (shown == nullptr)
+    if (shown == nullptr || store_.connectionLost())
         return;
-    LibraryStandard& row = rows_[std::size_t(shown - rows_.data())];
+    LibraryStandard base = *shown;
     shared.remark = cellText(line, ColRemark);
-    gloss::StandardRecord record = gloss::StandardRecord::fromEntry(row.entry.encode());
-    CDataDlg dialog(detail_, this);
-    dialog.setStandard(&record);
-    dialog.setEditingValues(true);
-    dialog.setModel(model());
-    if (!prompts().run(dialog))
+    gloss::StandardRecord record = gloss::StandardRecord::fromEntry(base.entry.encode());
+    for (;;) {
+        const gloss::StandardRecord opened = record;
+        const QString openedRemark = shared.remark;
+        {
+            ModalScope modal(*this);
+            CDataDlg dialog(detail_, this);
+            dialog.setStandard(&record);
+            dialog.setEditingValues(true);
+            dialog.setModel(model());
+            if (!prompts().run(dialog))
+                return;
+        }
+        LibraryStandard edited = base;
+        const gloss::Reading r = record.reading();
+        edited.entry.name = record.name();
+        edited.entry.gloss20 = r.gloss20;
+        edited.entry.gloss60 = r.gloss60;
+        edited.entry.gloss85 = r.gloss85;
+        edited.entry.tolerance = record.tolerance();
+        QString error;
+        if (store_.updateStandard(edited, shared.remark, error) == 1) {
+            showSaved(edited, shared.remark);
+            return;
+        }
+        if (store_.lastProblem() != StoreProblem::Changed) {
+            // The row keeps the dialog's values until the next refresh.
+            if (const int at = lineOf(edited.id); at >= 0) {
+                const int index = list_->topLevelItem(at)->data(ColNumber, Qt::UserRole).toInt();
+                rows_[std::size_t(index)].entry = edited.entry;
+            }
+            reportFailure(error);
+            return;
+        }
+        // Changed or deleted at another station: show what the library holds
+        // now, and offer the user's values again on top of it.
+        tell(uiText(text::kEditConflict));
+        refreshInPlace();
+        const int at = lineOf(base.id);
+        if (at < 0)
+            return;  // gone, or no longer on this page
+        selectLine(at);
+        base = rows_[std::size_t(list_->topLevelItem(at)->data(ColNumber, Qt::UserRole).toInt())];
+        // The dialog opens on the row as it is now, with what the user changed in it.
+        gloss::StandardRecord again = gloss::StandardRecord::fromEntry(base.entry.encode());
+        if (record.name() != opened.name())
+            again.setName(record.name());
+        const gloss::Reading mine = record.reading(), before = opened.reading();
+        gloss::Reading now = again.reading();
+        if (mine.gloss20 != before.gloss20)
+            now.gloss20 = mine.gloss20;
+        if (mine.gloss60 != before.gloss60)
+            now.gloss60 = mine.gloss60;
+        if (mine.gloss85 != before.gloss85)
+            now.gloss85 = mine.gloss85;
+        again.setReading(now);
+        if (record.tolerance() != opened.tolerance())
+            again.setTolerance(record.tolerance());
+        if (shared.remark == openedRemark)
+            shared.remark = cellText(at, ColRemark);
+        record = again;
+    }
+}
+
+void CPageStandbase::showSaved(const LibraryStandard& saved, const QString& remark) {
+    const int line = lineOf(saved.id);
+    if (line < 0)
         return;
-    // The row keeps the dialog's values until the next refresh, saved or not.
-    const gloss::Reading r = record.reading();
-    row.entry.name = record.name();
-    row.entry.gloss20 = r.gloss20;
-    row.entry.gloss60 = r.gloss60;
-    row.entry.gloss85 = r.gloss85;
-    row.entry.tolerance = record.tolerance();
-    QString error;
-    if (store_.updateStandard(row, shared.remark, error) != 1)
-        return;
+    QTreeWidgetItem* item = list_->topLevelItem(line);
+    LibraryStandard& row = rows_[std::size_t(item->data(ColNumber, Qt::UserRole).toInt())];
+    row = saved;
     if (row.entry.name != row.shownName) {
         row.shownName = row.entry.name;
         row.nameCut = false;
     }
-    if (shared.remark != row.shownRemark) {
-        row.shownRemark = shared.remark;
+    if (remark != row.shownRemark) {
+        row.shownRemark = remark;
         row.remarkCut = false;
     }
-    row.remark = shared.remark;
-    QTreeWidgetItem* item = list_->topLevelItem(line);
+    row.remark = remark;
     item->setText(ColName, fromInstrumentText(row.entry.name));
     item->setText(Col20, twoDecimals(row.entry.gloss20));
     item->setText(Col60, twoDecimals(row.entry.gloss60));
     item->setText(Col85, twoDecimals(row.entry.gloss85));
     item->setText(ColTolerance, twoDecimals(row.entry.tolerance));
-    item->setText(ColRemark, shared.remark);
+    item->setText(ColRemark, remark);
 }
 
 void CPageStandbase::deleteSelected() {
-    int line = -1;
-    const LibraryStandard* row = selectedRow(&line);
-    if (row == nullptr)
+    const LibraryStandard* row = selectedRow();
+    if (row == nullptr || store_.connectionLost())
         return;
-    const QString question =
-        uiText(text::kAskDeleteStandard).replace(QStringLiteral("<r>"), fromInstrumentText(row->entry.name));
-    if (prompts().ask(this, uiText(text::kNotice), question, QMessageBox::Yes | QMessageBox::No) !=
-        QMessageBox::Yes)
-        return;
+    const LibraryStandard target = *row;
+    const QString question = uiText(text::kAskDeleteStandard)
+                                 .replace(QStringLiteral("<r>"), fromInstrumentText(target.entry.name));
+    {
+        ModalScope modal(*this);
+        if (prompts().ask(this, uiText(text::kNotice), question, QMessageBox::Yes | QMessageBox::No) !=
+            QMessageBox::Yes)
+            return;
+    }
     QString error;
-    if (store_.deleteStandard(row->id, error) != 1)
+    if (store_.deleteStandard(target, error) == 1) {
+        // The page is not reloaded: one line fewer until the next refresh.
+        if (const int line = lineOf(target.id); line >= 0)
+            delete list_->takeTopLevelItem(line);
         return;
-    // The page is not reloaded: one line fewer until the next refresh.
-    delete list_->takeTopLevelItem(line);
+    }
+    if (store_.lastProblem() != StoreProblem::Changed) {
+        reportFailure(error);
+        return;
+    }
+    tell(uiText(text::kDeleteConflict));
+    refreshInPlace();
 }
 
 void CPageStandbase::selectAsCurrent() {
@@ -405,7 +598,16 @@ void CPageStandbase::download() {
 }
 
 int CPageStandbase::addToLibrary(const gloss::StandardRecord& standard) {
-    return lumetra::addToLibrary(&store_, standard, detail_.remark, prompts(), this);
+    int added = 0;
+    {
+        ModalScope modal(*this);
+        added = lumetra::addToLibrary(&store_, standard, detail_.remark, prompts(), this);
+    }
+    if (store_.connectionLost()) {
+        lostReported_ = true;  // the failure text said so
+        connectionLost();
+    }
+    return added;
 }
 
 }  // namespace lumetra

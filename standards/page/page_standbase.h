@@ -4,6 +4,13 @@
 // dialog, deletes it, makes it the test page's current standard or sends it
 // to the instrument. It owns the library's store; the add-to-library service
 // writes through the same store.
+//
+// When another station changes the library the page shown reloads in place,
+// keeping its page and the selected row. An edit or delete that finds its
+// row changed meanwhile is refused with a word to the user; an edit then
+// opens again on the reloaded row with the user's values. While the server
+// cannot be reached the page keeps the rows it has, changes nothing and
+// tries again every few seconds.
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -71,6 +78,14 @@ public:
     // The tab was selected again: the search text is emptied, the page index,
     // the search column and "返回" stay.
     void refreshOnShow();
+    // Reloads the page shown, keeping the page index and the selected row
+    // where it still exists.
+    void refreshInPlace();
+    // Asks the library whether another station changed it (a SQLite file
+    // says so only when asked): done when the window gets the focus.
+    void checkForChanges();
+    // One more try to reach a server that went away (the retry timer's work).
+    void retryConnection();
     void retranslate();
 
     // Handlers, public for the main window's hooks and for tests.
@@ -93,6 +108,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -103,6 +119,26 @@ private:
     const LibraryStandard* selectedRow(int* line = nullptr) const;
     QString model() const;
     Prompts& prompts();
+    int lineOf(std::int32_t id) const;
+    void tell(const QString& text);
+    void reportFailure(const QString& error);
+    void connectionLost();
+    bool libraryReachable();
+    void updateSelectionButtons();
+    void showSaved(const LibraryStandard& row, const QString& remark);
+
+    // Reloads wait while a dialog or question of the page is open: the rows
+    // it works on stay where they are.
+    class ModalScope {
+    public:
+        explicit ModalScope(CPageStandbase& page);
+        ~ModalScope();
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        CPageStandbase& page_;
+    };
 
     StandbaseServices services_;
     std::unique_ptr<Prompts> ownPrompts_;
@@ -115,6 +151,11 @@ private:
     std::vector<LibraryStandard> rows_;
 
     QTimer* firstLoad_ = nullptr;
+    QTimer* changedElsewhereReload_ = nullptr;  // gathers a burst of other stations' changes
+    QTimer* reconnectRetry_ = nullptr;
+    int modalDepth_ = 0;
+    bool reloadWaiting_ = false;
+    bool lostReported_ = false;
     QLineEdit* searchEdit_ = nullptr;
     QComboBox* columnBox_ = nullptr;
     QPushButton* searchButton_ = nullptr;

@@ -16,7 +16,10 @@ inline constexpr int kColumnNumber = 159;       // "自动编号"
 inline constexpr int kAskDeleteStandard = 176;  // "确定要删除 <r> 吗?"
 inline constexpr int kNotice = 105;             // "提示"
 inline constexpr int kStandbaseDialog = 143;
-inline constexpr int kLibraryNotOpen = 33200;       // the library could not be opened
-inline constexpr int kLibraryNoSideAngles = 33201;  // a 20°/85° search without those values
+inline constexpr int kLibraryNotOpen = 33200;         // the library could not be opened
+inline constexpr int kLibraryNoSideAngles = 33201;    // a 20°/85° search without those values
+inline constexpr int kEditConflict = 33202;           // the edited row changed at another station
+inline constexpr int kDeleteConflict = 33203;         // the row to delete changed at another station
+inline constexpr int kLibraryConnectionLost = 33204;  // the library server went away
 
 }  // namespace lumetra::text

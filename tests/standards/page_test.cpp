@@ -20,33 +20,10 @@
 #include "library_text.h"
 #include "page_standbase.h"
 #include "prompts.h"
+#include "scripted_prompts.h"
 
 namespace lumetra::testing {
 namespace {
-
-struct ScriptedPrompts : Prompts {
-    QStringList told;
-    QStringList asked;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    std::function<bool(CDataDlg&)> onDetail;  // default: OK unchanged
-
-    QMessageBox::StandardButton ask(QWidget*, const QString&, const QString& text,
-                                    QMessageBox::StandardButtons) override {
-        asked << text;
-        return answer;
-    }
-    void tell(QWidget*, const QString&, const QString& text) override { told << text; }
-    bool run(QDialog& dialog) override {
-        auto* detail = qobject_cast<CDataDlg*>(&dialog);
-        if (detail == nullptr)
-            return false;
-        detail->prepare();
-        if (onDetail && !onDetail(*detail))
-            return false;
-        detail->accept();
-        return true;
-    }
-};
 
 class PageTest : public ::testing::Test {
 protected:
@@ -330,22 +307,28 @@ TEST_F(PageTest, AddToLibraryTellsTheOutcomeAndShowsFromTheNextRefresh) {
     EXPECT_EQ(page->cellText(2, CPageStandbase::ColRemark), QStringLiteral("from the dialog"));
 }
 
-TEST_F(PageTest, MissingLibraryIsToldOnceAndNothingElseBreaks) {
+// 148 once when the library cannot be opened; then every refresh says why,
+// as a failed query does.
+TEST_F(PageTest, MissingLibraryIsToldAtOpenAndAtEveryRefreshAndNothingElseBreaks) {
     auto page = makePage(dir_.filePath(QStringLiteral("none.db")));
     EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("初始化数据库失败!")});
     EXPECT_EQ(page->store(), nullptr);
     page->refresh();
     page->nextPage();
     page->refreshOnShow();
-    EXPECT_EQ(prompts_.told.size(), 1);
+    ASSERT_EQ(prompts_.told.size(), 4);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(prompts_.told[i].startsWith(QStringLiteral("标准库没有打开.")));
+        EXPECT_TRUE(prompts_.told[i].contains(QStringLiteral("none.db"))) << prompts_.told[i].toStdString();
+    }
     EXPECT_EQ(page->lineCount(), 0);
     EXPECT_FALSE(enabled(*page, CPageStandbase::NextPage));
     gloss::StandardRecord record;
     record.setName("x");
     EXPECT_EQ(page->addToLibrary(record), 0);
-    ASSERT_EQ(prompts_.told.size(), 2);
-    EXPECT_TRUE(prompts_.told[1].startsWith(QStringLiteral("保存标准样失败. ")))
-        << prompts_.told[1].toStdString();
+    ASSERT_EQ(prompts_.told.size(), 5);
+    EXPECT_TRUE(prompts_.told[4].startsWith(QStringLiteral("保存标准样失败. ")))
+        << prompts_.told[4].toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("none.db"))));
 }
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 
+#include "postgres_server.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    lumetra::testing::stopSharedPostgresServer();
+    return result;
 }

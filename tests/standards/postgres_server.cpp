@@ -145,6 +145,18 @@ bool PostgresServer::createDatabase(const QString& name, QString* why) {
     return false;
 }
 
+bool PostgresServer::admin(const QString& sql, QString* why) {
+    QString out;
+    if (run(binDir_ + QStringLiteral("/psql"),
+            {QStringLiteral("-h"), folder_, QStringLiteral("-U"), QLatin1String(kUser), QStringLiteral("-d"),
+             QStringLiteral("postgres"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+             QStringLiteral("-c"), sql},
+            &out))
+        return true;
+    *why = out;
+    return false;
+}
+
 DatabaseSettings PostgresServer::settings(const QString& database) const {
     DatabaseSettings s;
     s.driver = QStringLiteral("QPSQL");

@@ -22,6 +22,9 @@ public:
     bool running() const { return running_; }
 
     bool createDatabase(const QString& name, QString* why);
+    // A statement run from the server's own database, for what a database
+    // cannot do to itself (ALTER DATABASE ... ALLOW_CONNECTIONS).
+    bool admin(const QString& sql, QString* why);
     DatabaseSettings settings(const QString& database) const;
 
 private:

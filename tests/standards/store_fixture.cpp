@@ -56,9 +56,28 @@ std::unique_ptr<StandardsStore> StoreFixture::openStore() {
 
 void StoreFixture::exec(const QString& sql, const QVariantList& values) {
     QSqlQuery q(QSqlDatabase::database(rawName_));
+    if (values.isEmpty()) {  // statements a server will not prepare (ALTER DATABASE) go as they are
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        return;
+    }
     ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
     for (const QVariant& v : values) q.addBindValue(v);
     ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+}
+
+}  // namespace lumetra::testing
+
+namespace lumetra::testing {
+
+void StoreFixture::allowConnections(bool allow) {
+    QString why;
+    PostgresServer* server = sharedPostgresServer(&why);
+    ASSERT_NE(server, nullptr) << why.toStdString();
+    ASSERT_TRUE(
+        server->admin(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS %2")
+                          .arg(settings_.name, allow ? QStringLiteral("true") : QStringLiteral("false")),
+                      &why))
+        << why.toStdString();
 }
 
 }  // namespace lumetra::testing

@@ -29,6 +29,8 @@ protected:
     std::unique_ptr<StandardsStore> openStore();
     // A statement on the library without the store, for rows the program never writes.
     void exec(const QString& sql, const QVariantList& values = {});
+    // A server library that takes no new connections, or takes them again.
+    void allowConnections(bool allow);
 
     DatabaseSettings settings_;
     QString file_;  // SQLite only

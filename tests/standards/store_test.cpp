@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <thread>
 
 #include "library_search.h"
 #include "library_text.h"
 #include "store_fixture.h"
+#include "tests/common/event_wait.h"
 
 namespace lumetra::testing {
 namespace {
@@ -334,6 +337,197 @@ TEST_P(StoreTest, TwoStationsInsertAndPageAtOnce) {
     for (const QString& n : namesOf(all)) names.insert(n);
     EXPECT_EQ(all.size(), std::size_t(2 * kEach));
     EXPECT_EQ(names.size(), 2 * kEach);
+}
+
+// Two stations on one library: station A changes a row it read earlier,
+// after station B (or an older program writing the table directly) changed
+// or deleted it. A never overwrites what it did not see; once it has read the
+// row again its change goes in.
+TEST_P(StoreTest, AChangeBasedOnAnOldReadOfTheRowIsRefused) {
+    enum class A { EditName, EditTolerance, Delete, EditTwice };
+    struct Case {
+        const char* what;
+        std::function<void(StandardsStore& b, LibraryStandard row)> stationB;
+        A a;
+        int code;         // of A's first attempt
+        bool rowLeft;     // the row is still there afterwards
+        float tolerance;  // what it then holds
+        const char* name;
+    };
+    auto bTolerance = [](float tolerance) {
+        return [tolerance](StandardsStore& b, LibraryStandard row) {
+            QString error;
+            row.entry.tolerance = tolerance;
+            EXPECT_EQ(b.updateStandard(row, row.remark, error), 1) << error.toStdString();
+        };
+    };
+    auto bDeletes = [](StandardsStore& b, LibraryStandard row) {
+        QString error;
+        EXPECT_EQ(b.deleteStandard(row, error), 1) << error.toStdString();
+    };
+    auto nothing = [](StandardsStore&, LibraryStandard) {};
+    const Case cases[] = {
+        {"A edits the name, B changed the tolerance", bTolerance(7), A::EditName, 0, true, 7, "S1"},
+        {"A edits, B deleted the row", bDeletes, A::EditName, 0, false, 0, ""},
+        {"both edit the tolerance", bTolerance(7), A::EditTolerance, 0, true, 7, "S1"},
+        {"A deletes a row B changed", bTolerance(7), A::Delete, 0, true, 7, "S1"},
+        {"A deletes a row B deleted", bDeletes, A::Delete, 1, false, 0, ""},
+        {"nobody else wrote: A edits twice from one read", nothing, A::EditTwice, 1, true, 5, "A2"},
+        {"B changed another row",
+         [](StandardsStore& b, LibraryStandard row) {
+             QString error;
+             row.id += 1;
+             row.stored.clear();
+             row.entry.tolerance = 9;
+             EXPECT_EQ(b.updateStandard(row, row.remark, error), 1);
+         },
+         A::EditName, 1, true, 1, "A1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM stand"));
+        auto a = openStore();
+        auto b = openStore();
+        for (int i = 0; i < 3; ++i) insert(*a, entry(QStringLiteral("S%1").arg(i), 0, float(i), 0, 1));
+        std::vector<LibraryStandard> rowsA, rowsB;
+        QString error;
+        ASSERT_EQ(a->queryPage({0, {}, 0, 30, kTr380}, rowsA, error), kQueryLoaded);
+        ASSERT_EQ(b->queryPage({0, {}, 0, 30, kTr380}, rowsB, error), kQueryLoaded);
+        c.stationB(*b, rowsB[1]);
+
+        LibraryStandard mine = rowsA[1];
+        auto attempt = [&] {
+            switch (c.a) {
+                case A::EditName:
+                    mine.entry.name = "A1";
+                    return a->updateStandard(mine, mine.remark, error);
+                case A::EditTolerance:
+                    mine.entry.tolerance = 3;
+                    return a->updateStandard(mine, mine.remark, error);
+                case A::Delete:
+                    return a->deleteStandard(mine, error);
+                case A::EditTwice:
+                    mine.entry.name = "A1";
+                    EXPECT_EQ(a->updateStandard(mine, mine.remark, error), 1) << error.toStdString();
+                    mine.entry.name = "A2";
+                    mine.entry.tolerance = 5;
+                    return a->updateStandard(mine, mine.remark, error);
+            }
+            return -1;
+        };
+        EXPECT_EQ(attempt(), c.code) << error.toStdString();
+        if (c.code == 0) {
+            EXPECT_EQ(a->lastProblem(), StoreProblem::Changed);
+            EXPECT_FALSE(error.isEmpty());
+        }
+        const std::vector<LibraryStandard> now = walk(*a, {0, {}, 0, 30, kTr380});
+        const auto it =
+            std::find_if(now.begin(), now.end(), [&](const LibraryStandard& r) { return r.id == mine.id; });
+        ASSERT_EQ(it != now.end(), c.rowLeft);
+        if (!c.rowLeft)
+            continue;
+        EXPECT_FLOAT_EQ(it->entry.tolerance, c.tolerance);
+        EXPECT_EQ(it->entry.name, c.name);
+        if (c.code == 1 || c.a == A::Delete)
+            continue;
+        // Read again, A's change goes in over B's.
+        LibraryStandard reread = *it;
+        reread.entry.name = "A1";
+        ASSERT_EQ(a->updateStandard(reread, reread.remark, error), 1) << error.toStdString();
+        const std::vector<LibraryStandard> after = walk(*b, {0, {}, 0, 30, kTr380});
+        EXPECT_EQ(after[1].entry.name, "A1");
+        EXPECT_FLOAT_EQ(after[1].entry.tolerance, c.tolerance);
+    }
+}
+
+// A program that writes the table itself, knowing nothing of the check, is
+// noticed as well; so are hidden side angles and a name longer than shown.
+TEST_P(StoreTest, ChangesToValuesTheRowDoesNotShowAreNoticedToo) {
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"85° of a row loaded without side angles", "UPDATE stand SET Gloss_A85 = 81"},
+        {"the end of a long name", "UPDATE stand SET Gloss_Name = 'ABCDEFGX'"},
+        {"a remark made empty", "UPDATE stand SET Gloss_Remark = NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM stand"));
+        auto a = openStore();
+        insert(*a, entry(QStringLiteral("ABCDEFGH"), 10, 50, 80, 1), QStringLiteral("r"));
+        std::vector<LibraryStandard> rows;
+        QString error;
+        ASSERT_EQ(a->queryPage({0, {}, 0, 30, QStringLiteral("TR-300")}, rows, error), kQueryLoaded);
+        exec(QString::fromLatin1(c.sql));
+        rows[0].entry.gloss60 = 51;
+        EXPECT_EQ(a->updateStandard(rows[0], rows[0].remark, error), 0);
+        EXPECT_EQ(a->lastProblem(), StoreProblem::Changed);
+        EXPECT_EQ(a->deleteStandard(rows[0], error), 0);
+    }
+}
+
+// A station learns that another one wrote: on a server by a notice, on
+// SQLite by asking the file. Its own writes do not count.
+TEST_P(StoreTest, OtherStationsWritesAreNoticedAndOwnWritesAreNot) {
+    auto a = openStore();
+    auto b = openStore();
+    int heard = 0;
+    a->setChangeListener([&] { ++heard; });
+    const bool server = settings_.isServer();
+    // Waits for a notice on a server; asks the file on SQLite.
+    auto noticed = [&](int expected) {
+        if (server) {
+            testwait::runEventsUntil([&] { return heard >= expected; }, expected > heard ? 5000 : 300);
+        } else {
+            a->checkForChanges();
+        }
+        return heard;
+    };
+    insert(*a, entry(QStringLiteral("own"), 0, 1, 0, 1));
+    EXPECT_EQ(noticed(0), 0);
+    insert(*b, entry(QStringLiteral("B"), 0, 2, 0, 1));
+    EXPECT_EQ(noticed(1), 1);
+    EXPECT_EQ(noticed(1), 1);  // once per change
+    std::vector<LibraryStandard> rows;
+    QString error;
+    ASSERT_EQ(b->queryPage({0, {}, 0, 30, kTr380}, rows, error), kQueryLoaded);
+    rows[0].entry.tolerance = 4;
+    ASSERT_EQ(b->updateStandard(rows[0], rows[0].remark, error), 1);
+    EXPECT_EQ(noticed(2), 2);
+    ASSERT_EQ(b->deleteStandard(rows[1], error), 1);
+    EXPECT_EQ(noticed(3), 3);
+}
+
+// The server drops the station's connection and for a while takes no new
+// ones: statements fail with the lost connection at once, nothing is
+// written, and the store connects again once the server lets it.
+TEST_P(StoreTest, ALostServerConnectionFailsFastUntilItIsBack) {
+    if (!settings_.isServer())
+        GTEST_SKIP() << "a library file has no connection to lose";
+    auto a = openStore();
+    insert(*a, entry(QStringLiteral("S0"), 0, 1, 0, 1));
+    allowConnections(false);
+    exec(
+        QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                       "current_database() AND pid <> pg_backend_pid()"));
+    std::vector<LibraryStandard> rows;
+    QString error;
+    EXPECT_EQ(a->queryPage({0, {}, 0, 30, kTr380}, rows, error), kQueryFailed);
+    EXPECT_EQ(a->lastProblem(), StoreProblem::ConnectionLost);
+    EXPECT_TRUE(a->connectionLost());
+    EXPECT_EQ(a->insertStandard(entry(QStringLiteral("lost"), 0, 1, 0, 1), {}, error), 0);
+    EXPECT_EQ(a->lastProblem(), StoreProblem::ConnectionLost);
+    EXPECT_FALSE(a->reconnect());
+    EXPECT_TRUE(a->connectionLost());
+
+    allowConnections(true);
+    ASSERT_TRUE(a->reconnect(&error)) << error.toStdString();
+    EXPECT_FALSE(a->connectionLost());
+    const std::vector<LibraryStandard> all = walk(*a, {0, {}, 0, 30, kTr380});
+    EXPECT_EQ(namesOf(all), QStringList{QStringLiteral("S0")});
+    insert(*a, entry(QStringLiteral("back"), 0, 1, 0, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
