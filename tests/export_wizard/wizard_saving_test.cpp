@@ -178,7 +178,8 @@ TEST_F(WizardTest, AFailedFileIsReportedAtTheEndAndTheOthersAreSaved) {
         QStringLiteral("有 3 个文件没有保存:\n%1/A.xls: 没有找到EXCEL模板文件，请重新安装本程序！\n")
             .arg(folder)))
         << prompts_.told[0].toStdString();
-    EXPECT_EQ(prompts_.told[0].count(QStringLiteral("请重新安装本程序")), 2) << "B's folder is still in its way";
+    EXPECT_EQ(prompts_.told[0].count(QStringLiteral("请重新安装本程序")), 2)
+        << "B's folder is still in its way";
 }
 
 TEST_F(WizardTest, CancelStopsBetweenFilesAndSaysWhatWasLeft) {
