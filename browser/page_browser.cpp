@@ -459,8 +459,10 @@ bool CPageBrowser::openPath(const QString& path) {
         instrument.capacity = link_->capacity();
     }
     auto list = std::make_unique<gloss::StandardList>();
-    const gloss::TestFileResult result = gloss::readTestFile(
-        QFile::encodeName(path).toStdString(), checkInstrument ? &instrument : nullptr, *list, nullptr);
+    gloss::TestFileSource source;
+    const gloss::TestFileResult result =
+        gloss::readTestFile(QFile::encodeName(path).toStdString(), checkInstrument ? &instrument : nullptr,
+                            *list, nullptr, &source);
     if (!result.ok()) {
         prompts_->tell(
             this, uiText(t::kNotice),
@@ -475,6 +477,7 @@ bool CPageBrowser::openPath(const QString& path) {
         const QSignalBlocker quiet(standards_);
         removeGroup(FileGroup);
         fileList_ = std::move(list);
+        fileSource_ = source;
         const int after = groups_[InstrumentGroup].header != nullptr ? groupEnd(InstrumentGroup) : 0;
         insertGroup(FileGroup, after, QFileInfo(path).fileName(), *fileList_);
         standards_->setCurrentRow(after, QItemSelectionModel::ClearAndSelect);
@@ -503,7 +506,9 @@ bool CPageBrowser::saveFile() {
     const gloss::StandardList* list = exportList();
     if (list == nullptr || !exportService_)
         return false;
-    return exportService_(this, *list);
+    // A file's standards are saved as the instrument that wrote the file
+    // keeps them, whichever meter is linked now (or none).
+    return exportService_(this, *list, list == fileList_.get() ? &fileSource_ : nullptr);
 }
 
 // ---------------------------------------------------------------- popup menu 159

@@ -37,6 +37,7 @@
 #include <memory>
 
 #include "measure/samples.h"
+#include "measure/test_data_file.h"
 #include "protocol/standard_list.h"
 
 class QLabel;
@@ -61,8 +62,10 @@ public:
     enum MenuSource { FromStandards = 0, FromRecords = 1 };
     enum Group { InstrumentGroup = 0, FileGroup = 1 };
 
-    // Runs the wizard on the list; true when it saved.
-    using ExportService = std::function<bool(QWidget*, const gloss::StandardList&)>;
+    // Runs the wizard on the list; true when it saved. file: the instrument
+    // a file's group was written with (its header), nullptr for the meter's group.
+    using ExportService =
+        std::function<bool(QWidget*, const gloss::StandardList&, const gloss::TestFileSource* file)>;
     using LibraryService = std::function<void(const gloss::StandardRecord&)>;
     // Shows the popup menu at a global position; the chosen command, 0 for none.
     using MenuRunner = std::function<int(QMenu&, const QPoint&)>;
@@ -163,6 +166,7 @@ private:
     int menuSource_ = FromStandards;
     std::array<GroupPlace, 2> groups_{};
     std::unique_ptr<gloss::StandardList> fileList_;
+    gloss::TestFileSource fileSource_;  // the instrument fileList_'s file names
 
     QLabel* caption_ = nullptr;
     CMyListBox* standards_ = nullptr;

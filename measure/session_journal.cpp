@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace gloss {
@@ -133,33 +134,39 @@ bool applyRecord(std::string_view record, TestDocument& document, std::string& s
 SessionJournal::SessionJournal(std::string path, bool durable) : path_(std::move(path)), durable_(durable) {}
 
 SessionJournal::~SessionJournal() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    closeFile();
 }
 
-bool SessionJournal::prepare(const TestDocument& document, std::string_view sourcePath) {
+void SessionJournal::closeFile() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
     fd_ = -1;
+    whole_ = 0;
+}
+
+void SessionJournal::setFailed(bool failed) {
+    if (failed_ == failed) {
+        return;
+    }
+    failed_ = failed;
+    if (listener_) {
+        listener_(failed);
+    }
+}
+
+bool SessionJournal::prepare(const TestDocument& document, std::string_view sourcePath) {
+    closeFile();
     active_ = false;
-    failed_ = false;
+    sourcePath_ = sourcePath;
     // Only its owner reads a session: the rows may be a customer's.
     const std::string beside = path_ + ".new";
     fd_ = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
-        failed_ = true;
+        setFailed(true);
         return false;
     }
-    std::string text(kJournalHeader);
-    std::string record("path ");
-    appendHex(record, std::span(reinterpret_cast<const std::uint8_t*>(sourcePath.data()), sourcePath.size()));
-    text += recordLine(record);
-    pending_ = std::move(text);
-    appendSnapshot(document);
-    write(pending_);
-    pending_.clear();
+    catchUp(document);
     return !failed_;
 }
 
@@ -167,40 +174,55 @@ bool SessionJournal::begin(const TestDocument& document, std::string_view source
     if (active_) {
         return true;
     }
-    if (fd_ < 0 && !prepare(document, sourcePath)) {
-        return false;
+    if (fd_ < 0) {
+        if (!prepare(document, sourcePath)) {
+            return false;
+        }
+    } else if (failed_) {
+        catchUp(document);
+    }
+    if (failed_) {
+        return false;  // the prepared snapshot misses a change: it stays aside until it holds it
     }
     // The prepared snapshot (with the changes since) is on disk (when
     // durable) before it takes the journal's place, so that a crash before
     // that leaves any previous journal whole.
-    if (failed_ || ::rename((path_ + ".new").c_str(), path_.c_str()) != 0) {
-        failed_ = true;
-        ::close(fd_);
-        fd_ = -1;
+    if (::rename((path_ + ".new").c_str(), path_.c_str()) != 0) {
+        closeFile();
         ::unlink((path_ + ".new").c_str());
+        setFailed(true);
         return false;
+    }
+    // The new name is on disk too: a power cut must not bring the old name back.
+    if (durable_) {
+        std::string folder = std::filesystem::path(path_).parent_path().string();
+        if (folder.empty()) {
+            folder = ".";
+        }
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     active_ = true;
     return true;
 }
 
 void SessionJournal::setSourcePath(std::string_view sourcePath) {
+    sourcePath_ = sourcePath;
     std::string record("path ");
     appendHex(record, std::span(reinterpret_cast<const std::uint8_t*>(sourcePath.data()), sourcePath.size()));
     append(record);
 }
 
 void SessionJournal::end() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    closeFile();
     if (active_) {
         ::unlink(path_.c_str());
     }
     ::unlink((path_ + ".new").c_str());
     active_ = false;
-    failed_ = false;
 }
 
 void SessionJournal::appendSnapshot(const TestDocument& document) {
@@ -214,15 +236,34 @@ void SessionJournal::appendSnapshot(const TestDocument& document) {
     }
 }
 
+void SessionJournal::catchUp(const TestDocument& document) {
+    pending_.clear();
+    if (whole_ == 0) {
+        pending_ += kJournalHeader;
+    }
+    std::string record("path ");
+    appendHex(record,
+              std::span(reinterpret_cast<const std::uint8_t*>(sourcePath_.data()), sourcePath_.size()));
+    pending_ += recordLine(record);
+    appendSnapshot(document);
+    const bool written = write(pending_);
+    pending_.clear();
+    setFailed(!written);
+}
+
 void SessionJournal::documentChanged(const TestDocument& document, const DocumentChange& change) {
     if (fd_ < 0) {
+        return;
+    }
+    if (failed_) {
+        catchUp(document);
         return;
     }
     const int row = change.row;
     switch (change.kind) {
         case DocumentChangeKind::Reset:
             appendSnapshot(document);
-            write(pending_);
+            setFailed(!write(pending_));
             pending_.clear();
             return;
         case DocumentChangeKind::StandardInserted:
@@ -246,12 +287,12 @@ void SessionJournal::documentChanged(const TestDocument& document, const Documen
 }
 
 void SessionJournal::append(std::string_view record) {
-    if (fd_ >= 0) {
-        write(recordLine(record));
+    if (fd_ >= 0 && !failed_) {
+        setFailed(!write(recordLine(record)));
     }
 }
 
-void SessionJournal::write(const std::string& text) {
+bool SessionJournal::write(const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
@@ -259,14 +300,19 @@ void SessionJournal::write(const std::string& text) {
             continue;
         }
         if (n <= 0) {
-            failed_ = true;
-            return;
+            break;
         }
         done += std::size_t(n);
     }
-    if (durable_ && ::fdatasync(fd_) != 0) {
-        failed_ = true;
+    if (done == text.size() && (!durable_ || ::fdatasync(fd_) == 0)) {
+        whole_ += std::int64_t(done);
+        return true;
     }
+    // A cut line would end every replay there, hiding all that follows it.
+    while (::ftruncate(fd_, off_t(whole_)) != 0 && errno == EINTR) {
+    }
+    ::lseek(fd_, off_t(whole_), SEEK_SET);
+    return false;
 }
 
 RestoredSession readSessionJournal(std::span<const std::uint8_t> bytes, TestDocument& document) {

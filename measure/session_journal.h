@@ -17,8 +17,11 @@
 //   <crc> remove <row>      row <row> goes
 // <crc> is eight lower-case hex digits of the CRC-32 of the rest of the line.
 // Reading stops at the first line that is cut, fails its check or does not
-// apply; everything before it is restored.
+// apply; everything before it is restored. A write that fails is cut back to
+// the last whole line, and the next change writes "path" and a whole snapshot
+// ("clear" and every row), so a gap never shifts the lines after it.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +36,9 @@ inline constexpr std::size_t kJournalMaxBytes = std::size_t(64) << 20;
 
 class SessionJournal : public TestDocumentObserver {
 public:
+    // Told when writing starts failing (true) and when it works again (false).
+    using FailureListener = std::function<void(bool failing)>;
+
     // durable: each record is on the disk (fdatasync) before the call returns;
     // without it the record is in the system's cache, which survives a crash
     // of the program but not of the machine.
@@ -46,8 +52,11 @@ public:
     bool isOpen() const { return active_; }
     // A snapshot waits beside the journal for the first change (prepare()).
     bool isPrepared() const { return fd_ >= 0 && !active_; }
-    // A write failed since prepare() or begin() (the disk is full, the folder went away).
+    // The last write failed (the disk is full, the folder went away): the
+    // journal holds only whole lines, but not the latest changes. Every
+    // change tries again, with a whole snapshot, until one is written.
     bool failed() const { return failed_; }
+    void setFailureListener(FailureListener listener) { listener_ = std::move(listener); }
 
     // Writes a snapshot of the document beside the journal ("<path>.new"),
     // taking later changes, so that the first change costs one record and
@@ -68,14 +77,23 @@ public:
 private:
     void append(std::string_view record);
     void appendSnapshot(const TestDocument& document);
-    void write(const std::string& text);
+    // Writes text at the end of the whole lines; a failure cuts the file back to them.
+    bool write(const std::string& text);
+    // After a failed write: the path and every row again, so that the lines
+    // after the gap replay onto the document as it is.
+    void catchUp(const TestDocument& document);
+    void setFailed(bool failed);
+    void closeFile();
 
     std::string path_;
     bool durable_;
     int fd_ = -1;
+    std::int64_t whole_ = 0;  // bytes of whole lines in the open file
     bool active_ = false;
     bool failed_ = false;
+    std::string sourcePath_;
     std::string pending_;
+    FailureListener listener_;
 };
 
 struct RestoredSession {

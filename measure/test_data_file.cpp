@@ -243,10 +243,18 @@ TestFileResult writeTestFile(const std::string& path, StandardList& list, const 
 }
 
 TestFileResult decodeTestFile(std::span<const std::uint8_t> file, const LinkedInstrument* linked,
-                              StandardList& out, TestFileTotals* totals) {
+                              StandardList& out, TestFileTotals* totals, TestFileSource* source) {
     if (file.size() < kTestFileBlockSize)
         return {TestFileStatus::TooShort};
     const std::string fileVersion = textField(file, 0, kVersionField);
+    if (source) {
+        const bool v8 = testFileLayoutOf(fileVersion) == TestFileLayout::V8;
+        source->version = fileVersion;
+        source->model = textField(file, v8 ? kV8ModelAt : kV6V7ModelAt, kModelField);
+        source->capacity = v8 ? Capacity{readU32be(file.data() + kCapacityStandardsAt),
+                                         readU32be(file.data() + kCapacityRecordsAt)}
+                              : Capacity{};
+    }
     const std::string_view deciding =
         linked ? std::string_view(linked->version) : std::string_view(fileVersion);
     const auto layout = testFileLayoutOf(deciding);
@@ -279,12 +287,12 @@ TestFileResult decodeTestFile(std::span<const std::uint8_t> file, const LinkedIn
 }
 
 TestFileResult readTestFile(const std::string& path, const LinkedInstrument* linked, StandardList& out,
-                            TestFileTotals* totals) {
+                            TestFileTotals* totals, TestFileSource* source) {
     ReadFileResult read = readWholeFile(path, kTestFileMaxBytes);
     if (read.error)
         return {*read.error == ReadFileError::TooLarge ? TestFileStatus::TooLarge
                                                        : TestFileStatus::CannotRead};
-    return decodeTestFile(read.bytes, linked, out, totals);
+    return decodeTestFile(read.bytes, linked, out, totals, source);
 }
 
 }  // namespace gloss

@@ -122,11 +122,14 @@ TestFileResult encodeTestFile(StandardList& list, const TestFileSource& source,
 // the file's own version decides the layout and the checks pass. A failed
 // read appends nothing; a successful read may append nothing or stop early
 // (see note), keeping what it took. totals may be nullptr.
+// source, when given, receives the version, model and capacity the header
+// records of the instrument the file was written with (also when the checks
+// refuse the file).
 TestFileResult readTestFile(const std::string& path, const LinkedInstrument* linked, StandardList& out,
-                            TestFileTotals* totals);
+                            TestFileTotals* totals, TestFileSource* source = nullptr);
 
 // The same, from bytes in memory.
 TestFileResult decodeTestFile(std::span<const std::uint8_t> file, const LinkedInstrument* linked,
-                              StandardList& out, TestFileTotals* totals);
+                              StandardList& out, TestFileTotals* totals, TestFileSource* source = nullptr);
 
 }  // namespace gloss

@@ -54,16 +54,23 @@ public:
                              [f = c.commandStatesChanged] { f(); });
 #ifdef LUMETRA_HAVE_EXPORT_WIZARD
         if (c.prompts != nullptr)
-            page_->setExportService(
-                [link = c.link, prompts = c.prompts](QWidget* parent, const gloss::StandardList& list) {
-                    ExportWizardContext context;
-                    context.programDir = appPaths().programDir;
+            page_->setExportService([link = c.link, prompts = c.prompts](QWidget* parent,
+                                                                         const gloss::StandardList& list,
+                                                                         const gloss::TestFileSource* file) {
+                ExportWizardContext context;
+                context.programDir = appPaths().programDir;
+                if (file != nullptr) {
+                    context.model = QString::fromStdString(file->model);
+                    context.version = QString::fromStdString(file->version);
+                    context.capacity = file->capacity;
+                } else {
                     context.model = link->model();
                     context.version = link->version();
                     context.capacity = link->capacity();
-                    context.languageIndex = languageIndex();
-                    return runExportWizard(parent, list, context, *prompts);
-                });
+                }
+                context.languageIndex = languageIndex();
+                return runExportWizard(parent, list, context, *prompts);
+            });
 #endif
     }
     ~BrowserPageAdapter() override {

@@ -104,6 +104,8 @@ struct PageContext {
     std::function<void()> commandStatesChanged;
     // The print settings' header entries as they are at the moment of printing.
     std::function<PrintEntries()> printEntries;
+    // Shows a line in the status area (the first part of the status bar).
+    std::function<void(const QString& text)> showStatus;
     // The add-to-library service of the standards page (nothing without it).
     std::function<void(const std::array<std::uint8_t, 36>& record)> addToLibrary;
 };

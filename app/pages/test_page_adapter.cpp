@@ -31,6 +31,8 @@ public:
         page_->setLink(&pageLink_);
         if (c.saveDispRef)
             QObject::connect(page_, &CPageGloss::viewSwitched, page_, c.saveDispRef);
+        if (c.showStatus)
+            QObject::connect(page_, &CPageGloss::statusText, page_, c.showStatus);
         page_->setJournalPath(sessionJournalPath());
         if (c.commandStatesChanged)
             QObject::connect(page_, &CPageGloss::viewStateChanged, page_,

@@ -291,6 +291,7 @@ void MainWindow::createPages() {
         sendStandardToInstrument(entry, texts);
     };
     context.commandStatesChanged = [this] { updateCommandStates(); };
+    context.showStatus = [this](const QString& text) { status_[0]->setText(text); };
     context.printEntries = [this] { return printEntriesOf(config_.print); };
     context.addToLibrary = [this](const std::array<std::uint8_t, 36>& record) {
         if (standardsPage_)

@@ -55,7 +55,7 @@ QString failureText(const FileReport& report) {
         case FileFailure::NotAFile:
             return uiText(wizard_text::kFolderInTheWay);
         case FileFailure::TemplateMissing:
-            return uiText(wizard_text::kTemplateNotFound);
+            return uiText(wizard_text::kTemplateMissing);
         case FileFailure::CannotWrite:
             return withR(wizard_text::kCannotWriteFile, detail);
         case FileFailure::WorkbookError:
@@ -123,7 +123,7 @@ void openFolder(const ExportWizardContext& context, const QString& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-void saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
+bool saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
                     const ExportWizardContext& context, Prompts& prompts) {
     gloss::xls::FolderExportSettings settings;
     settings.format = state.format == 2 ? gloss::xls::ExportFormat::Csv : gloss::xls::ExportFormat::Workbook;
@@ -160,22 +160,35 @@ void saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const
     }
 
     QStringList lines;
+    QStringList written;
+    bool templateMissing = false;
     for (const FileReport& report : job.reports()) {
-        if (report.outcome == FileOutcome::Failed)
-            lines << QDir::toNativeSeparators(QString::fromStdString(report.path)) + QStringLiteral(": ") +
-                         failureText(report);
+        const QString path = QDir::toNativeSeparators(QString::fromStdString(report.path));
+        if (report.outcome == FileOutcome::Written)
+            written << path;
+        if (report.outcome != FileOutcome::Failed)
+            continue;
+        lines << path + QStringLiteral(": ") + failureText(report);
+        templateMissing = templateMissing || report.failure == FileFailure::TemplateMissing;
     }
+    // One report at the end, whatever went wrong; a missing template, which
+    // only reinstalling mends, gives it the caption of an error.
     QStringList message;
     if (!lines.isEmpty())
         message << withR(wizard_text::kFilesNotSaved, QString::number(lines.size())) << lines;
-    if (cancelled)
+    if (cancelled) {
         message << withR(wizard_text::kSavingCancelled, QString::number(job.total() - job.done()));
+        message << withR(wizard_text::kFilesSavedBeforeCancel, QString::number(written.size())) << written;
+    }
     if (!message.isEmpty())
-        prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message.join(u'\n'));
+        prompts.tell(parent,
+                     uiText(templateMissing ? wizard_text::kErrorCaption : wizard_text::kCaptionNotice),
+                     message.join(u'\n'));
     openFolder(context, QString::fromStdString(settings.folder));
+    return lines.isEmpty() && !cancelled;
 }
 
-void saveStandardFile(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
+bool saveStandardFile(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
                       const ExportWizardContext& context, Prompts& prompts) {
     gloss::TestFileSource source;
     source.version = context.version.toStdString();
@@ -193,13 +206,13 @@ void saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
         QString message = withR(wizard_text::kStandardFileFailed, reason);
         message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
         prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message);
-        return;
+        return false;
     }
     errno = 0;
     const gloss::TestFileResult result =
         gloss::xls::writeStandardFile(standards, state.selectedIndexes, path, source);
     if (result.ok())
-        return;
+        return true;
     QString reason;
     switch (result.status) {
         case gloss::TestFileStatus::TooManyStandards:
@@ -216,6 +229,7 @@ void saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
     QString message = withR(wizard_text::kStandardFileFailed, reason);
     message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
     prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message);
+    return false;
 }
 
 }  // namespace
@@ -233,12 +247,11 @@ QString defaultExportFolder(const QString& programDir, const QString& documentsD
     return QDir::cleanPath(documents) + QStringLiteral("/GlossData");
 }
 
-void saveExport(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
+bool saveExport(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
                 const ExportWizardContext& context, Prompts& prompts) {
     if (state.format == 1)
-        saveStandardFile(parent, standards, state, context, prompts);
-    else
-        saveIntoFolder(parent, standards, state, context, prompts);
+        return saveStandardFile(parent, standards, state, context, prompts);
+    return saveIntoFolder(parent, standards, state, context, prompts);
 }
 
 }  // namespace lumetra

@@ -23,7 +23,9 @@ struct ExportWizardState;
 // directory does not let us write there.
 QString defaultExportFolder(const QString& programDir, const QString& documentsDir = {});
 
-void saveExport(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
+// True when every chosen file was written (or, under the policy the user
+// chose, left as it was); false after a failure or Cancel, which were told.
+bool saveExport(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
                 const ExportWizardContext& context, Prompts& prompts);
 
 }  // namespace lumetra

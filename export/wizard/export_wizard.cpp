@@ -12,8 +12,7 @@ bool runExportWizard(QWidget* parent, const gloss::StandardList& standards,
                        defaultExportFolder(context.programDir, context.documentsDir), prompts);
     if (!prompts.run(sheet) || sheet.result() != QDialog::Accepted)
         return false;
-    saveExport(parent, standards, sheet.state(), context, prompts);
-    return true;
+    return saveExport(parent, standards, sheet.state(), context, prompts);
 }
 
 }  // namespace lumetra

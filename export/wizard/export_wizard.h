@@ -37,8 +37,8 @@ struct ExportWizardContext {
 };
 
 // Runs the wizard modally through prompts.run(); true when it ended with
-// Finish and the saving ran. Failures of the saving are reported through
-// prompts.
+// Finish and every chosen file was saved (the caller then says so). Failures
+// and a cancelled saving are reported through prompts, and give false.
 bool runExportWizard(QWidget* parent, const gloss::StandardList& standards,
                      const ExportWizardContext& context, Prompts& prompts);
 

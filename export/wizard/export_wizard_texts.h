@@ -12,6 +12,8 @@ inline constexpr int kBrowsePrompt = 145;          // "请选择保存位置..."
 inline constexpr int kSelectedCount = 164;         // "已选择 <r> 项"
 inline constexpr int kAskOverwriteFile = 170;      // "文件 <r> 已经存在, 是否覆盖?"
 inline constexpr int kStandardFileFilter = 32835;  // "多角度标样(*.vkg)|*.vkg||"
+inline constexpr int kErrorCaption = 32817;        // "错误"
+inline constexpr int kTemplateMissing = 32818;  // "没有找到EXCEL模板文件，请重新安装本程序！"
 // The workbook layout's texts (export.tsv).
 inline constexpr int kWorkbookSummaryStandards = 162;  // "<r>条标准样"
 inline constexpr int kWorkbookSummarySamples = 163;    // "<r>条测试样"
@@ -28,7 +30,6 @@ inline constexpr int kSavingProgress = 33305;      // "正在保存 <r0> / <r1> 
 inline constexpr int kFilesNotSaved = 33306;       // "有 <r> 个文件没有保存:"
 inline constexpr int kFolderNotMade = 33307;       // "无法创建文件夹: <r>"
 inline constexpr int kFolderInTheWay = 33308;      // a folder stands where the file goes
-inline constexpr int kTemplateNotFound = 33309;    // the workbook template is missing
 inline constexpr int kCannotWriteFile = 33310;     // "无法写入文件: <r>"
 inline constexpr int kSavingCancelled = 33311;     // "保存已取消, 还有 <r> 个文件没有保存."
 inline constexpr int kStandardFileFailed = 33312;  // "标样文件 <%title%> 没有保存: <r>"
@@ -37,6 +38,7 @@ inline constexpr int kUnknownVersion = 33314;      // no file layout for the ins
 inline constexpr int kWorkbookError = 33315;
 inline constexpr int kTooManyRecords = 33316;  // "标样 <r0> 有 <r1> 条记录, 此文件格式最多保存 <r2> 条" // a
                                                // workbook failed without a reason of its own
+inline constexpr int kFilesSavedBeforeCancel = 33340;  // "取消之前已保存 <r> 个文件:", then their paths
 
 // Dialogs (pages) and their controls.
 inline constexpr int kPage1Dialog = 144;

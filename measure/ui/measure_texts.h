@@ -60,6 +60,8 @@ inline constexpr int kUnitGloss = 33113;        // "GU"
 inline constexpr int kUnitReflectance = 33114;  // "REF"
 inline constexpr int kSaveTooManyRows = 33115;  // more rows than the file layout holds
 inline constexpr int kAskRestore = 33116;       // unsaved rows a crash left: restore them?
+inline constexpr int kCrashGuardOff = 33140;    // the journal cannot be written: crash protection is off
+inline constexpr int kCrashGuardOn = 33141;     // the journal is written again
 
 // Dialogs and menus.
 inline constexpr int kPageDialog = 132;

@@ -18,6 +18,7 @@
 //   windowTitleText() / titleChanged: the main window's caption
 //   setJournalPath(path)          where the unsaved session is journalled (none: not kept)
 //   hasUnendedSession() / restoreSession() / discardSession(): a session a crash left
+//   statusText: a line for the status area (crash protection off, or back on)
 //   testToolPosition() / setTestToolPosition(): kept under TestTool/PosX, PosY
 // Printing and workbooks read document(), listModel(), graph() and currentTolerance().
 //
@@ -174,6 +175,9 @@ signals:
     void viewStateChanged(int viewState);
     // The user switched the view; PageGloss/DispRef keeps it (0 gloss, 1 reflectance).
     void viewSwitched(int dispRef);
+    // A line for the main window's status area: the unsaved rows are no
+    // longer kept safe on disk (a write of the journal failed), or are again.
+    void statusText(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -221,12 +225,14 @@ private:
     void updateModeButton();
     void endSession();
     void prepareSession();
+    bool crashLeftJournalFiles() const;
     void takeRestoredRows(const gloss::TestDocument& restored, const QString& sourcePath);
 
     bool saveTo(const QString& path);
     bool saveWorkbook(const QString& path);
     bool openWorkbook(const QString& path);
     void showOpenedFile(const QString& path, bool refused);
+    void showNoFile();
     bool chooseSavePath();
     bool singleAngle() const;   // model "TR-300"
     bool narrowLayout() const;  // model "tr300"

@@ -57,6 +57,12 @@ void CPageGloss::newPage() {
     if (!askSaveIfChanged()) {
         return;
     }
+    showNoFile();
+}
+
+// An empty page that names no file: after New, and after a file the page was
+// given up for failed to open.
+void CPageGloss::showNoFile() {
     filePath_.clear();
     changed_ = false;
     endSession();
@@ -260,12 +266,22 @@ void CPageGloss::setJournalPath(const QString& path) {
         return;
     }
     journal_ = std::make_unique<gloss::SessionJournal>(QFile::encodeName(path).toStdString());
+    journal_->setFailureListener([this](bool failing) {
+        emit statusText(uiText(failing ? text::kCrashGuardOff : text::kCrashGuardOn));
+    });
     document_.addObserver(journal_.get());
     if (changed_) {
         journal_->begin(document_, filePath_.toStdString());
-    } else {
+    } else if (!crashLeftJournalFiles()) {
         prepareSession();
     }
+    // Otherwise the files a crash left stay as they are until the user has
+    // answered whether to restore them (offerSessionRestore()).
+}
+
+bool CPageGloss::crashLeftJournalFiles() const {
+    const QString path = journalPath();
+    return QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".new"));
 }
 
 // The snapshot of the unchanged rows is written now, while the page is busy
@@ -300,12 +316,14 @@ bool CPageGloss::restoreSession() {
 
 bool CPageGloss::offerSessionRestore() {
     if (!hasUnendedSession()) {
+        prepareSession();
         return false;
     }
     gloss::TestDocument restored;
     const gloss::RestoredSession session = gloss::readSessionJournalFile(journal_->path(), restored);
     if (!session.found || restored.count() == 0) {
         discardSession();  // nothing in it worth a question
+        prepareSession();
         return false;
     }
     const QString question =
@@ -313,6 +331,7 @@ bool CPageGloss::offerSessionRestore() {
     if (prompts_->ask(this, uiText(text::kCaptionNotice), question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes) {
         discardSession();
+        prepareSession();
         return false;
     }
     takeRestoredRows(restored, QString::fromStdString(session.sourcePath));

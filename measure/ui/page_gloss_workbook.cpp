@@ -72,38 +72,39 @@ bool CPageGloss::openWorkbook(const QString& path) {
     };
     gloss::xls::TestWorkbookContent content;
     const bool read = gloss::xls::readTestWorkbook(path.toStdString(), instrument, content, messages) == 1;
-    bool refused = false;
-    if (content.cleared) {
-        // The workbook opened: the page now holds what it gives. After a model
-        // mismatch that is nothing (not an all-zero standard). Workbook times
-        // are read as LocalSeconds already: rows keep them.
-        endSession();  // the unsaved work, if any, is given up for the file
-        model_.setSingleAngle(singleAngle());
-        std::optional<gloss::StandardRecord> standard;
-        if (content.standard && !content.modelMismatch) {
-            standard = *content.standard;
-        }
-        std::vector<gloss::TestRecord> samples = content.samples;
-        const std::size_t limit = std::size_t(std::max(recordLimit(), 0));
-        if (samples.size() > limit) {
-            samples.resize(limit);
-            refused = true;
-        }
-        document_.assign(standard, std::move(samples));
-        limitTold_ = false;
-        if (refused) {
-            apply(control_.rowRefused());
-        }
-        sampleCounter_ = content.sampleCounter;
-        showLoadedRows();
-    }
     if (!read) {
         prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
-        // Rows read before the failure stay, unsaved, under the previous file name.
-        setChanged(document_.count() > 0);
-        updateTitle();
+        if (content.cleared) {
+            // The page was given up for this workbook, and what it read
+            // before failing is a fragment: keeping it would let Save put
+            // that fragment over the file the page named before.
+            showNoFile();
+        }
         return false;
     }
+    // The workbook opened: the page now holds what it gives. After a model
+    // mismatch that is nothing (not an all-zero standard). Workbook times are
+    // read as LocalSeconds already: rows keep them.
+    endSession();  // the unsaved work, if any, is given up for the file
+    model_.setSingleAngle(singleAngle());
+    std::optional<gloss::StandardRecord> standard;
+    if (content.standard && !content.modelMismatch) {
+        standard = *content.standard;
+    }
+    std::vector<gloss::TestRecord> samples = content.samples;
+    const std::size_t limit = std::size_t(std::max(recordLimit(), 0));
+    bool refused = false;
+    if (samples.size() > limit) {
+        samples.resize(limit);
+        refused = true;
+    }
+    document_.assign(standard, std::move(samples));
+    limitTold_ = false;
+    if (refused) {
+        apply(control_.rowRefused());
+    }
+    sampleCounter_ = content.sampleCounter;
+    showLoadedRows();
     showOpenedFile(path, refused);
     return true;
 }

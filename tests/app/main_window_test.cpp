@@ -1,11 +1,13 @@
 // The main window against the simulator: start-up and configuration, link
 // status, command enabling, tab rules, calibration, connect dialog, closing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -13,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <csignal>
 
 #include "app_fixture.h"
 #include "bluetooth_dialog.h"
@@ -23,6 +26,7 @@
 #include "language.h"
 #include "language_module.h"
 #include "page_factory.h"
+#include "page_gloss.h"
 #include "ui_text.h"
 
 using namespace lumetra;
@@ -513,6 +517,40 @@ TEST(MainWindowPages, ClosingWithUnsavedRowsAsksTheRealTestPage) {
     EXPECT_TRUE(win.close());
     EXPECT_EQ(w.messages.asked.size(), 2);
     EXPECT_TRUE(w.dir.readFile(QStringLiteral("lumetra.ini")).contains(QStringLiteral("[Wnd]")));
+}
+
+// The disk under the per-user data folder fills up (a limit on the size of
+// the files this process writes plays it) while the test page holds unsaved
+// work: the status bar says that crash protection is off, and when it is back.
+TEST(MainWindowPages, TheStatusBarSaysWhileUnsavedWorkIsNotKeptSafe) {
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    apptest::ProgramDir dir;
+    InstrumentLink link;
+    link.setDeviceFinder([] { return QString(); });
+    MainWindow window(AppPaths::forProgram(dir.program()), link, builtInPages());
+    apptest::MessageCatcher messages;
+    window.setPrompts(&messages);
+    window.startUp();
+    auto* page = window.findChild<CPageGloss*>();
+    ASSERT_NE(page, nullptr);
+    const QString ready = window.statusPart(0)->text();
+    page->setStandardFromLibrary(gloss::makeStandard({50.0f, 60.0f, 70.0f}, 0));
+    ASSERT_TRUE(QFileInfo(page->journalPath()).isFile());
+    EXPECT_EQ(window.statusPart(0)->text(), ready);
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = rlim_t(QFileInfo(page->journalPath()).size() + 30);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    page->setStandardFromLibrary(gloss::makeStandard({51.0f, 61.0f, 71.0f}, 0));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(window.statusPart(0)->text(), uiText(33140));
+    page->setStandardFromLibrary(gloss::makeStandard({52.0f, 62.0f, 72.0f}, 0));
+    EXPECT_EQ(window.statusPart(0)->text(), uiText(33141));
+    messages.answers = {QMessageBox::No};
+    EXPECT_TRUE(window.close());
 }
 
 // A tolerance confirmed in a detail dialog opened from any page (here one the

@@ -63,6 +63,8 @@ struct ScriptedPrompts : lumetra::Prompts {
     }
     void tell(QWidget*, const QString&, const QString& text) override { told.push_back(text); }
     QString openFileName(QWidget*, const QString&, const QString&) override { return openPath; }
+    QString savePath;  // the save dialog's answer
+    QString saveFileName(QWidget*, const QString&, const QString&, QString*) override { return savePath; }
     bool run(QDialog& dialog) override {
         ++dialogs;
         if (auto* detail = qobject_cast<lumetra::CDataDlg*>(&dialog))
@@ -176,10 +178,11 @@ protected:
             return menus.choose;
         });
         if (!useWizard)
-            page->setExportService([this](QWidget*, const gloss::StandardList& list) {
-                exported = &list;
-                return true;
-            });
+            page->setExportService(
+                [this](QWidget*, const gloss::StandardList& list, const gloss::TestFileSource*) {
+                    exported = &list;
+                    return true;
+                });
         QObject::connect(link.get(), &lumetra::InstrumentLink::readProgress, page,
                          [this](int r, int t) { hooks->readProgress(r, t); });
         QObject::connect(link.get(), &lumetra::InstrumentLink::readDone, page, [this] { hooks->readDone(); });

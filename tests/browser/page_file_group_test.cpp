@@ -2,9 +2,15 @@
 // headed by the file's name, without an instrument or beside the instrument's
 // group; its errors as the test page shows them; which list Save hands on.
 #include <QFile>
+#include <QListWidget>
+#include <QRadioButton>
 
 #include "browser_fixture.h"
 #include "ui_text.h"
+#ifdef LUMETRA_HAVE_EXPORT_WIZARD
+#include "export_pages.h"
+#include "export_sheet.h"
+#endif
 
 namespace {
 
@@ -173,6 +179,46 @@ TEST_F(BrowserSimTest, SaveRunsTheExportWizard) {
     };
     EXPECT_FALSE(hooks->saveFile());
     EXPECT_EQ(wizards, 1);
+}
+
+// A file's group is saved as the instrument that wrote the file keeps it
+// (version, model, capacity from its header), not as whatever meter is
+// linked, or was last, or none: with no meter ever linked the standard file
+// is written in the file's own layout.
+TEST_F(BrowserSimTest, AFilesGroupIsSavedWithTheFilesOwnInstrument) {
+    useWizard = true;
+    makePage();
+    const QString path = dir.filePath(QStringLiteral("line 3.vkg"));
+    browsertest::writeThreeStandards(path, "V8.01");  // "TR-380", capacity 4 x 10
+    prompts.openPath = path;
+    page->openFile();
+    ASSERT_EQ(page->standardCount(), 3);
+    prompts.savePath = dir.filePath(QStringLiteral("copy.vkg"));
+    prompts.onDialog = [](QDialog& d) {
+        auto* sheet = qobject_cast<lumetra::CExportSheet*>(&d);
+        if (sheet == nullptr)
+            return false;
+        sheet->show();
+        auto* first = static_cast<lumetra::CExportPage1*>(sheet->page(1));
+        first->list()->item(1)->setCheckState(Qt::Checked);
+        sheet->next();
+        qobject_cast<QAbstractButton*>(sheet->page(2)->control(lumetra::CExportPage2::StandardFile))->click();
+        sheet->next();
+        qobject_cast<QAbstractButton*>(sheet->page(5)->control(lumetra::CExportPage5::Browse))->click();
+        sheet->next();
+        sheet->finish();
+        return sheet->result() == QDialog::Accepted;
+    };
+    EXPECT_TRUE(hooks->saveFile());
+    EXPECT_TRUE(prompts.told.empty()) << prompts.told[0].toStdString();
+    gloss::StandardList back;
+    gloss::TestFileSource written;
+    ASSERT_TRUE(gloss::readTestFile(prompts.savePath.toStdString(), nullptr, back, nullptr, &written).ok());
+    EXPECT_EQ(written.version, "V8.01");
+    EXPECT_EQ(written.model, "TR-380");
+    EXPECT_EQ(written.capacity, (gloss::Capacity{4, 10}));
+    ASSERT_EQ(back.count(), 1);
+    EXPECT_EQ(back.recordCount(0), 3);
 }
 #endif
 

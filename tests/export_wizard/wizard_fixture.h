@@ -24,6 +24,7 @@ namespace lumetra::testing {
 
 struct ScriptedPrompts : Prompts {
     QStringList told;
+    QStringList captions;
     QStringList asked;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QString folder;                              // the folder chooser's answer
@@ -39,7 +40,10 @@ struct ScriptedPrompts : Prompts {
             onAsk();
         return answer;
     }
-    void tell(QWidget*, const QString&, const QString& text) override { told << text; }
+    void tell(QWidget*, const QString& caption, const QString& text) override {
+        captions << caption;
+        told << text;
+    }
     QString folderName(QWidget*, const QString& caption, const QString& prompt,
                        const QString& start) override {
         folderCalls << caption + u'|' + prompt + u'|' + start;

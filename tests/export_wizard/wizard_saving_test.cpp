@@ -130,9 +130,10 @@ TEST_F(WizardTest, StandardFileReadsBackWithTheChosenStandards) {
     EXPECT_EQ(back.recordCount(1), 2);
     EXPECT_EQ(std::memcmp(back.record(0, 2), list_.record(1, 2), 28), 0);
 
-    // A file that cannot be written is reported, not passed over.
+    // A file that cannot be written is reported, not passed over, and not
+    // called saved.
     prompts_.saveFile = temp_.filePath(QStringLiteral("no/such/folder/out.vkg"));
-    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    EXPECT_FALSE(runExportWizard(nullptr, list_, context_, prompts_));
     ASSERT_EQ(prompts_.told.size(), 1);
     EXPECT_TRUE(prompts_.told[0].startsWith(QStringLiteral("标样文件 %1 没有保存").arg(prompts_.saveFile)))
         << prompts_.told[0].toStdString();
@@ -145,7 +146,7 @@ TEST_F(WizardTest, StandardFileRefusesAStandardItsLayoutCannotHoldWhole) {
     context_.version = QStringLiteral("v6.0");
     prompts_.saveFile = temp_.filePath(QStringLiteral("out.vkg"));
     prompts_.onSheet = walk({0, 1}, 1);
-    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    EXPECT_FALSE(runExportWizard(nullptr, list_, context_, prompts_));
     EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("标样文件 %1 没有保存: 标样 LONG 有 101 条记录, "
                                                         "此文件格式最多保存 100 条")
                                              .arg(prompts_.saveFile)});
@@ -157,21 +158,28 @@ TEST_F(WizardTest, AFailedFileIsReportedAtTheEndAndTheOthersAreSaved) {
     const QString folder = glossData(program_);
     QDir().mkpath(folder + QStringLiteral("/B.xls"));  // a folder stands in B's way
     prompts_.onSheet = walk({0, 1, 2}, 0, CExportPage3::Overwrite);
-    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    EXPECT_FALSE(runExportWizard(nullptr, list_, context_, prompts_)) << "not every file was saved";
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/A.xls")).isFile());
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/C.xls")).isFile());
     ASSERT_EQ(prompts_.told.size(), 1);
     EXPECT_EQ(prompts_.told[0],
               QStringLiteral("有 1 个文件没有保存:\n%1/B.xls: 此位置已有一个文件夹").arg(folder));
 
-    // Without the template every workbook fails, each one named.
+    // Without the template every workbook fails, each one named, with the
+    // advice to reinstall where that is the cause, in one report captioned as
+    // an error.
     QFile::remove(program_ + QStringLiteral("/Template/Excel01.xls"));
     prompts_.told.clear();
-    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    prompts_.captions.clear();
+    EXPECT_FALSE(runExportWizard(nullptr, list_, context_, prompts_));
     ASSERT_EQ(prompts_.told.size(), 1);
+    EXPECT_EQ(prompts_.captions, QStringList{QStringLiteral("错误")});
     EXPECT_TRUE(prompts_.told[0].startsWith(
-        QStringLiteral("有 3 个文件没有保存:\n%1/A.xls: 没有找到EXCEL模板文件").arg(folder)))
+        QStringLiteral("有 3 个文件没有保存:\n%1/A.xls: 没有找到EXCEL模板文件，请重新安装本程序！\n")
+            .arg(folder)))
         << prompts_.told[0].toStdString();
+    EXPECT_EQ(prompts_.told[0].count(QStringLiteral("请重新安装本程序")), 2)
+        << "B's folder is still in its way";
 }
 
 TEST_F(WizardTest, CancelStopsBetweenFilesAndSaysWhatWasLeft) {
@@ -183,12 +191,14 @@ TEST_F(WizardTest, CancelStopsBetweenFilesAndSaysWhatWasLeft) {
         return done < 2;
     };
     prompts_.onSheet = walk({0, 1, 2, 3}, 2);
-    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    EXPECT_FALSE(runExportWizard(nullptr, list_, context_, prompts_)) << "a cancelled save is not a success";
     EXPECT_EQ(seen, (QList<int>{1, 2}));
     const QString folder = glossData(program_);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files),
               (QStringList{QStringLiteral("A.csv"), QStringLiteral("B.csv")}));
-    EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("保存已取消, 还有 2 个文件没有保存.")});
+    EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("保存已取消, 还有 2 个文件没有保存.\n"
+                                                        "取消之前已保存 2 个文件:\n%1/A.csv\n%1/B.csv")
+                                             .arg(folder)});
     EXPECT_EQ(opened_, QStringList{folder});
 }
 
@@ -213,13 +223,15 @@ TEST_F(WizardTest, TheProgressDialogsCancelStopsBeforeTheNextFile) {
         progress->cancel();
     };
     prompts_.onSheet = walk({0, 1, 2}, 0, CExportPage3::Ask);
-    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    EXPECT_FALSE(runExportWizard(nullptr, list_, context_, prompts_));
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(prompts_.asked.size(), 1);
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/A.xls")).size() > 0);
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/B.xls")).size() > 0);  // answered Yes
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/C.xls")));
-    EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("保存已取消, 还有 1 个文件没有保存.")});
+    EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("保存已取消, 还有 1 个文件没有保存.\n"
+                                                        "取消之前已保存 2 个文件:\n%1/A.xls\n%1/B.xls")
+                                             .arg(folder)});
 }
 
 }  // namespace

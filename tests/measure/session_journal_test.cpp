@@ -4,11 +4,13 @@
 #include "measure/session_journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +245,81 @@ TEST_F(SessionJournalTest, APreparedSnapshotBecomesTheJournalAtTheFirstChange) {
     journal.end();
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+}
+
+// A disk that fills up, played by a limit on the size of the files this
+// process writes (the signal that would end it is ignored, so the write fails
+// with EFBIG as on a full disk).
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+    }
+    ~FileSizeLimit() { lift(); }
+    void set(std::uintmax_t bytes) {
+        rlimit limit = saved_;
+        limit.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    void lift() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+// A write that fails leaves no cut line (which would end every replay there),
+// is told once, and the rows taken while the disk was full and after it had
+// room again all come back. The same whether the failure hits the prepared
+// snapshot or the journal itself.
+TEST_F(SessionJournalTest, AFailedWriteIsCutBackToldOnceAndMadeGoodAtTheNextChange) {
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(prepared ? "while prepared" : "while journalling");
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".new");
+        SessionJournal journal(path, true);
+        std::vector<bool> told;
+        journal.setFailureListener([&](bool failing) { told.push_back(failing); });
+        TestDocument d;
+        d.addObserver(&journal);
+        d.setStandard(makeStandard({50, 60, 70}, 0));
+        d.appendTest(makeTest({51, 61, 71}, 1));
+        const std::string written = prepared ? path + ".new" : path;
+        ASSERT_TRUE(prepared ? journal.prepare(d, "a.vkg") : journal.begin(d, "a.vkg"));
+        const auto before = rowsOf(d);
+        const std::uintmax_t whole = std::filesystem::file_size(written);
+
+        FileSizeLimit limit;
+        limit.set(whole + 30);  // a test line is 78 bytes: the next one is cut after 30
+        d.appendTest(makeTest({52, 62, 72}, 2));
+        EXPECT_TRUE(journal.failed());
+        EXPECT_EQ(std::filesystem::file_size(written), whole) << "cut back to its whole lines";
+        d.removeAt(1);
+        d.appendTest(makeTest({53, 63, 73}, 3));
+        if (prepared) {
+            EXPECT_FALSE(journal.begin(d, "a.vkg"))
+                << "a snapshot missing a change does not become the journal";
+            EXPECT_FALSE(sessionJournalPending(path));
+        }
+        EXPECT_EQ(told, std::vector<bool>{true}) << "told once";
+        TestDocument meanwhile;
+        const RestoredSession stale = readSessionJournalFile(written, meanwhile);
+        EXPECT_TRUE(stale.complete);
+        EXPECT_EQ(rowsOf(meanwhile), before);
+
+        limit.lift();
+        d.appendTest(makeTest({54, 64, 74}, 4));
+        EXPECT_FALSE(journal.failed());
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+        ASSERT_TRUE(journal.begin(d, "a.vkg"));
+        d.replaceTest(2, makeTest({55, 65, 75}, 5));
+        TestDocument back;
+        const RestoredSession session = readSessionJournalFile(path, back);
+        EXPECT_TRUE(session.complete);
+        EXPECT_EQ(session.sourcePath, "a.vkg");
+        EXPECT_EQ(rowsOf(back), rowsOf(d));
+        journal.end();
+    }
 }
 
 TEST_F(SessionJournalTest, NoJournalOrAForeignFileRestoresNothing) {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "export/cexcel.h"
+#include "export/workbook_layouts.h"
 #include "graph_ctrl.h"
 #include "measure/test_data_file.h"
 #include "page_fixture.h"
@@ -308,6 +310,86 @@ TEST_F(FilePageTest, MissingAndMismatchedFilesLeaveThePageAlone) {
     EXPECT_FALSE(page->openFile());
     EXPECT_TRUE(prompts.toldContains(lumetra::uiText(192)));
     EXPECT_EQ(page->listModel().count(), 4);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file that fails to open after the page held A.vkg: A.vkg is never
+// replaced by what was read of the failed file. A workbook the page was given
+// up for leaves the page empty and naming no file, so Save asks for a name; a
+// test data file that cannot be read leaves the page as it was.
+TEST_F(FilePageTest, AFailedOpenNeverAimsSaveAtThePreviousFile) {
+    // B: a standard and 20 records, as the page's workbooks hold them.
+    std::vector<gloss::TestRecord> records;
+    for (int j = 0; j < 20; ++j) {
+        records.push_back(gloss::makeTest({float(j), 20.0f, 30.0f}, 0));
+    }
+    const gloss::StandardRecord standard = gloss::makeStandard({10.0f, 20.0f, 30.0f}, 0);
+    gloss::xls::WorkbookWriteContext context;
+    context.templatePath = SUITE_TEMPLATE_DIR "/Excel01.xls";
+    context.model = "TR-380";
+    ASSERT_EQ(gloss::xls::writeTestWorkbook(path("B.xls").toStdString(), &standard, records, context), 1);
+    const auto workbookWith = [&](const char* name, int r, int c, const char* text) {
+        const QString p = path(name);
+        EXPECT_TRUE(QFile::copy(path("B.xls"), p));
+        gloss::xls::CExcel book(p.toStdString(), "Sheet1");
+        EXPECT_EQ(book.open(), 1);
+        EXPECT_EQ(book.setCell(r, c, text), 1);
+        EXPECT_EQ(book.save(), 1);
+        return p;
+    };
+    QFile cut(path("cut.vkg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(QByteArray(100, '\0'));
+    cut.close();
+
+    const struct {
+        const char* name;
+        QString file;
+        bool pageGivenUp;
+    } cases[] = {
+        {"more records claimed than held", workbookWith("claims50.xls", 1, 1, "1条标准样, 50条测试样"), true},
+        {"a summary without \", \"", workbookWith("nocomma.xls", 1, 1, "1条标准样 20条测试样"), true},
+        {"more records than the meter keeps", workbookWith("over.xls", 1, 1, "1条标准样, 5000条测试样"),
+         true},
+        {"another model", workbookWith("model.xls", 2, 2, "TR-300"), true},
+        {"a test data file cut short", path("cut.vkg"), false},
+        {"a test data file of another generation", writeFile("v7.vkg", {"X"}, 2, "V7.10"), false},
+    };
+    fill();
+    prompts.savePath = path("A.vkg");
+    ASSERT_TRUE(page->saveFile());
+    const QByteArray a = fileBytes(path("A.vkg"));
+    ASSERT_FALSE(a.isEmpty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(page->openPath(path("A.vkg")));
+        prompts.told.clear();
+        EXPECT_FALSE(page->openPath(c.file));
+        EXPECT_FALSE(prompts.told.empty()) << "the failure is told";
+        EXPECT_FALSE(page->isChanged());
+        if (c.pageGivenUp) {
+            EXPECT_EQ(page->listModel().count(), 0);
+            EXPECT_EQ(page->filePath(), QString());
+        } else {
+            EXPECT_EQ(page->listModel().count(), 4);
+            EXPECT_EQ(page->filePath(), path("A.vkg"));
+        }
+        // Closing asks nothing: nothing of the failed file is there to save.
+        prompts.asked.clear();
+        EXPECT_TRUE(page->askSaveIfChanged());
+        EXPECT_TRUE(prompts.asked.empty());
+        if (c.pageGivenUp) {
+            prompts.savePath.clear();  // Save asks for a name; the user cancels
+            const int dialogs = prompts.saveDialogs;
+            EXPECT_FALSE(page->saveFile());
+            EXPECT_EQ(prompts.saveDialogs, dialogs + 1);
+        }
+        EXPECT_EQ(fileBytes(path("A.vkg")), a);
+    }
 }
 
 TEST_F(PageTest, OpeningUnlinkedLoadsUpToTenThousandRowsAndShowsTheControls) {

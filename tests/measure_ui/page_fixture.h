@@ -38,6 +38,7 @@ struct ScriptedPrompts : lumetra::Prompts {
     std::vector<QString> asked;
     std::deque<QMessageBox::StandardButton> answers;  // Yes when empty
     QString savePath;
+    int saveDialogs = 0;  // how often a name to save under was asked for
     QString saveFilter = QStringLiteral("光泽度仪测试文件(*.vkg)");
     QString openPath;
     QString openFolder;                      // the folder the last open dialog started in
@@ -58,6 +59,7 @@ struct ScriptedPrompts : lumetra::Prompts {
         told.push_back({caption, text});
     }
     QString saveFileName(QWidget*, const QString&, const QString&, QString* selectedFilter) override {
+        ++saveDialogs;
         if (selectedFilter != nullptr) {
             *selectedFilter = saveFilter;
         }

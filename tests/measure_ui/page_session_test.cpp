@@ -3,11 +3,17 @@
 // the journal.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "measure/session_journal.h"
 #include "page_fixture.h"
+#include "ui_text.h"
 
 namespace {
 
@@ -156,6 +162,72 @@ TEST_F(SessionPageTest, WhatEndsTheJournal) {
         }
         QFile::remove(journal);
     }
+}
+
+// The disk fills up while the user measures (a limit on the size of the
+// files this process writes plays it): the status area says once that the
+// rows are no longer kept safe, and again when they are; after a crash every
+// row comes back, those taken while the disk was full too.
+TEST_F(SessionPageTest, AFullDiskIsToldAndTheRowsTakenMeanwhileComeBackAfterACrash) {
+    QSignalSpy status(page.get(), &CPageGloss::statusText);
+    fill();
+    ASSERT_TRUE(pending());
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = rlim_t(QFileInfo(journal).size() + 30);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    measure({54.0f, 64.0f, 74.0f});
+    measure({55.0f, 65.0f, 75.0f});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_EQ(status.count(), 1) << "told once";
+    EXPECT_EQ(status[0][0].toString(), lumetra::uiText(33140));
+    EXPECT_TRUE(lumetra::uiText(33140).contains(QStringLiteral("崩溃保护已关闭")));
+
+    measure({56.0f, 66.0f, 76.0f});
+    ASSERT_EQ(status.count(), 2);
+    EXPECT_EQ(status[1][0].toString(), lumetra::uiText(33141));
+    measure({57.0f, 67.0f, 77.0f});
+    const auto before = rowsOf(*page);
+    ASSERT_EQ(before.size(), 8u);
+
+    crashAndRestart();
+    ASSERT_TRUE(page->restoreSession());
+    EXPECT_EQ(rowsOf(*page), before);
+}
+
+// A start that finds what a crash left (the journal and the snapshot beside
+// it) changes neither before the user has answered the question.
+TEST_F(SessionPageTest, NothingACrashLeftIsTouchedBeforeTheAnswer) {
+    fill();
+    crashAndRestart();  // the journal a crash left,
+    page.reset();       // and the snapshot beside it, as a crash in between leaves it
+    const QString beside = journal + QStringLiteral(".new");
+    {
+        QFile file(beside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("left by the crash");
+    }
+    QFile kept(journal);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray journalBytes = kept.readAll();
+    kept.close();
+    makePage();
+    open();
+    QFile besideFile(beside);
+    ASSERT_TRUE(besideFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(besideFile.readAll(), QByteArray("left by the crash"));
+    besideFile.close();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), journalBytes);
+    kept.close();
+
+    prompts.answers = {QMessageBox::No};
+    EXPECT_FALSE(page->offerSessionRestore());
+    EXPECT_TRUE(QFile::exists(journal + QStringLiteral(".discarded")));
+    measure({54.0f, 64.0f, 74.0f});
+    EXPECT_TRUE(pending()) << "journalled again after the answer";
 }
 
 TEST_F(SessionPageTest, DecliningSetsTheJournalAsideAndACutJournalGivesWhatItHolds) {
