@@ -1,9 +1,16 @@
 #pragma once
-// Cuts the received byte stream into 38-byte frames. There is no
-// resynchronisation: a frame ends wherever the count reaches 38, and bytes of
-// the same delivery that did not fit start the next frame. A handler that
-// returns false ends the delivery: the rest of it and any partial frame are
-// dropped.
+// Cuts the received byte stream into 38-byte frames.
+//
+// Answers are gathered with resynchronisation: a 38-byte window is a frame
+// only when it is whole (head, tail and checksum, see isWholeFrame). Otherwise the bytes before
+// the next head byte from which a whole frame can still start are dropped and
+// gathering goes on from there, so stray bytes (a USB adapter at plug-in, a
+// weak radio link) cost at most the answer they touch, never the frames after
+// it. The simulator gathers the host's requests by fixed count, as the meter
+// does: probe and new-standard requests carry no checksum.
+//
+// A handler that returns false ends the delivery: the rest of it and any
+// partial frame are dropped.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,8 +21,20 @@
 
 namespace gloss {
 
+// What a received answer must be to count as a frame: head, tail and
+// checksum. Probe and new-standard answers are taken without one, as their
+// requests go out: a meter may answer them in kind.
+inline bool isWholeFrame(std::span<const std::uint8_t, kFrameSize> frame) {
+    return frame[0] == kFrameHead && frame[36] == kFrameTail &&
+           (frame[37] == frameChecksum(frame) || !commandAwaitsAnswer(frame[1]));
+}
+
 class FrameGatherer {
 public:
+    enum class Cutting { Resynchronising, FixedCount };
+
+    explicit FrameGatherer(Cutting cutting = Cutting::Resynchronising) : cutting_(cutting) {}
+
     template <typename OnFrame>
     void feed(std::span<const std::uint8_t> bytes, OnFrame&& onFrame) {
         std::size_t used = 0;
@@ -24,17 +43,21 @@ public:
             std::copy_n(bytes.begin() + used, take, buffer_.bytes.begin() + count_);
             count_ += take;
             used += take;
-            if (count_ == kFrameSize) {
-                count_ = 0;
-                const InstrumentFrame frame = buffer_;  // the handler may feed again
-                if constexpr (std::is_same_v<decltype(onFrame(frame)), bool>) {
-                    if (!onFrame(frame)) {
-                        count_ = 0;
-                        return;
-                    }
-                } else {
-                    onFrame(frame);
+            if (count_ < kFrameSize)
+                continue;
+            if (cutting_ == Cutting::Resynchronising && !isWholeFrame(buffer_.bytes)) {
+                skipToNextPossibleHead();
+                continue;
+            }
+            count_ = 0;
+            const InstrumentFrame frame = buffer_;  // the handler may feed again
+            if constexpr (std::is_same_v<decltype(onFrame(frame)), bool>) {
+                if (!onFrame(frame)) {
+                    count_ = 0;
+                    return;
                 }
+            } else {
+                onFrame(frame);
             }
         }
     }
@@ -42,6 +65,25 @@ public:
     std::size_t pending() const { return count_; }
 
 private:
+    // The window is full and not a frame. A frame can start at a later head
+    // byte only if the bytes already here agree with it: its tail, when that
+    // falls inside the window (a start at 1 puts it at 37).
+    void skipToNextPossibleHead() {
+        std::size_t start = 1;
+        for (; start < kFrameSize; ++start) {
+            if (buffer_.bytes[start] != kFrameHead)
+                continue;
+            const std::size_t tail = start + kTailOffset;
+            if (tail >= kFrameSize || buffer_.bytes[tail] == kFrameTail)
+                break;
+        }
+        std::copy(buffer_.bytes.begin() + start, buffer_.bytes.end(), buffer_.bytes.begin());
+        count_ = kFrameSize - start;
+    }
+
+    static constexpr std::size_t kTailOffset = 36;
+
+    Cutting cutting_;
     InstrumentFrame buffer_;
     std::size_t count_ = 0;
 };
