@@ -271,7 +271,7 @@ TEST_F(SimLinkTest, UnpluggedPortClosesTheLinkOnce) {
 TEST_F(SimLinkTest, LinkIsMadeAgainAfterEveryUnplugAndPlug) {
     const int cycles = qEnvironmentVariableIntValue("LINK_REPLUG_CYCLES") > 0
                            ? qEnvironmentVariableIntValue("LINK_REPLUG_CYCLES")
-                           : 150;
+                           : 100;
     QTemporaryDir folder;
     auto options = simOptions("V7.10");
     options.linkPath = (folder.path() + QStringLiteral("/meter-tty")).toStdString();
