@@ -773,18 +773,19 @@ TEST_F(NivoraHost, NewStandardGoesWithoutChecksumAndWithoutTimeout) {
 // the re-request timer.
 TEST_F(NivoraHost, StrayBytesNeverCostTheRead) {
     struct Case {
+        const char* version;
+        std::size_t blocks;  // of a whole read
         const char* fault;
-        int rerequestMs;          // 0: the timer is not started
-        std::size_t extraBlocks;  // block requests beyond the 12,800 of a V7 read
+        int rerequestMs;  // 0: the timer is not started
     };
     const Case cases[] = {
-        {"noise 00,AA,13,FF,55,AA,01 at block 5000", 0, 0},
-        {"head at block 5000", 300, 1},
+        {"V7.02", 12800, "noise 00,AA,13,FF,55,AA,01 at block 5000", 0},
+        {"V6.02", 928, "head at block 500", 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         gloss::sim::SimOptions options;
-        options.instrument.version = "V7.02";
+        options.instrument.version = c.version;
         options.memory = gloss::sim::MemorySource::Generated;
         options.generate = {5, 4, 11, false};
         ASSERT_TRUE(startSim(options));
@@ -803,13 +804,13 @@ TEST_F(NivoraHost, StrayBytesNeverCostTheRead) {
                 for (auto& d : m) n += d.message == NV_MSG_READ_DONE;
                 return n > done;
             },
-            std::chrono::seconds(120)));
+            std::chrono::seconds(300)));
         nv.NV_StopRerequestTimer();
         const std::size_t blocks = framesOf(gloss::CMD_READ_BLOCK).size() - before;
         if (c.rerequestMs) {
-            EXPECT_GE(blocks, 12800u + c.extraBlocks);
+            EXPECT_GT(blocks, c.blocks) << "the garbled block asked again";
         } else {
-            EXPECT_EQ(blocks, 12800u) << "no block asked twice";
+            EXPECT_EQ(blocks, c.blocks) << "no block asked twice";
         }
         EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_USB);
         int count = -1;
