@@ -60,7 +60,9 @@ struct InstrumentFrame {
     std::uint8_t* payload() { return bytes.data() + kPayloadOffset; }
     Payload payloadCopy() const;
 
-    // Head and tail are all a receiver checks; byte 37 is never verified.
+    // Head and tail: all the meter checks in a request (probe and new-standard
+    // requests go out without a checksum). A received answer must also carry
+    // its checksum (isWholeFrame in frame_gatherer.h).
     bool isAccepted() const { return bytes[0] == kFrameHead && bytes[36] == kFrameTail; }
     bool is(std::uint8_t cmd, std::uint8_t hi, std::uint8_t lo) const {
         return bytes[1] == cmd && bytes[2] == hi && bytes[3] == lo;

@@ -25,6 +25,25 @@ void LinkCore::linkOpened(LinkState kind) {
     linkState_ = kind;
     ++linkEpoch_;
     gatherer_.reset();
+    // The port may now lead to another meter.
+    versionAnswered_ = false;
+    capacityAsked_ = false;
+    capacityAnswered_ = false;
+}
+
+std::optional<Geometry> LinkCore::geometry() const {
+    if (!versionAnswered_)
+        return std::nullopt;
+    const auto generation = generationOf(version_);
+    if (!generation)
+        return std::nullopt;
+    if (*generation != Generation::V8)
+        return geometryFor(*generation, {});
+    if (capacityAnswered_)
+        return geometryFor(*generation, capacity_);
+    if (capacityAsked_)
+        return std::nullopt;
+    return geometryFor(*generation, Capacity{});
 }
 
 void LinkCore::linkLost() {
@@ -61,6 +80,9 @@ void LinkCore::reset() {
     singleAngle_ = false;
     vk300_ = false;
     capacity_ = Capacity{};
+    versionAnswered_ = false;
+    capacityAsked_ = false;
+    capacityAnswered_ = false;
     probePort_ = 0;
     standards_.clear();
     uploadKind_ = UploadKind::Standards;
@@ -118,6 +140,7 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
             switch (frame.argLow()) {
                 case QUERY_VERSION:
                     version_ = payloadText(p, kPayloadSize);
+                    versionAnswered_ = true;
                     if (policy_.versionPullsIdentification)
                         requestIdentification();
                     break;
@@ -139,6 +162,7 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
                 }
                 case QUERY_CAPACITY:
                     capacity_ = Capacity{readU32be(p), readU32be(p + 4)};
+                    capacityAnswered_ = true;
                     break;
                 case QUERY_CALIBRATE:
                     listener_.onCalibration(p[0] == 1);

@@ -92,7 +92,10 @@ public:
     // Requests: each sends one frame.
     void requestVersion() { send(queryFrame(QUERY_VERSION)); }
     void requestIdentification() { send(queryFrame(QUERY_IDENTIFY)); }
-    void requestCapacity() { send(queryFrame(QUERY_CAPACITY)); }
+    void requestCapacity() {
+        capacityAsked_ = true;
+        send(queryFrame(QUERY_CAPACITY));
+    }
     void requestMeasurement() { send(queryFrame(QUERY_MEASURE)); }
     void requestCalibration() { send(queryFrame(QUERY_CALIBRATE)); }
     void sendNewStandard(std::span<const std::uint8_t, 28> entry) { send(newStandardFrame(entry)); }
@@ -121,7 +124,8 @@ public:
     bool recordsUploadActive() const { return recordsBusy_; }
     UploadState uploadState() const { return uploadState_; }
 
-    // What the link knows.
+    // What the link knows. Version, model and capacity are the last answers,
+    // kept from link to link.
     LinkState linkState() const { return linkState_; }
     bool isLinked() const { return linkState_ != LINK_NONE; }
     // Changes whenever a link opens or ends: a frame of an older link is not
@@ -132,7 +136,12 @@ public:
     bool singleAngle() const { return singleAngle_; }
     bool vk300() const { return vk300_; }
     Capacity capacity() const { return capacity_; }
-    std::optional<Geometry> geometry() const { return geometryFor(version_, capacity_); }
+    // The memory layout reads and uploads use, from answers of the current
+    // link only: another meter plugged in is never read with the layout of
+    // the one before. No version answer yet: none. A V8 layout waits for the
+    // capacity answer once the capacity was asked; never asked (as on a
+    // Bluetooth link), the capacity is 0 standards, an empty memory.
+    std::optional<Geometry> geometry() const;
     std::uint8_t probePort() const { return probePort_; }
     bool answerAwaited() const { return answerAwaited_; }
     bool holdsUploadSource() const { return source_ != nullptr; }
@@ -166,6 +175,10 @@ private:
     bool singleAngle_ = false;
     bool vk300_ = false;
     Capacity capacity_;
+    // Which of the answers above came on the current link (since linkOpened).
+    bool versionAnswered_ = false;
+    bool capacityAsked_ = false;
+    bool capacityAnswered_ = false;
     std::uint8_t probePort_ = 0;
 
     std::vector<std::uint8_t> image_;  // grows to the largest image read; never cleared

@@ -115,6 +115,34 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
         setting.answer = armed;
         return setting;
     }
+    if (kind == "noise") {
+        std::vector<std::uint8_t> bytes;
+        if (words.size() > 1) {
+            for (std::string_view rest = words[1]; !rest.empty();) {
+                const std::size_t comma = rest.find(',');
+                const std::string_view hex = rest.substr(0, comma);
+                unsigned value = 0;
+                auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+                if (hex.empty() || hex.size() > 2 || ec != std::errc() || end != hex.data() + hex.size()) {
+                    bytes.clear();
+                    break;
+                }
+                bytes.push_back(std::uint8_t(value));
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                if (comma != std::string_view::npos && rest.empty())
+                    bytes.clear();
+            }
+        }
+        if (bytes.empty() || bytes.size() > 4096) {
+            error = "noise needs hexadecimal bytes, e.g. 'noise 00,AA,13,FF'";
+            return std::nullopt;
+        }
+        ArmedFault armed{AnswerFault::Garbage, {}, std::uint32_t(bytes.size()), bytes};
+        if (!parseTrigger(words, 2, armed.trigger, error))
+            return std::nullopt;
+        setting.answer = armed;
+        return setting;
+    }
     if (kind == "nak" || kind == "hwerror") {
         auto frames = words.size() == 2 ? parseUnsignedList(words[1], 0xFFFFFFFFu) : std::nullopt;
         if (!frames) {
@@ -161,7 +189,7 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
         return setting;
     }
     error = "unknown fault '" + std::string(kind) +
-            "' (drop, head, tail, index, garbage, glue, unplug, nak, hwerror, pieces, latency, baud)";
+            "' (drop, head, tail, index, garbage, noise, glue, unplug, nak, hwerror, pieces, latency, baud)";
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 //   head [at …] / tail [at …]       answer with a wrong head (0xAB) or tail (0xFE)
 //   index [at …]                    block answer carrying the next block's index
 //   garbage N [at …]                N stray bytes written before the answer
+//   noise HH[,HH…] [at …]           these stray bytes (hexadecimal) written before the answer
 //   glue [at …]                     answer held back and written together with the next one
 //   unplug [at …]                   the terminal is closed instead of answering
 //   nak F[,F…]                      FRAME_NAK for these upload frames
@@ -39,6 +40,7 @@ struct ArmedFault {
     AnswerFault kind;
     Trigger trigger;
     std::uint32_t garbageBytes = 0;
+    std::vector<std::uint8_t> noise;  // given stray bytes instead of random ones
 };
 
 // Delivery shaping, applied by the transport.

@@ -62,7 +62,7 @@ void Instrument::addFault(const FaultSetting& setting) {
     if (setting.answer) {
         const ArmedFault& a = *setting.answer;
         const std::uint64_t at = a.trigger.block ? 0 : stats_.requests + a.trigger.request;
-        armed_.push_back(Pending{a.kind, at, a.trigger.block, a.garbageBytes});
+        armed_.push_back(Pending{a.kind, at, a.trigger.block, a.garbageBytes, a.noise});
     }
     nakFrames_.insert(setting.nakFrames.begin(), setting.nakFrames.end());
     hwErrorFrames_.insert(setting.hwErrorFrames.begin(), setting.hwErrorFrames.end());
@@ -139,7 +139,7 @@ Answer Instrument::handle(const InstrumentFrame& request) {
     }
     for (const Pending& p : firing)
         if (p.kind == AnswerFault::Garbage) {
-            auto junk = garbage(p.garbageBytes);
+            auto junk = p.noise.empty() ? garbage(p.garbageBytes) : p.noise;
             out.bytes.insert(out.bytes.end(), junk.begin(), junk.end());
         }
     ++stats_.answers;

@@ -98,6 +98,7 @@ private:
         std::uint64_t request;  // absolute request number, or 0 with a block trigger
         std::optional<std::uint16_t> block;
         std::uint32_t garbageBytes;
+        std::vector<std::uint8_t> noise;
     };
 
     std::optional<InstrumentFrame> answerFor(const InstrumentFrame& request);

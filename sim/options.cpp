@@ -129,7 +129,8 @@ Answers:
   --probe-port P           port number in the probe answer (default: echo)
 Faults (repeatable; also at run time with 'fault ...'):
   --fault FAULT             drop|head|tail|index|glue|unplug [at K | at block B],
-                           garbage N [at ...], nak F,F..., hwerror F,F...,
+                           garbage N [at ...], noise HH,HH... [at ...],
+                           nak F,F..., hwerror F,F...,
                            pieces A,B..., latency MS, baud RATE
   --pace                   same as --fault 'baud 9600' (about 40 ms per frame)
 Control:

@@ -88,8 +88,8 @@ private:
     std::unique_ptr<Instrument> instrument_;
     PtyPort port_;
     TerminalLink link_;
-    FrameGatherer gatherer_;                 // the reader's alone
-    std::vector<InstrumentFrame> received_;  // the reader's alone: frames of one read
+    FrameGatherer gatherer_{FrameGatherer::Cutting::FixedCount};  // the reader's alone
+    std::vector<InstrumentFrame> received_;                       // the reader's alone: frames of one read
     PtyPort::Sleeper sleeper_;
     std::function<void()> quitHandler_;
 

@@ -72,22 +72,29 @@ private:
         return ok;
     }
 
-    // A dropped answer, stray bytes before an answer (frames are not
-    // resynchronised: the answer is lost like a dropped one), the meter
-    // unplugged and plugged in again. Each time the link is connected again
-    // and the next reading arrives; rows on the page are never lost.
+    // A dropped answer (the answer time-out ends the link, which is made
+    // again), stray bytes before an answer (the answer after them arrives, the
+    // link stays), the meter unplugged and plugged in again. Each time the
+    // next reading arrives; rows on the page are never lost.
     bool meterMisbehaves() {
         lumetra::CPageGloss& page = station_.testPage();
         if (page.mode() != lumetra::CPageGloss::ManualTest)
             page.modeCommand(lumetra::CPageGloss::CmdManual);
-        for (const char* fault : {"fault drop", "fault garbage 7"}) {
-            station_.sim().control(fault);
+        const struct {
+            const char* fault;
+            bool endsTheLink;
+        } faults[] = {{"fault drop", true}, {"fault garbage 7", false}};
+        for (const auto& f : faults) {
+            station_.sim().control(f.fault);
             const int rows = page.listModel().count();
             station_.sim().control("reading 40.0 60.0 80.0");
             page.testTool().testButton()->click();
-            if (!step(fault, day::waitFor([&] {
+            if (!step(f.fault, day::waitFor([&] {
                           return !station_.link().isLinked() || page.listModel().count() == rows + 1;
                       })))
+                return false;
+            if (!f.endsTheLink &&
+                !step("the reading after stray bytes", page.listModel().count() == rows + 1))
                 return false;
             if (!station_.link().isLinked() && !step("linking after the fault", station_.relink()))
                 return false;

@@ -84,6 +84,9 @@
  *   NIVORA_PAUSE_PERCENT      scales the settling pauses of NV_Init,
  *                             NV_Init_Bth and the arrival check (default 100;
  *                             tests use small values).
+ *   NIVORA_DEVICE_EVENTS      Linux: a FIFO read instead of udev for device
+ *                             events, read at each NV_Init: each line "add"
+ *                             or "remove" is one arrival or removal.
  *   GLOSS_DEBUG               when set, every frame and trace goes to stderr.
  *
  * The declarations are C89; the library itself is C++.

@@ -1,5 +1,6 @@
 #include "device_monitor.h"
 
+#include <fcntl.h>
 #include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace nivora {
@@ -15,6 +17,12 @@ bool DeviceMonitor::start(Handler handler) {
     std::lock_guard lock(mutex_);
     if (thread_.joinable())
         return true;
+    handler_ = std::move(handler);
+    const char* fifo = std::getenv("NIVORA_DEVICE_EVENTS");
+    return fifo && *fifo ? startFifo(fifo) : startUdev();
+}
+
+bool DeviceMonitor::startUdev() {
     udev* context = udev_new();
     if (!context)
         return false;
@@ -29,8 +37,49 @@ bool DeviceMonitor::start(Handler handler) {
     }
     udev_unref(context);  // the monitor keeps its own reference
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    handler_ = std::move(handler);
-    thread_ = std::thread([this, monitor] { run(monitor); });
+    thread_ = std::thread([this, monitor] {
+        watch(udev_monitor_get_fd(monitor), [this, monitor] {
+            udev_device* device = udev_monitor_receive_device(monitor);
+            if (!device)
+                return;
+            const char* action = udev_device_get_action(device);
+            if (action && std::strcmp(action, "add") == 0)
+                handler_(Event::Arrival);
+            if (action && std::strcmp(action, "remove") == 0)
+                handler_(Event::Removal);
+            udev_device_unref(device);
+        });
+        udev_monitor_unref(monitor);
+    });
+    return true;
+}
+
+bool DeviceMonitor::startFifo(const std::string& path) {
+    // Opened for writing too: a FIFO without writers would read as ended.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread([this, fd] {
+        std::string line;
+        watch(fd, [this, fd, &line] {
+            char buffer[256];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] != '\n') {
+                    if (line.size() < 64)
+                        line += buffer[i];
+                    continue;
+                }
+                if (line == "add")
+                    handler_(Event::Arrival);
+                if (line == "remove")
+                    handler_(Event::Removal);
+                line.clear();
+            }
+        });
+        ::close(fd);
+    });
     return true;
 }
 
@@ -50,17 +99,14 @@ void DeviceMonitor::stop() {
     wakeFd_ = -1;
 }
 
-void DeviceMonitor::run(void* opaque) {
-    auto* monitor = static_cast<udev_monitor*>(opaque);
+void DeviceMonitor::watch(int source, const std::function<void()>& readEvents) {
     int wake;
-    Handler handler;
     {
         std::lock_guard lock(mutex_);
         wake = wakeFd_;
-        handler = handler_;
     }
     for (;;) {
-        pollfd fds[2] = {{udev_monitor_get_fd(monitor), POLLIN, 0}, {wake, POLLIN, 0}};
+        pollfd fds[2] = {{source, POLLIN, 0}, {wake, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -68,19 +114,9 @@ void DeviceMonitor::run(void* opaque) {
         }
         if (fds[1].revents & POLLIN)
             break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        udev_device* device = udev_monitor_receive_device(monitor);
-        if (!device)
-            continue;
-        const char* action = udev_device_get_action(device);
-        if (action && std::strcmp(action, "add") == 0)
-            handler(Event::Arrival);
-        if (action && std::strcmp(action, "remove") == 0)
-            handler(Event::Removal);
-        udev_device_unref(device);
+        if (fds[0].revents & POLLIN)
+            readEvents();
     }
-    udev_monitor_unref(monitor);
 }
 
 }  // namespace nivora

@@ -299,9 +299,18 @@ TEST_F(BrowserSimTest, CancelDuringAPacedReadAndACleanReadAfterwards) {
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(link->isReading());
     EXPECT_TRUE(page->hintVisible()) << "nothing was shown before the read";
+    // The meter reads the line in order. Once a measurement asked after the
+    // cancel is answered, the block request already on the line has reached
+    // it, and so has anything the late block answer set off before a second
+    // measurement: only that second measurement may be counted in between.
+    const auto measure = [&] {
+        const auto before = measured;
+        return link->requestMeasurement() == lumetra::LINK_OK && waitUntil([&] { return measured > before; });
+    };
+    ASSERT_TRUE(measure());
     const auto requests = sim->stats().requests;
-    QTest::qWait(300);  // several paced answers' time
-    EXPECT_LE(sim->stats().requests, requests + 1) << "at most the request already on the line";
+    ASSERT_TRUE(measure());
+    EXPECT_EQ(sim->stats().requests, requests + 1) << "no block asked after the cancel";
     EXPECT_TRUE(link->isLinked());
     EXPECT_EQ(link->linkState(), 1);
 

@@ -24,4 +24,19 @@ bool runEventsUntil(Condition condition, int guardMs) {
     return true;
 }
 
+// Runs the event loop until a timer started now has fired `ms` later. Qt
+// fires a thread's timers in the order they fall due, so every timer of this
+// thread due before then (a time-out under test, with its few percent of
+// slack) has fired and done its work when this returns, however slow the
+// machine. For checks that nothing happened.
+inline bool runEventsPast(int ms) {
+    QTimer later;
+    later.setSingleShot(true);
+    later.setTimerType(Qt::PreciseTimer);
+    bool fired = false;
+    QObject::connect(&later, &QTimer::timeout, [&fired] { fired = true; });
+    later.start(ms);
+    return runEventsUntil([&fired] { return fired; }, ms + 60'000);
+}
+
 }  // namespace testwait

@@ -5,10 +5,15 @@
 // and check both what the host was told and what went over the line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -158,14 +163,34 @@ protected:
         // The settling pauses of the link start are shortened; everything else
         // keeps its real timing.
         ::setenv("NIVORA_PAUSE_PERCENT", "2", 1);
+        // Device events come from the tests, never from the machine's udev.
+        static const std::string events = [] {
+            char folder[] = "/tmp/nivora-events-XXXXXX";
+            const std::string path = std::string(::mkdtemp(folder)) + "/events";
+            ::mkfifo(path.c_str(), 0600);
+            return path;
+        }();
+        ::setenv("NIVORA_DEVICE_EVENTS", events.c_str(), 1);
     }
 
+    // Every setting a test may change is back at its default for the next
+    // test, which may run in the same process.
     void TearDown() override {
         nv.NV_Term();
+        nv.NV_SetAnswerTimeout(0);
+        nv.NV_SetPortName(nullptr);
+        nv.NV_SetBluetoothPorts(nullptr);
+        nv.NV_StopRerequestTimer();
         sim.reset();
+        std::filesystem::remove_all(folder_);
     }
 
+    // The meter's port under a stable name, as a device path is: unplugged and
+    // plugged in again, it comes back under the same name.
     bool startSim(gloss::sim::SimOptions options = {}) {
+        if (options.linkPath.empty())
+            options.linkPath =
+                (std::filesystem::path(folder_) / ("meter-tty-" + std::to_string(++sims_))).string();
         sim = std::make_unique<gloss::sim::Simulator>(std::move(options));
         std::string error;
         const bool ok = sim->start(error);
@@ -177,9 +202,17 @@ protected:
         EXPECT_TRUE(reply.starts_with("ok")) << command << ": " << reply;
         return reply;
     }
+    // A device event as udev reports it ("add", "remove").
+    static void deviceEvent(const char* action) {
+        const int fd = ::open(std::getenv("NIVORA_DEVICE_EVENTS"), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "Nivora watches no device events";
+        const std::string line = std::string(action) + "\n";
+        ASSERT_EQ(::write(fd, line.data(), line.size()), ssize_t(line.size()));
+        ::close(fd);
+    }
     // NV_Init on the simulator's terminal: linked once it returns.
     void link() {
-        nv.NV_SetPortName(sim->slavePath().c_str());
+        nv.NV_SetPortName(sim->linkPath().c_str());
         window = host.window();
         const std::size_t opened = host.count(NV_MSG_LINK_OPENED);
         ASSERT_EQ(nv.NV_Init(&window), 0);
@@ -214,7 +247,14 @@ protected:
         return out;
     }
 
+    std::string makeFolder() {
+        char folder[] = "/tmp/nivora-host-XXXXXX";
+        return ::mkdtemp(folder);
+    }
+
     Api& nv = Api::load();
+    const std::string folder_ = makeFolder();
+    int sims_ = 0;
     LineCapture line;
     RecordingHost host{nv};
     NV_HostWindow window{};

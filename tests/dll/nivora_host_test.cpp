@@ -47,10 +47,16 @@ TEST_F(NivoraHost, FramesAreGatheredAcrossPiecesAndBadTailsDropped) {
 }
 
 TEST_F(NivoraHost, EditionIsTheStartValueUntilTheVersionAnswer) {
+    // Until the library's first version answer: in a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            char start[33];
+            std::memset(start, 'x', sizeof start);
+            std::exit(nv.NV_Edition(0, start) == 0 && std::strcmp(start, "v6.0") == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
     char edition[33];
-    std::memset(edition, 'x', sizeof edition);
-    EXPECT_EQ(nv.NV_Edition(0, edition), 0);
-    EXPECT_STREQ(edition, "v6.0");
     EXPECT_EQ(nv.NV_Edition(0, nullptr), NV_ERR_ARGUMENT);
 
     gloss::sim::SimOptions options;
@@ -204,11 +210,16 @@ TEST_F(NivoraHost, CallsAfterTermFindNoConnection) {
     };
     const std::size_t sent = line.frameCount();
     for (auto& [name, call] : calls) EXPECT_EQ(call(), NV_ERR_NO_CONNECTION) << name;
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(line.frameCount(), sent) << "nothing was sent";
     int count = -1;
     EXPECT_EQ(nv.NV_GetStandCount(0, &count), 0);
     EXPECT_EQ(count, 0);
+    // The meter reads the line in order: once the next link has measured,
+    // anything the calls above sent would be on the line before its start.
+    link();
+    syncWithMeasurement();
+    const auto frames = line.frames();
+    ASSERT_GT(frames.size(), sent);
+    EXPECT_TRUE(frames[sent].is(gloss::CMD_QUERY, 0, gloss::QUERY_VERSION)) << "nothing was sent";
 }
 
 TEST_F(NivoraHost, InstrumentLeavingTheLinkClosesTheConnectionFromItsReader) {
@@ -333,11 +344,19 @@ TEST_F(NivoraHost, OneLinkClosedMessagePerLink) {
              nv.NV_SetAnswerTimeout(2500);  // runs out after the removal check
              const std::size_t closed = host.count(NV_MSG_LINK_CLOSED);
              control("fault drop");
+             const auto asked = std::chrono::steady_clock::now();
              ASSERT_EQ(nv.NV_Test(), 1);
              control("unplug");
              ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_CLOSED, closed + 1));
-             std::this_thread::sleep_for(3s);
-             nv.NV_SetAnswerTimeout(0);
+             // Plugged in again: its arrival check falls due after the answer
+             // time-out would have, so the time-out's message (had it one)
+             // comes before the new link's.
+             control("plug");
+             std::this_thread::sleep_until(asked + 2000ms);
+             const std::size_t opened = host.count(NV_MSG_LINK_OPENED);
+             deviceEvent("add");
+             ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_OPENED, opened + 1));
+             nv.NV_Term();
          },
          NV_LINK_NONE},
     };
@@ -350,10 +369,10 @@ TEST_F(NivoraHost, OneLinkClosedMessagePerLink) {
         c.end();
         if (HasFatalFailure())
             return;
-        std::this_thread::sleep_for(100ms);  // posted messages are delivered by then
-        EXPECT_EQ(host.count(NV_MSG_LINK_CLOSED), before + 1);
         EXPECT_EQ(nv.NV_IsLinked(), c.linkAfter);
+        // NV_Term delivers every message already posted before it returns.
         nv.NV_Term();
+        EXPECT_EQ(host.count(NV_MSG_LINK_CLOSED), before + 1);
     }
 }
 
@@ -708,7 +727,9 @@ TEST_F(NivoraHost, NewStandardGoesWithoutChecksumAndWithoutTimeout) {
     ASSERT_TRUE(startSim());
     link();
     syncWithMeasurement();
-    nv.NV_SetAnswerTimeout(100);
+    // The shortest time-out: had the request armed it, it would have run out
+    // hundreds of times before the check below.
+    nv.NV_SetAnswerTimeout(1);
     NV_StandardEntry entry{};
     entry.valid = 1;
     std::strcpy(entry.name, "NEW1");
@@ -718,7 +739,7 @@ TEST_F(NivoraHost, NewStandardGoesWithoutChecksumAndWithoutTimeout) {
     control("fault drop");
     ASSERT_EQ(nv.NV_NewStand(&entry), 0);
     ASSERT_TRUE(eventually([&] { return framesOf(gloss::CMD_NEW_STANDARD).size() == 1; }));
-    std::this_thread::sleep_for(500ms);  // five answer time-outs
+    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(host.count(NV_MSG_LINK_CLOSED), 0u);
     EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_USB);
     const InstrumentFrame frame = framesOf(gloss::CMD_NEW_STANDARD).front();
@@ -742,6 +763,132 @@ TEST_F(NivoraHost, NewStandardGoesWithoutChecksumAndWithoutTimeout) {
     for (auto& d : host.of(NV_MSG_NEW_STANDARD_RESULT)) got.push_back(d.lParam);
     EXPECT_EQ(got, expected);
     EXPECT_EQ(nv.NV_NewStand(nullptr), NV_ERR_ARGUMENT);
+}
+
+// ---- line noise, a second meter ----
+
+// Stray bytes on the line (a USB adapter at plug-in, a weak radio link) cost
+// at most the answer they touch. Before an answer, they cost nothing: the read
+// goes on without asking again. A garbled answer is lost and asked again by
+// the re-request timer.
+TEST_F(NivoraHost, StrayBytesNeverCostTheRead) {
+    struct Case {
+        const char* version;
+        std::size_t blocks;  // of a whole read
+        const char* fault;
+        int rerequestMs;  // 0: the timer is not started
+    };
+    const Case cases[] = {
+        {"V7.02", 12800, "noise 00,AA,13,FF,55,AA,01 at block 5000", 0},
+        {"V6.02", 928, "head at block 500", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        gloss::sim::SimOptions options;
+        options.instrument.version = c.version;
+        options.memory = gloss::sim::MemorySource::Generated;
+        options.generate = {5, 4, 11, false};
+        ASSERT_TRUE(startSim(options));
+        link();
+        syncWithMeasurement();
+        control(std::string("fault ") + c.fault);
+        const std::size_t before = framesOf(gloss::CMD_READ_BLOCK).size();
+        const std::size_t done = host.count(NV_MSG_READ_DONE);
+        ASSERT_EQ(nv.NV_ExportData(), 0);
+        if (c.rerequestMs) {
+            ASSERT_EQ(nv.NV_StartRerequestTimer(c.rerequestMs), 0);
+        }
+        ASSERT_TRUE(host.waitFor(
+            [&](const std::vector<Delivered>& m) {
+                std::size_t n = 0;
+                for (auto& d : m) n += d.message == NV_MSG_READ_DONE;
+                return n > done;
+            },
+            std::chrono::seconds(300)));
+        nv.NV_StopRerequestTimer();
+        const std::size_t blocks = framesOf(gloss::CMD_READ_BLOCK).size() - before;
+        if (c.rerequestMs) {
+            EXPECT_GT(blocks, c.blocks) << "the garbled block asked again";
+        } else {
+            EXPECT_EQ(blocks, c.blocks) << "no block asked twice";
+        }
+        EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_USB);
+        int count = -1;
+        ASSERT_EQ(nv.NV_GetStandCount(0, &count), 0);
+        EXPECT_EQ(count, 5);
+        nv.NV_Term();
+    }
+}
+
+// A host links a V8 meter (20 x 30), ends, and starts on another meter that
+// has not answered its version, or its capacity, yet: nothing is read or
+// written with the first meter's layout.
+TEST_F(NivoraHost, ASecondMeterIsNeverReadWithTheFirstMetersLayout) {
+    const struct {
+        const char* name;
+        const char* fault;  // on the second meter, from its link start
+    } cases[] = {
+        {"no version answer", "drop at 1"},
+        {"a version answer but no capacity answer", "drop at 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gloss::sim::SimOptions first;
+        first.instrument.version = "V8.01";
+        first.capacityGiven = true;
+        first.instrument.capacity = {20, 30};
+        ASSERT_TRUE(startSim(first));
+        link();
+        syncWithMeasurement();
+        int standards = -1;
+        ASSERT_EQ(nv.NV_Max_Stand_Record(0, &standards, nullptr), 0);
+        ASSERT_EQ(standards, 20);
+        nv.NV_Term();
+
+        gloss::sim::SimOptions second = first;
+        second.linkPath.clear();
+        second.instrument.capacity = {3, 10};
+        ASSERT_TRUE(startSim(second));
+        control(std::string("fault ") + c.fault);
+        link();
+        const std::size_t blocks = framesOf(gloss::CMD_READ_BLOCK).size();
+        const std::size_t writes = framesOf(gloss::CMD_WRITE_STANDARD).size();
+        NV_PointerArray empty{};
+        EXPECT_EQ(nv.NV_ExportData(), NV_ERR_NO_GEOMETRY);
+        EXPECT_EQ(nv.NV_ImportData(&empty), NV_ERR_NO_GEOMETRY);
+        syncWithMeasurement();  // anything sent above is on the line by now
+        EXPECT_EQ(framesOf(gloss::CMD_READ_BLOCK).size(), blocks);
+        EXPECT_EQ(framesOf(gloss::CMD_WRITE_STANDARD).size(), writes);
+        nv.NV_Term();
+    }
+}
+
+// A meter plugged in after NV_Init: the device arrival links it, and the host
+// is told; unplugged, the removal ends the link.
+TEST_F(NivoraHost, DeviceArrivalLinksAMeterPluggedInLater) {
+    ASSERT_TRUE(startSim());
+    control("unplug");
+    nv.NV_SetPortName(sim->linkPath().c_str());
+    window = host.window();
+    ASSERT_EQ(nv.NV_Init(&window), 0);
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
+    EXPECT_EQ(host.count(NV_MSG_LINK_OPENED), 0u);
+
+    control("plug");
+    deviceEvent("add");
+    ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_OPENED, 1));
+    EXPECT_EQ(host.of(NV_MSG_LINK_OPENED).back().lParam, NV_LINK_USB);
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_USB);
+    syncWithMeasurement();
+    const auto frames = line.frames();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].is(gloss::CMD_QUERY, 0, gloss::QUERY_VERSION));
+    EXPECT_TRUE(frames[1].is(gloss::CMD_QUERY, 0, gloss::QUERY_CAPACITY));
+
+    control("unplug");
+    deviceEvent("remove");
+    ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_CLOSED, 1));
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
 }
 
 // ---- Bluetooth ----
@@ -806,6 +953,20 @@ TEST_F(NivoraHost, BluetoothReportsMissingAndSilentDevices) {
     EXPECT_EQ(host.count(NV_MSG_LINK_OPENED), 0u);
 }
 
+// The probe answer names a port that is none of the candidates: the link
+// cannot be opened and the host is told so.
+TEST_F(NivoraHost, BluetoothReportsAPortThatCannotBeOpened) {
+    gloss::sim::SimOptions options;
+    options.instrument.probePort = 9;  // candidate 1 is probed as port 1
+    ASSERT_TRUE(startSim(options));
+    nv.NV_SetBluetoothPorts(sim->linkPath().c_str());
+    window = host.window();
+    ASSERT_EQ(nv.NV_Init_Bth(&window), 0);
+    EXPECT_EQ(host.boxes(), (std::vector<std::string>{"Bluetooth is OK !", "Bluetooth open faild "}));
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
+    EXPECT_EQ(host.count(NV_MSG_LINK_OPENED), 0u);
+}
+
 // A Bluetooth link has no answer time-out; a V8 instrument linked over
 // Bluetooth was never asked its capacity and reads as an empty memory.
 TEST_F(NivoraHost, BluetoothLinkHasNoAnswerTimeoutAndReadsV8WithoutCapacity) {
@@ -820,10 +981,12 @@ TEST_F(NivoraHost, BluetoothLinkHasNoAnswerTimeoutAndReadsV8WithoutCapacity) {
     ASSERT_EQ(nv.NV_IsLinked(), NV_LINK_BLUETOOTH);
     syncWithMeasurement();
 
-    nv.NV_SetAnswerTimeout(100);
+    nv.NV_SetAnswerTimeout(1);  // had the request armed it, it ran out hundreds of times
     control("fault drop");
+    const std::size_t queries = framesOf(gloss::CMD_QUERY).size();
     ASSERT_EQ(nv.NV_Test(), 1);
-    std::this_thread::sleep_for(500ms);  // five answer time-outs
+    ASSERT_TRUE(eventually([&] { return framesOf(gloss::CMD_QUERY).size() == queries + 1; }));
+    std::this_thread::sleep_for(300ms);
     nv.NV_SetAnswerTimeout(0);
     EXPECT_EQ(host.count(NV_MSG_LINK_CLOSED), 0u);
     EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_BLUETOOTH);
@@ -850,11 +1013,17 @@ TEST_F(NivoraHost, PlaceholdersAndMessageBoxes) {
     EXPECT_EQ(nv.NV_DownFile(0, "file text"), 0);
     EXPECT_EQ(host.boxes(), (std::vector<std::string>{"file text"}));
     EXPECT_EQ(nv.NV_StartRerequestTimer(0), NV_ERR_ARGUMENT);
-    int standards = -1, records = -1;
-    EXPECT_EQ(nv.NV_Max_Stand_Record(0, &standards, &records), 0);
-    EXPECT_EQ(standards, 0);
-    EXPECT_EQ(records, 0);
-    EXPECT_EQ(nv.NV_Model(), 0);
+    // Before any capacity or identification answer: in a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int standards = -1;
+            int records = -1;
+            const bool zero = nv.NV_Max_Stand_Record(0, &standards, &records) == 0 && standards == 0 &&
+                              records == 0 && nv.NV_Model() == 0;
+            std::exit(zero ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "protocol/link_core.h"
 
@@ -68,6 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         core.startStandardsUpload(uploadList.asPointerArray());
     core.startMemoryRead();
+
+    // Answers must carry their checksum; with bit 7 of the piece seed the
+    // input's aligned frames get theirs, so mutated payloads still reach the
+    // handlers instead of only the gatherer's resynchronisation.
+    if (pieceSeed & 0x80) {
+        static std::vector<std::uint8_t> summed;
+        summed.assign(stream.begin(), stream.end());
+        for (std::size_t i = 0; i + gloss::kFrameSize <= summed.size(); i += gloss::kFrameSize) {
+            const std::span<std::uint8_t, gloss::kFrameSize> window(summed.data() + i, gloss::kFrameSize);
+            if (window[0] == gloss::kFrameHead)
+                window[37] = gloss::frameChecksum(window);
+        }
+        stream = summed;
+    }
 
     std::size_t at = 0;
     unsigned piece = pieceSeed;

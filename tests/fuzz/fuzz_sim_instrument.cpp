@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setting->baud.reset();
         instrument.addFault(*setting);
     }
-    FrameGatherer gatherer;
+    FrameGatherer gatherer(FrameGatherer::Cutting::FixedCount);
     gatherer.feed(std::span(data, size), [&](const InstrumentFrame& frame) {
         const Answer answer = instrument.handle(frame);
         if (answer.bytes.size() > 64 * 1024)

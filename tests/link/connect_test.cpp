@@ -1,6 +1,7 @@
 // Linking to the simulator and the query answers: connect sequence, readings,
 // calibration, delivery in pieces, dropped frames, notices and lost links.
 #include <QEventLoop>
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -162,8 +163,8 @@ TEST_F(SimLinkTest, AnswerInTimeKeepsTheLink) {
     connectUsb();
     for (int i = 0; i < 3; ++i) ASSERT_EQ(link->requestMeasurement(), lumetra::LINK_OK);
     ASSERT_TRUE(waitUntil([&] { return rec.readings.size() == 3; }));
-    // The time-out was stopped by the last answer; waiting past it changes nothing.
-    QTest::qWait(1200);
+    // The time-out was stopped by the last answer: past its end, nothing changed.
+    ASSERT_TRUE(testwait::runEventsPast(2 * 1000));
     EXPECT_EQ(rec.closed, 0);
     EXPECT_TRUE(link->isLinked());
 }
@@ -263,6 +264,31 @@ TEST_F(SimLinkTest, UnpluggedPortClosesTheLinkOnce) {
     QTest::qWait(50);
     EXPECT_EQ(rec.closed, 1);
     EXPECT_EQ(link->requestMeasurement(), lumetra::LINK_PORT_NOT_OPEN);
+}
+
+// The meter unplugged and plugged in again, many times over: the link is made
+// again every time, first try.
+TEST_F(SimLinkTest, LinkIsMadeAgainAfterEveryUnplugAndPlug) {
+    const int cycles = qEnvironmentVariableIntValue("LINK_REPLUG_CYCLES") > 0
+                           ? qEnvironmentVariableIntValue("LINK_REPLUG_CYCLES")
+                           : 100;
+    QTemporaryDir folder;
+    auto options = simOptions("V7.10");
+    options.linkPath = (folder.path() + QStringLiteral("/meter-tty")).toStdString();
+    startSim(options);
+    const QString port = QString::fromStdString(sim->linkPath());
+    ASSERT_EQ(link->connectPort(port), 1);
+    awaitConnectSequence();
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        control("unplug");
+        ASSERT_TRUE(waitUntil([&] { return rec.closed == cycle; }));
+        control("plug");
+        ASSERT_EQ(link->connectPort(port), 1) << "the port did not open";
+        awaitConnectSequence();
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST_F(SimLinkTest, RequestsWithoutAPortAreRefused) {

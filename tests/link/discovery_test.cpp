@@ -90,7 +90,7 @@ TEST_F(SimLinkTest, DeviceArrivalsAreGatheredIntoOneConnect) {
 
     // With a port open, a further arrival changes nothing.
     link->deviceArrived();
-    QTest::qWait(300);
+    ASSERT_TRUE(testwait::runEventsPast(1000));  // well past the arrivals' settling time
     EXPECT_EQ(lookups, 1);
     EXPECT_EQ(rec.opened.size(), 1u);
 }

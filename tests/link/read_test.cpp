@@ -86,6 +86,26 @@ INSTANTIATE_TEST_SUITE_P(Generations, MemoryReadTest,
                              return std::string(p.param.name);
                          });
 
+// Seven stray bytes on the line just before the answer of block 5,000 (a USB
+// adapter at plug-in): the answer after them is found, no block is asked
+// twice and the link stays.
+TEST_F(SimLinkTest, StrayBytesBeforeABlockAnswerCostNothing) {
+    auto options = simOptions("V7.10");
+    options.memory = gloss::sim::MemorySource::Generated;
+    options.generate = {12, 4, 8, false};
+    startSim(options);
+    connectUsb();
+    control("fault noise 00,AA,13,FF,55,AA,01 at block 5000");
+    const auto requestsBefore = sim->stats().requests;
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1 || rec.closed > 0; }));
+    ASSERT_EQ(rec.readDone, 1);
+    EXPECT_EQ(sim->stats().requests - requestsBefore, 12800u) << "each block asked once";
+    expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
+    EXPECT_EQ(rec.closed, 0);
+    EXPECT_TRUE(link->isLinked());
+}
+
 TEST_F(SimLinkTest, ReadNeedsAVersionThatNamesTheGeneration) {
     startSim(simOptions("V6.01"));
     ASSERT_EQ(link->connectPort(simPort()), 1);

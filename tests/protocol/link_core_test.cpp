@@ -345,6 +345,55 @@ TEST(LinkCoreTest, V8CapacitiesThatAreReadOrRefused) {
     }
 }
 
+// A new link may lead to another meter: reads and uploads take its layout
+// only from answers of that link, while the getters keep the last answers.
+TEST(LinkCoreTest, ANewLinkIsNeverReadWithTheLayoutOfTheLinkBefore) {
+    struct Case {
+        const char* name;
+        LinkState kind;
+        const char* version;  // answered on the new link, or none
+        bool capacityAsked;
+        int result;
+        std::uint32_t firstReadBlocks;  // block requests sent at the start: 0 or 1
+    };
+    const Case cases[] = {
+        {"no version answer yet", LINK_USB, nullptr, true, LINK_NO_GEOMETRY, 0},
+        {"a V8 version, its capacity asked but not answered", LINK_USB, "V8.02", true, LINK_NO_GEOMETRY, 0},
+        {"a V8 version, no capacity asked: an empty memory", LINK_BLUETOOTH, "V8.02", false, LINK_STARTED, 0},
+        {"a V7 version needs no capacity", LINK_USB, "V7.02", true, LINK_STARTED, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkFixture fx(LinkPolicy::nivora());
+        fx.core.linkOpened(LINK_USB);
+        fx.useVersion("V8.01", {20, 30});
+        ASSERT_TRUE(fx.core.geometry().has_value());
+        fx.core.linkLost();
+
+        fx.core.linkOpened(c.kind);
+        if (c.version)
+            fx.deliver(textAnswer(QUERY_VERSION, c.version));
+        if (c.capacityAsked)
+            fx.core.requestCapacity();
+        fx.transport.sent.clear();
+        fx.listener.events.clear();
+        EXPECT_EQ(fx.core.startMemoryRead(), c.result);
+        EXPECT_EQ(fx.transport.sent.size(), c.firstReadBlocks);
+        if (c.result == LINK_STARTED && c.firstReadBlocks == 0) {
+            EXPECT_EQ(fx.listener.events, std::vector<std::string>{"read-done"});
+        }
+        fx.core.cancelMemoryRead();
+        StandardList list;
+        list.append(StandardEntry{}.encode());
+        const int upload = fx.core.startStandardsUpload(list.asPointerArray());
+        EXPECT_EQ(upload == LINK_NO_GEOMETRY, c.result == LINK_NO_GEOMETRY);
+
+        // What the getters report is kept from the meter before until answered.
+        EXPECT_EQ(fx.core.version(), c.version ? c.version : "V8.01");
+        EXPECT_EQ(fx.core.capacity(), (Capacity{20, 30}));
+    }
+}
+
 // The frame that ends the link ends the delivery: what follows it in the same
 // chunk of input belongs to no link.
 TEST(LinkCoreTest, NothingIsInterpretedAfterTheFrameThatEndsTheLink) {

@@ -78,6 +78,17 @@ TEST_F(Faults, GarbageAndGlueChangeTheByteStream) {
     ASSERT_EQ(withGarbage.size(), 5 + kFrameSize);
     EXPECT_TRUE(std::equal(version.bytes.begin(), version.bytes.end(), withGarbage.begin() + 5));
 
+    // Given stray bytes, for noise that holds head and tail bytes.
+    arm("noise 00,AA,13,FF,55,aa,01");
+    host->send(queryFrame(QUERY_VERSION));
+    const auto withNoise = host->readExactly(7 + kFrameSize);
+    ASSERT_EQ(withNoise.size(), 7 + kFrameSize);
+    const std::vector<std::uint8_t> noise{0x00, 0xAA, 0x13, 0xFF, 0x55, 0xAA, 0x01};
+    EXPECT_TRUE(std::equal(noise.begin(), noise.end(), withNoise.begin()));
+    EXPECT_TRUE(std::equal(version.bytes.begin(), version.bytes.end(), withNoise.begin() + 7));
+    for (const char* bad : {"noise", "noise 0G", "noise 100", "noise 00,,01", "noise 00,"})
+        EXPECT_NE(simulator->control(std::string("fault ") + bad), "ok") << bad;
+
     // The glued answer comes only with the next one, in one write.
     arm("glue");
     host->send(queryFrame(QUERY_VERSION));
