@@ -228,4 +228,28 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverWritten) {
     EXPECT_TRUE(Configuration::load(missing).save(missing));
 }
 
+// PrintSet's *Emp flags leave an entry off the report only for the value 1.
+TEST(SettingsFile, PrintOmitFlagsAreOneOnly) {
+    struct Case {
+        const char* line;  // nullptr: the key is missing
+        bool omitted;
+    } cases[] = {
+        {nullptr, true}, {"1", true}, {" 1 ", true},  {"0", false},  {"2", false},
+        {"-1", false},   {"", false}, {"yes", false}, {"11", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line ? c.line : "(missing)");
+        IniFile ini;
+        if (c.line != nullptr) {
+            for (const char* key : {"FromEmp", "TestEmp", "GlossEmp", "DateEmp"})
+                ini.setValue(QStringLiteral("PrintSet"), QLatin1String(key), QLatin1String(c.line));
+        }
+        const PrintSettings p = Configuration::read(ini).print;
+        EXPECT_EQ(p.fromOmit, c.omitted);
+        EXPECT_EQ(p.testerOmit, c.omitted);
+        EXPECT_EQ(p.glossOmit, c.omitted);
+        EXPECT_EQ(p.dateOmit, c.omitted);
+    }
+}
+
 }  // namespace
