@@ -48,6 +48,10 @@ ReportPreviewPrompts ReportPreviewPrompts::interactive() {
     ReportPreviewPrompts p;
     p.choosePrinter = [](QWidget* parent, QPrinter& printer) {
         QPrintDialog dialog(&printer, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+        if (printer.toPage() > 0) {
+            dialog.setMinMax(1, printer.toPage());
+        }
         return dialog.exec() == QDialog::Accepted;
     };
     p.choosePdfPath = [](QWidget* parent, const QString& suggested) {
@@ -77,8 +81,10 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportSnapshot> snapshot, QWi
     preview_ = new QPrintPreviewWidget(printer_.get(), this);
     preview_->setObjectName(QStringLiteral("preview"));
     preview_->setViewMode(QPrintPreviewWidget::SinglePageView);
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { printReport(report_, *printer); });
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+        QPainter painter(printer);
+        report_.paintAll(painter, *printer);
+    });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePageLabel);
 
     auto* bar = new QToolBar(this);
@@ -163,7 +169,7 @@ void ReportPreview::printPages() {
     if (!prompts_.choosePrinter || !prompts_.choosePrinter(this, printer)) {
         return;
     }
-    if (!printReport(report_, printer)) {
+    if (!printReport(report_, printer, currentPage())) {
         prompts_.tell(this, uiText(kPrintFailed));
     }
 }

@@ -27,9 +27,18 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/lumetra-packages.XXXXXX)
 chmod 755 "$work"
+# Root's files (logs, the session script, the host's source, its input and
+# output) are in run/, which only root can write. The user writes only in
+# user-run/ (the simulator's link and socket, Lumetra's traces, pid and
+# picture, the built host); root never writes, copies, executes or signals
+# by what is there: a process of the user could have put a symbolic link or
+# another pid in its way.
+user_run=$work/user-run
 pids=()
 cleanup() {
-  [[ -s $work/run/lumetra.pid ]] && pids+=("$(cat "$work/run/lumetra.pid")")
+  if [[ -s $user_run/lumetra.pid ]]; then
+    as_user sh -c 'kill "$(cat "$1")"' sh "$user_run/lumetra.pid" 2>/dev/null || true
+  fi
   for pid in "${pids[@]}"; do "${sudo_cmd[@]}" kill "$pid" 2>/dev/null || true; done
   # Anything still running from the work folder (a simulator whose starter
   # ended first) goes too, so no process outlives the check.
@@ -114,9 +123,10 @@ pass "program folder, /usr/bin/lumetra, desktop entry and metainfo (both valid),
 # ---------------------------------------------------------------- Lumetra
 # An ordinary user with empty folders of their own.
 home=$work/home
-mkdir -p "$home"/{config,data,cache,runtime} "$work/run"
+mkdir -p "$home"/{config,data,cache,runtime} "$user_run" "$work/run"
 chmod 700 "$home/runtime"
-"${sudo_cmd[@]}" chown -R "$user:$group" "$home" "$work/run"
+chmod 755 "$work/run"
+"${sudo_cmd[@]}" chown -R "$user:$group" "$home" "$user_run"
 exec_as_user() {
   exec "${sudo_cmd[@]}" setpriv --reuid="$user" --regid="$group" --clear-groups \
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
@@ -127,8 +137,8 @@ as_user() {
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 "$@"
 }
-tty_link=$work/run/glosssim-tty
-socket=$work/run/glosssim.sock
+tty_link=$user_run/glosssim-tty
+socket=$user_run/glosssim.sock
 # A reading whose values are exact in binary, so the one decimal kept by the
 # hosts shows them as they are; and its little-endian floats in the answer.
 reading=12.5,45.5,78.5
@@ -173,22 +183,23 @@ start_simulator lumetra
 cp scripts/test-packages-session.sh "$work/run/lumetra-session.sh"
 chmod 755 "$work/run/lumetra-session.sh"
 if ! as_user timeout 300 xvfb-run -a -s "-screen 0 1280x860x24" \
-  "$work/run/lumetra-session.sh" "$work/run" "$reading_bytes" >"$work/session.log" 2>&1; then
+  "$work/run/lumetra-session.sh" "$user_run" "$reading_bytes" >"$work/session.log" 2>&1; then
   cat "$work/session.log"
   echo "--- Lumetra's traces:"
-  tail -n 40 "$work/run/lumetra.log" || true
+  as_user tail -n 40 "$user_run/lumetra.log" || true
   fail "the installed Lumetra did not link and take a reading"
 fi
 stop_simulator
 sed 's/^/  /' "$work/session.log"
-cp "$work/run/lumetra.png" build-deb/installed-lumetra.png 2>/dev/null || true
+as_user cat "$user_run/lumetra.png" >"$work/run/lumetra.png" 2>/dev/null &&
+  cp "$work/run/lumetra.png" build-deb/installed-lumetra.png || true
 pass "installed Lumetra linked to the installed glosssim and took the reading $reading_text"
 
 program_folder_state >"$work/program-after.txt"
 diff -u "$work/program-before.txt" "$work/program-after.txt" || fail "Lumetra wrote into its program folder"
 ini=$home/config/Lumetra/lumetra.ini
-grep -q '^DateString=' "$ini" || { cat "$ini"; fail "Lumetra did not write its settings to $ini"; }
-grep -q "^PortName=$tty_link" "$ini" || { cat "$ini"; fail "the port was not kept in $ini"; }
+as_user grep -q '^DateString=' "$ini" || { as_user cat "$ini"; fail "Lumetra did not write its settings to $ini"; }
+as_user grep -q "^PortName=$tty_link" "$ini" || { as_user cat "$ini"; fail "the port was not kept in $ini"; }
 pass "program folder untouched; settings written to the user's $ini"
 
 # ---------------------------------------------------------------- a Nivora host
@@ -196,13 +207,13 @@ pass "program folder untouched; settings written to the user's $ini"
 sed -n '/^## Nivora/,/^## /p' README.md | sed -n '/^```c$/,/^```$/p' | sed '1d;$d' |
   sed "s|/tmp/glosssim-tty|$tty_link|" >"$work/run/host.c"
 grep -q NV_Init "$work/run/host.c" || fail "no host program found in README.md"
-as_user sh -c "cd '$work/run' && cc -Wall -o host host.c \$(pkg-config --cflags --libs nivora)" ||
+as_user sh -c "cd '$user_run' && cc -Wall -o host '$work/run/host.c' \$(pkg-config --cflags --libs nivora)" ||
   fail "the README's host does not build against libnivora-dev"
-[[ $(ldd "$work/run/host") =~ libnivora\.so\.1\ =\>\ (/usr)?/lib/[^/]+/libnivora\.so\.1\  ]] || fail "the host does not load the installed libnivora.so.1"
+[[ $(as_user ldd "$user_run/host") =~ libnivora\.so\.1\ =\>\ (/usr)?/lib/[^/]+/libnivora\.so\.1\  ]] || fail "the host does not load the installed libnivora.so.1"
 start_simulator host
+# Root opens the fifo and the output for the host, in root's folder.
 mkfifo "$work/run/host-input"
-"${sudo_cmd[@]}" chown "$user" "$work/run/host-input"
-as_user timeout 60 "$work/run/host" <"$work/run/host-input" >"$work/run/host.out" 2>&1 &
+as_user timeout 60 "$user_run/host" <"$work/run/host-input" >"$work/run/host.out" 2>&1 &
 host_pid=$!
 exec 7>"$work/run/host-input"
 for _ in $(seq 300); do grep -qx "$reading_text" "$work/run/host.out" && break; sleep 0.1; done

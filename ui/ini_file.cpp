@@ -1,8 +1,12 @@
 #include "ini_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <string_view>
+
+#include "protocol/gbk_codec.h"
 
 namespace lumetra {
 
@@ -32,28 +36,64 @@ int leadingInt(const QString& text) {
     return int(v);
 }
 
+namespace {
+
+bool isUtf8(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);  // the decoder works when its result is taken
+    return !utf8.hasError();
+}
+
+QString decodeLine(const QByteArray& bytes, bool gbk) {
+    if (!gbk)
+        return QString::fromUtf8(bytes);
+    return QString::fromStdString(
+        gloss::gbkToUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+}
+
+}  // namespace
+
 IniFile IniFile::load(const QString& path) {
     IniFile ini;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    if (!file.open(QIODevice::ReadOnly)) {
+        ini.source_ = QFileInfo::exists(path) ? Source::Unreadable : Source::Missing;
         return ini;
-    QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString content = utf8(bytes);
-    if (utf8.hasError())
-        content = QString::fromLocal8Bit(bytes);
-    if (content.startsWith(QChar(0xFEFF)))
-        content.remove(0, 1);
+    }
+    // Read one byte past the cap: special files report no size.
+    QByteArray bytes = file.size() > kMaxFileBytes ? QByteArray() : file.read(kMaxFileBytes + 1);
+    if (file.size() > kMaxFileBytes || bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError) {
+        ini.source_ = Source::Unreadable;
+        return ini;
+    }
+    ini.source_ = Source::Read;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        ini.bom_ = bytes.left(3);
+        bytes.remove(0, 3);
+    }
+    ini.gbk_ = !isUtf8(bytes);
     QString section;
-    const QStringList lines = content.split(u'\n');
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        QString raw = lines[n];
-        if (raw.endsWith(u'\r'))
-            raw.chop(1);
-        if (n == lines.size() - 1 && raw.isEmpty())
-            break;
-        Line line{raw, section, {}, {}};
-        QString t = raw.trimmed();
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype newline = bytes.indexOf('\n', from);
+        Line line;
+        if (newline < 0) {
+            line.stored = bytes.mid(from);
+            from = bytes.size();
+        } else {
+            line.stored = bytes.mid(from, newline - from);
+            line.end = "\n";
+            from = newline + 1;
+            if (line.stored.endsWith('\r')) {
+                line.stored.chop(1);
+                line.end = "\r\n";
+            }
+        }
+        if (ini.lines_.empty() && line.end == "\r\n")
+            ini.newline_ = line.end;
+        line.raw = decodeLine(line.stored, ini.gbk_);
+        line.section = section;
+        QString t = line.raw.trimmed();
         if (t.startsWith(u'[')) {
             qsizetype close = t.indexOf(u']');
             section = t.mid(1, close < 0 ? -1 : close - 1).trimmed();
@@ -70,6 +110,18 @@ IniFile IniFile::load(const QString& path) {
         ini.lines_.push_back(std::move(line));
     }
     return ini;
+}
+
+IniFile::Line IniFile::madeLine(const QString& raw, const QString& section, const QString& key,
+                                const QString& value) const {
+    Line line;
+    line.raw = raw;
+    line.section = section;
+    line.key = key;
+    line.value = value;
+    line.end = newline_;
+    line.edited = true;
+    return line;
 }
 
 int IniFile::findKey(const QString& section, const QString& key) const {
@@ -104,11 +156,16 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     int i = findKey(section, key);
     if (i >= 0) {
         Line& l = lines_[std::size_t(i)];
+        // The value as read (a long one cut to what value() gives) is no
+        // change: the line keeps its bytes, spacing and quotes.
+        if (l.value == v || (l.value.size() > kMaxValueChars && l.value.left(kMaxValueChars) == v))
+            return;
         l.value = v;
         l.raw = l.key + u'=' + v;
+        l.edited = true;
         return;
     }
-    Line line{key + u'=' + v, section, key, v};
+    Line line = madeLine(key + u'=' + v, section, key, v);
     // After the last line of the section, or a new section at the end.
     int last = -1;
     for (std::size_t n = 0; n < lines_.size(); ++n)
@@ -117,8 +174,8 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
             last = int(n);
     if (last < 0) {
         if (!lines_.empty() && !lines_.back().raw.trimmed().isEmpty())
-            lines_.push_back(Line{{}, {}, {}, {}});
-        lines_.push_back(Line{u'[' + section + u']', section, {}, {}});
+            lines_.push_back(madeLine({}, {}));
+        lines_.push_back(madeLine(u'[' + section + u']', section));
         lines_.push_back(line);
         return;
     }
@@ -131,12 +188,38 @@ QString IniFile::text() const {
     return out;
 }
 
+QByteArray IniFile::bytes() const {
+    bool gbk = gbk_;
+    for (const Line& l : lines_)
+        if (gbk && l.edited && !gloss::utf8ToGbk(l.raw.toStdString()))
+            gbk = false;
+    // A GBK file that must take a character GBK cannot hold is written whole
+    // as UTF-8, so that it reads back as one encoding (bytes that never
+    // decoded are lost then: they read as U+FFFD).
+    const bool reencode = gbk_ && !gbk;
+    QByteArray out = bom_;
+    for (std::size_t n = 0; n < lines_.size(); ++n) {
+        const Line& l = lines_[n];
+        if (!l.edited && !reencode)
+            out += l.stored;
+        else if (gbk)
+            out += QByteArray::fromStdString(*gloss::utf8ToGbk(l.raw.toStdString()));
+        else
+            out += l.raw.toUtf8();
+        // A last line without an end gets one when lines follow it now.
+        out += l.end.isEmpty() && n + 1 < lines_.size() ? newline_ : l.end;
+    }
+    return out;
+}
+
 bool IniFile::save(const QString& path) const {
+    if (source_ == Source::Unreadable)
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray bytes = text().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
+    const QByteArray out = bytes();
+    if (file.write(out) != out.size()) {
         file.cancelWriting();
         return false;
     }

@@ -15,6 +15,12 @@ const QString kScan = QStringLiteral("ScanComPort");
 // X11 and Windows keep window coordinates in 16 bits; larger values are damage.
 constexpr int kCoordinateLimit = 32767;
 
+// A header entry is left off only for the value 1 (the default); 0, any other
+// number and text print it.
+bool omitted(const IniFile& ini, const QString& key) {
+    return ini.intValue(kPrintSet, key, 1) == 1;
+}
+
 QString flag(bool b) {
     return b ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -40,13 +46,13 @@ Configuration Configuration::read(const IniFile& ini, const QDate& today) {
     f.charSet = ini.intValue(kPageGloss, QStringLiteral("StatusCharSet"), f.charSet);
     f.tipColor = ini.intValue(kPageGloss, QStringLiteral("TipColor"), f.tipColor);
     PrintSettings& p = c.print;
-    p.fromOmit = ini.intValue(kPrintSet, QStringLiteral("FromEmp"), 1) != 0;
+    p.fromOmit = omitted(ini, QStringLiteral("FromEmp"));
     p.fromText = ini.value(kPrintSet, QStringLiteral("FromString"));
-    p.testerOmit = ini.intValue(kPrintSet, QStringLiteral("TestEmp"), 1) != 0;
+    p.testerOmit = omitted(ini, QStringLiteral("TestEmp"));
     p.testerText = ini.value(kPrintSet, QStringLiteral("TestString"));
-    p.glossOmit = ini.intValue(kPrintSet, QStringLiteral("GlossEmp"), 1) != 0;
+    p.glossOmit = omitted(ini, QStringLiteral("GlossEmp"));
     p.glossText = ini.value(kPrintSet, QStringLiteral("GlossString"));
-    p.dateOmit = ini.intValue(kPrintSet, QStringLiteral("DateEmp"), 1) != 0;
+    p.dateOmit = omitted(ini, QStringLiteral("DateEmp"));
     p.dateText = QString::asprintf("%04d-%02d-%02d", today.year(), today.month(), today.day());
     c.portNumber = ini.intValue(kScan, QStringLiteral("PortNumber"), 1);
     c.portName = ini.value(kScan, QStringLiteral("PortName"));

@@ -373,7 +373,8 @@ void MainWindow::readConfigurationAndShow() {
     if (started_)
         return;
     started_ = true;
-    config_ = Configuration::load(paths_.configFile);
+    const IniFile ini = IniFile::load(paths_.configFile);
+    config_ = Configuration::read(ini);
     link_.setPortSettings(LinkPortSettings{config_.portNumber, config_.portName});
     link_.setAnswerTimeoutMs(config_.answerTimeoutMs);
     setWindowTitle(config_.caption);
@@ -384,6 +385,10 @@ void MainWindow::readConfigurationAndShow() {
     createPages();
     layoutChildren();
     updateCommandStates();
+    // Said once: saving refuses such a file, at exit and on every view switch.
+    if (ini.source() == IniFile::Source::Unreadable)
+        tell(uiText(text::kSettingsUnreadable)
+                 .replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(paths_.configFile)));
     if (testPage_)
         testPage_->offerUnsavedSession();
     usbConnectTimer_.start();

@@ -29,6 +29,7 @@ inline constexpr int kBluetoothFound = 32864;
 inline constexpr int kBluetoothNotFound = 32865;
 inline constexpr int kReady = 32867;  // first part of the status bar
 inline constexpr int kUploadFileUnreadable = 32869;
+inline constexpr int kSettingsUnreadable = 32880;  // "无法读取设置文件 <%title%>。..."
 
 // Dialogs and menus.
 inline constexpr int kMainMenu = 133;       // menu 133: popups 1-5 and the command items

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -186,6 +187,35 @@ TEST(MainWindowStartup, WithoutConfigurationUsesDefaultsAndCreatesTheFile) {
     IniFile written = IniFile::load(dir.path() + QStringLiteral("lumetra.ini"));
     EXPECT_EQ(written.value("Wnd", "Width"), QStringLiteral("580"));
     EXPECT_EQ(written.value("ScanComPort", "PortNumber"), QStringLiteral("1"));
+}
+
+// A settings file that cannot be read (here: over the size cap) is said once,
+// at start, and neither the exit nor a view switch writes over it.
+TEST(MainWindowStartup, UnreadableSettingsAreSaidOnceAndNeverWritten) {
+    apptest::useLanguage(LANG_SIMPLIFIED);
+    apptest::ProgramDir dir;
+    const QString path = dir.path() + QStringLiteral("lumetra.ini");
+    const QByteArray bytes = QByteArray("[Database]\nDriver=QPSQL\n") + QByteArray(5 * 1024 * 1024, ';');
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    InstrumentLink link;
+    link.setDeviceFinder([] { return QString(); });
+    apptest::MessageCatcher messages;
+    {
+        MainWindow window(AppPaths::forProgram(dir.program()), link);
+        window.setPrompts(&messages);
+        window.startUp();
+        EXPECT_TRUE(window.close());
+    }
+    const QStringList said = messages.texts.filter(QDir::toNativeSeparators(path));
+    ASSERT_EQ(said.size(), 1) << messages.texts.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("无法读取设置文件"))) << said[0].toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll() == bytes) << "the file is as it was";
 }
 
 // USB link: status texts and icon, calibration dialog after identification,

@@ -9,8 +9,12 @@
 #include <QPointer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 #include "report_fixture.h"
 #include "report_preview.h"
@@ -108,5 +112,102 @@ TEST(ReportPreview, PrintAndPdfButtons) {
     EXPECT_TRUE(asked.told[0].contains(QStringLiteral("exported.pdf")));
     preview->close();
 }
+
+#ifdef PDFTOTEXT
+// The page numbers of a PDF's pages, in file order, read from their footers
+// ("-- Page 2 , Total 3 --").
+std::vector<int> printedFooters(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral(PDFTOTEXT), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    std::vector<int> pages;
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression footer(QStringLiteral("-- Page (\\d+) , Total 3"));
+    for (const QString& page : text.split(QLatin1Char('\f'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = footer.match(page);
+        pages.push_back(m.hasMatch() ? m.captured(1).toInt() : 0);
+    }
+    return pages;
+}
+
+// The print dialog's choices as QPrinter reports them decide what is
+// printed: the range, the page shown, the order and the copies (a PDF printer
+// makes no copies itself, so the report makes them).
+TEST(ReportPreview, PrintsWhatThePrintDialogChose) {
+    struct Case {
+        const char* name;
+        std::function<void(QPrinter&)> choose;
+        std::vector<int> printed;  // empty: nothing printed
+    } cases[] = {
+        {"all pages", [](QPrinter& p) { p.setPrintRange(QPrinter::AllPages); }, {1, 2, 3}},
+        {"page 2 of 3",
+         [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             p.setFromTo(2, 2);
+         },
+         {2}},
+        {"pages 1 and 3",
+         [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             p.setPageRanges(QPageRanges::fromString(QStringLiteral("1,3")));
+         },
+         {1, 3}},
+        {"the page shown", [](QPrinter& p) { p.setPrintRange(QPrinter::CurrentPage); }, {2}},
+        {"2-3 last page first",
+         [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             p.setFromTo(2, 3);
+             p.setPageOrder(QPrinter::LastPageFirst);
+         },
+         {3, 2}},
+        {"two collated copies",
+         [](QPrinter& p) {
+             p.setCopyCount(2);
+             p.setCollateCopies(true);
+         },
+         {1, 2, 3, 1, 2, 3}},
+        {"2-3, two copies page by page, last first",
+         [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             p.setFromTo(2, 3);
+             p.setCopyCount(2);
+             p.setCollateCopies(false);
+             p.setPageOrder(QPrinter::LastPageFirst);
+         },
+         {3, 3, 2, 2}},
+        {"a range past the last page",
+         [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             p.setFromTo(5, 9);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+        Asked asked;
+        ReportPreviewPrompts prompts = scripted(asked);
+        prompts.choosePrinter = [&](QWidget*, QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            c.choose(printer);
+            return true;
+        };
+        auto* preview = new ReportPreview(printtest::makeSnapshot(64), nullptr, QString(), prompts);
+        preview->open();
+        preview->action(QStringLiteral("next"))->trigger();
+        ASSERT_EQ(preview->currentPage(), 2);
+        preview->action(QStringLiteral("print"))->trigger();
+        EXPECT_TRUE(asked.told.isEmpty()) << asked.told.join(u'\n').toStdString();
+        if (c.printed.empty()) {
+            EXPECT_FALSE(QFile::exists(pdf));
+        } else {
+            EXPECT_EQ(printedFooters(pdf), c.printed);
+        }
+        preview->close();
+    }
+}
+#endif
 
 }  // namespace
