@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     if (lumetra::wantsCommandLine(arguments)) {
         // No window and no single-copy lock: labs run conversions in bulk.
+        lumetra::quietQtMessages();
         std::unique_ptr<QCoreApplication> app;
         if (lumetra::commandLineNeedsWidgets(arguments)) {
             qputenv("QT_QPA_PLATFORM", "offscreen");  // nothing is shown; no display needed

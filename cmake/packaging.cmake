@@ -91,6 +91,19 @@ if(TARGET lumetra)
   # udev rules live under /usr/lib whatever the library folder is.
   install(FILES ${packaging_dir}/udev/60-lumetra.rules DESTINATION lib/udev/rules.d COMPONENT lumetra)
   package_docs(lumetra lumetra)
+  # The README and the user guides in the doc folder. The guides stay in the
+  # program folder, where Help -> Help Topics opens them (and where a system
+  # that leaves out /usr/share/doc still has them): the doc folder links to
+  # them, their pictures' folder too, so that their relative links work there.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumetra COMPONENT lumetra)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumetra/docs
+    COMPONENT lumetra FILES_MATCHING PATTERN "*.png")
+  set(doc_links ${packaging_out}/doc)
+  file(MAKE_DIRECTORY ${doc_links})
+  foreach(name English.html Chinese.html ChineseTW.html guide)
+    file(CREATE_LINK ../../../${lumetra_program_dir}/${name} ${doc_links}/${name} SYMBOLIC)
+    install(FILES ${doc_links}/${name} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/lumetra COMPONENT lumetra)
+  endforeach()
   install(FILES ${packaging_dir}/lumetra/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME lumetra COMPONENT lumetra)
 endif()

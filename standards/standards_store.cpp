@@ -165,6 +165,11 @@ bool StandardsStore::connect(QString* error) {
         close();
         return false;
     };
+    if (!settings.refusal.isEmpty())
+        return fail(settings.refusal);
+    if (!settings.isKnownDriver())
+        return fail(
+            QStringLiteral("the database driver %1 is neither QSQLITE nor QPSQL").arg(settings.driver));
     if (!QSqlDatabase::isDriverAvailable(settings.driver))
         return fail(QStringLiteral("the database driver %1 is not installed").arg(settings.driver));
     db_ = QSqlDatabase::addDatabase(settings.driver, connectionName_);

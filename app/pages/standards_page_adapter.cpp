@@ -4,22 +4,13 @@
 #include <QStandardPaths>
 
 #include "app_paths.h"
-#include "ini_file.h"
+#include "library_settings.h"
 #include "link/instrument_link.h"
 #include "page_standbase.h"
 
 namespace lumetra {
 
 namespace {
-
-// [Database] of the configuration file: where the library lives.
-DatabaseSettings databaseSettings(const QString& configFile) {
-    const IniFile ini = IniFile::load(configFile);
-    return DatabaseSettings::read([&](const QString& key, const QString& fallback) {
-        return ini.contains(QStringLiteral("Database"), key) ? ini.value(QStringLiteral("Database"), key)
-                                                             : fallback;
-    });
-}
 
 QString userDataDir() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Lumetra");
@@ -29,7 +20,7 @@ class StandardsPageAdapter : public StandardsPageHooks {
 public:
     explicit StandardsPageAdapter(const PageContext& c) {
         const AppPaths& paths = appPaths();
-        const DatabaseSettings settings = databaseSettings(paths.configFile);
+        const DatabaseSettings settings = librarySettings(paths.configFile);
         const QString file = settings.isServer()
                                  ? QString()
                                  : libraryFileFor(paths.programDir, paths.configPerUser, userDataDir());

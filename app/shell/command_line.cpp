@@ -199,6 +199,20 @@ private:
 
 }  // namespace
 
+namespace {
+QtMessageHandler g_qtHandler = nullptr;
+}  // namespace
+
+void quietQtMessages() {
+    if (qEnvironmentVariableIsSet("GLOSS_DEBUG"))
+        return;
+    g_qtHandler =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtFatalMsg && g_qtHandler)
+                g_qtHandler(type, context, text);
+        });
+}
+
 bool wantsCommandLine(const QStringList& arguments) {
     // Other arguments (Qt's own, such as -platform) still open the window.
     for (const QString& a : arguments) {

@@ -23,6 +23,11 @@ bool wantsCommandLine(const QStringList& arguments);
 // the command line then needs a widget application, on the offscreen platform.
 bool commandLineNeedsWidgets(const QStringList& arguments);
 
+// Keeps Qt's own notes about the platform and the environment off standard
+// error, where a script expects only the command line's lines; fatal errors
+// still go out, and GLOSS_DEBUG keeps everything. Call before the application.
+void quietQtMessages();
+
 // Runs the command line; programDir holds Language.ini, Language/ and Template/.
 int runCommandLine(const QStringList& arguments, const QString& programDir, QTextStream& out,
                    QTextStream& err);

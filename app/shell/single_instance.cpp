@@ -6,13 +6,15 @@
 namespace lumetra {
 
 QString SingleInstance::defaultLockDir() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return runtime;
-    // Qt gives no runtime folder when XDG_RUNTIME_DIR is unset and the one it
-    // would use instead in the shared temporary folder is not ours (another
-    // user made it). A lock in the shared folder itself could be held by
-    // anyone for ever, so the lock goes to a folder of the user's own.
+    // Only a runtime folder the session gave us: without XDG_RUNTIME_DIR Qt
+    // makes one of its own in the shared temporary folder (/tmp/runtime-<user>),
+    // where another user may have made it first or may hold a lock for ever.
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty() &&
+            QDir::cleanPath(runtime) == QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")))
+            return runtime;
+    }
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
            QStringLiteral("/Lumetra");
 }

@@ -7,6 +7,10 @@ memory and print the standards.
 --port names the instrument's serial port (default: the first USB serial port
 the library finds). --glosssim starts that simulator on a private terminal and
 links to it instead, which is how the suite's tests run this host.
+
+The library is --library, else $NIVORA_LIBRARY, else the one of the build tree
+the simulator comes from (build/sim/glosssim -> build/dll/libnivora.so.1),
+else the installed one.
 """
 import argparse
 import ctypes
@@ -53,10 +57,22 @@ class StandardItem(ctypes.Structure):
                 ("reserved1", ctypes.c_ubyte * 100), ("records", ctypes.POINTER(PointerArray))]
 
 
-def load_library(path):
-    path = path or os.environ.get("NIVORA_LIBRARY") or ctypes.util.find_library("nivora")
+def build_library_beside(glosssim):
+    """The library of the build tree a simulator was built in (build/sim/glosssim
+    -> build/dll/libnivora.so.1), or None."""
+    if not glosssim:
+        return None
+    build = os.path.dirname(os.path.dirname(os.path.abspath(glosssim)))
+    candidate = os.path.join(build, "dll", "libnivora.so.1")
+    return candidate if os.path.isfile(candidate) else None
+
+
+def load_library(path, glosssim=None):
+    path = (path or os.environ.get("NIVORA_LIBRARY") or build_library_beside(glosssim)
+            or ctypes.util.find_library("nivora"))
     if not path:
         sys.exit("libnivora not found: pass --library or set NIVORA_LIBRARY")
+    print(f"library: {path}")
     nv = ctypes.CDLL(path)
     nv.NV_Init.argtypes = [ctypes.POINTER(HostWindow)]
     nv.NV_SetPortName.argtypes = [ctypes.c_char_p]
@@ -150,7 +166,7 @@ def main():
     parser.add_argument("--glosssim")
     args = parser.parse_args()
     os.environ.setdefault("NIVORA_PAUSE_PERCENT", "10" if args.glosssim else "100")
-    nv = load_library(args.library)
+    nv = load_library(args.library, args.glosssim)
     if not args.glosssim:
         run(nv, args.port)
         return

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -83,8 +84,16 @@ CPageStandbase::CPageStandbase(const DatabaseSettings& settings, const QString& 
     store_.setChangeListener([this] { changedElsewhereReload_->start(); });
 
     QString error;
-    if (!store_.open(settings, libraryFile, &error))
-        tell(uiText(text::kLibraryOpenFailed));
+    if (!store_.open(settings, libraryFile, &error)) {
+        const QString problem = uiText(text::kLibraryOpenFailed) + u'\n' + error;
+        openProblem_ = new QLabel(problem, this);
+        openProblem_->setObjectName(QStringLiteral("libraryOpenProblem"));
+        openProblem_->setWordWrap(true);
+        openProblem_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        openProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layoutControls();
+        this->prompts().tell(this, uiText(text::kNotice), problem);
+    }
 
     // The first page is loaded a moment after the page is made, when the
     // window is already up.
@@ -257,6 +266,11 @@ void CPageStandbase::layoutControls() {
     // The list fills the page below, its last column taking what is left.
     list_->setGeometry(kListLeft, kListTop, std::max(0, width() - 24), std::max(0, height() - 62));
     stretchLastColumn();
+    if (openProblem_) {
+        const int header = list_->header()->sizeHint().height();
+        openProblem_->setGeometry(list_->geometry().adjusted(12, header + 12, -12, -12));
+        openProblem_->raise();
+    }
 }
 
 void CPageStandbase::stretchLastColumn() {
@@ -290,6 +304,10 @@ void CPageStandbase::checkForChanges() {
 void CPageStandbase::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutControls();
+}
+
+QString CPageStandbase::openProblemText() const {
+    return openProblem_ ? openProblem_->text() : QString();
 }
 
 QWidget* CPageStandbase::control(int id) const {

@@ -25,6 +25,7 @@
 #include "standards_store.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -64,8 +65,9 @@ public:
     enum Column { ColNumber, ColName, ColTime, Col20, Col60, Col85, ColTolerance, ColRemark, kColumns };
     static constexpr int kPageSize = 30;
 
-    // Opens the library; when that fails the user is told once (148) and the
-    // page goes on without it. prompts may be null (message boxes); detail is
+    // Opens the library; when that fails the user is told once (148 and the
+    // reason) and the page goes on without it, showing the same text over its
+    // empty list. prompts may be null (message boxes); detail is
     // the detail dialog's state shared with the other pages.
     CPageStandbase(const DatabaseSettings& settings, const QString& libraryFile, StandbaseServices services,
                    Prompts* prompts, DetailState& detail, QWidget* parent = nullptr);
@@ -101,6 +103,8 @@ public:
 
     QWidget* control(int id) const;
     QTreeWidget* list() const { return list_; }
+    // Why the library is not open, as shown on the page; empty when it is open.
+    QString openProblemText() const;
     int pageIndex() const { return pageIndex_; }
     QString cellText(int line, int column) const;
     int lineCount() const;
@@ -167,6 +171,8 @@ private:
     QPushButton* selectButton_ = nullptr;
     QPushButton* downloadButton_ = nullptr;
     QTreeWidget* list_ = nullptr;
+    // Over the empty list while the library is not open: what was said at start.
+    QLabel* openProblem_ = nullptr;
     bool refreshing_ = false;
 };
 

@@ -21,6 +21,12 @@ struct ProgramRun {
 
 ProgramRun lumetra(const QStringList& arguments) {
     QProcess process;
+    // As a script under cron runs it: no runtime folder, which Qt would note
+    // on standard error.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("GLOSS_DEBUG"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LUMETRA_BIN_DIR "/lumetra"), arguments);
     ProgramRun run;
     if (!process.waitForFinished(60000))
@@ -111,14 +117,14 @@ QStringList pdfPages(const QString& pdf) {
     return pages;
 }
 
-// The lines the program wrote to standard error; Qt itself may warn about the
-// environment (QStandardPaths) when it starts the offscreen platform.
+// The lines on standard error, each of them the program's own: Qt's notes on
+// the offscreen platform or the environment ("This plugin does not support
+// propagateSizeHints()", "XDG_RUNTIME_DIR not set") would reach a script's log.
 QStringList programLines(const QString& err) {
-    QStringList lines;
-    for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QStringLiteral("lumetra: ")))
-            lines << line;
-    }
+    QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("lumetra: ")))
+            << "not the program's: " << line.toStdString();
     return lines;
 }
 

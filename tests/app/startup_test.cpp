@@ -231,39 +231,45 @@ TEST(SingleInstance, CrashedOwnerDoesNotBlock) {
     EXPECT_TRUE(next.acquire());
 }
 
-// Without a runtime folder of its own (XDG_RUNTIME_DIR unset and the folder Qt
-// would use instead in the shared temporary folder not usable: here a file in
-// its place), the lock goes to a folder in the user's home, never into the
-// shared temporary folder where anyone could hold it.
+// Without XDG_RUNTIME_DIR the lock goes to a folder in the user's home, never
+// into the shared temporary folder where anyone could hold it: neither into the
+// runtime folder Qt would make there (/tmp/runtime-<user>) nor beside it when
+// that name is taken (here a file in its place).
 TEST(SingleInstance, WithoutARuntimeFolderTheLockStaysInTheUsersHome) {
-    QTemporaryDir sharedTemp, home;
-    const QByteArray saved[] = {qgetenv("TMPDIR"), qgetenv("HOME"), qgetenv("XDG_RUNTIME_DIR"),
-                                qgetenv("XDG_CACHE_HOME")};
-    const bool had[] = {qEnvironmentVariableIsSet("TMPDIR"), qEnvironmentVariableIsSet("HOME"),
-                        qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"),
-                        qEnvironmentVariableIsSet("XDG_CACHE_HOME")};
-    const char* names[] = {"TMPDIR", "HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
-    qputenv("TMPDIR", sharedTemp.path().toLocal8Bit());
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_CACHE_HOME");
-    const passwd* user = ::getpwuid(::geteuid());
-    ASSERT_NE(user, nullptr);
-    QFile planted(sharedTemp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
-    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.close();
+    for (const bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "runtime-<user> taken by a file" : "runtime-<user> free");
+        QTemporaryDir sharedTemp, home;
+        const QByteArray saved[] = {qgetenv("TMPDIR"), qgetenv("HOME"), qgetenv("XDG_RUNTIME_DIR"),
+                                    qgetenv("XDG_CACHE_HOME")};
+        const bool had[] = {qEnvironmentVariableIsSet("TMPDIR"), qEnvironmentVariableIsSet("HOME"),
+                            qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"),
+                            qEnvironmentVariableIsSet("XDG_CACHE_HOME")};
+        const char* names[] = {"TMPDIR", "HOME", "XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+        qputenv("TMPDIR", sharedTemp.path().toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_CACHE_HOME");
+        const passwd* user = ::getpwuid(::geteuid());
+        ASSERT_NE(user, nullptr);
+        if (nameTaken) {
+            QFile planted(
+                sharedTemp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
+            ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+            planted.close();
+        }
 
-    const QString dir = SingleInstance::defaultLockDir();
-    SingleInstance lock;
-    const bool acquired = lock.acquire();
-    const QString path = lock.lockPath();
-    lock.release();
-    for (std::size_t i = 0; i < 4; ++i) had[i] ? qputenv(names[i], saved[i]) : qunsetenv(names[i]);
+        const QString dir = SingleInstance::defaultLockDir();
+        SingleInstance lock;
+        const bool acquired = lock.acquire();
+        const QString path = lock.lockPath();
+        lock.release();
+        for (std::size_t i = 0; i < 4; ++i) had[i] ? qputenv(names[i], saved[i]) : qunsetenv(names[i]);
 
-    EXPECT_TRUE(acquired);
-    EXPECT_TRUE(path.startsWith(home.path() + u'/')) << path.toStdString();
-    EXPECT_FALSE(path.startsWith(sharedTemp.path())) << path.toStdString();
-    EXPECT_TRUE(path.startsWith(dir));
+        EXPECT_TRUE(acquired);
+        EXPECT_EQ(path, home.path() + QStringLiteral("/.cache/Lumetra/Tintaro.lock"));
+        EXPECT_FALSE(path.startsWith(sharedTemp.path())) << path.toStdString();
+        EXPECT_TRUE(path.startsWith(dir));
+    }
 }
 
 // The second copy says string 142, in the language of its Language.ini, and

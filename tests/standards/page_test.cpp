@@ -311,7 +311,12 @@ TEST_F(PageTest, AddToLibraryTellsTheOutcomeAndShowsFromTheNextRefresh) {
 // as a failed query does.
 TEST_F(PageTest, MissingLibraryIsToldAtOpenAndAtEveryRefreshAndNothingElseBreaks) {
     auto page = makePage(dir_.filePath(QStringLiteral("none.db")));
-    EXPECT_EQ(prompts_.told, QStringList{QStringLiteral("初始化数据库失败!")});
+    // 148 with the reason, also on the page over its empty list.
+    ASSERT_EQ(prompts_.told.size(), 1);
+    EXPECT_TRUE(prompts_.told[0].startsWith(QStringLiteral("初始化数据库失败!\n")))
+        << prompts_.told[0].toStdString();
+    EXPECT_TRUE(prompts_.told[0].contains(QStringLiteral("none.db"))) << prompts_.told[0].toStdString();
+    EXPECT_EQ(page->openProblemText(), prompts_.told[0]);
     EXPECT_EQ(page->store(), nullptr);
     page->refresh();
     page->nextPage();

@@ -606,11 +606,24 @@ TEST(StoreOpen, SettingsFromTheConfigurationSection) {
     EXPECT_EQ(s.host, QStringLiteral("db.lab"));
     EXPECT_EQ(s.port, 5433);
     EXPECT_EQ(s.password, QStringLiteral("508913"));  // the library's password unless set
+    // A driver it does not know is kept as written and refused, never read as
+    // the local file; so is a port that is no port.
+    auto installed = [](const QString&) { return true; };
     ini = {{"Driver", "Access"}, {"Port", "99999"}, {"Password", "x"}};
     s = DatabaseSettings::read(value);
-    EXPECT_EQ(s.driver, QStringLiteral("QSQLITE"));
+    EXPECT_EQ(s.driver, QStringLiteral("Access"));
+    EXPECT_EQ(s.setupProblem(installed), DatabaseSetupProblem::UnknownDriver);
     EXPECT_EQ(s.port, 0);
     EXPECT_EQ(s.password, QStringLiteral("x"));
+    ini = {{"Driver", "QPSQL"}, {"Port", "99999"}};
+    EXPECT_EQ(DatabaseSettings::read(value).setupProblem(installed), DatabaseSetupProblem::BadPort);
+    ini = {{"Driver", "QPSQL ; shared"}, {"Password", "a ;b"}};
+    s = DatabaseSettings::read(value);
+    EXPECT_EQ(s.setupProblem(installed), DatabaseSetupProblem::CommentAfterValue);
+    EXPECT_EQ(s.commentedValue(), QStringLiteral("Driver=QPSQL ; shared"));
+    ini = {{"Driver", ""}, {"Password", "a ;b"}};  // a password may hold anything
+    EXPECT_EQ(DatabaseSettings::read(value).setupProblem(installed), DatabaseSetupProblem::None);
+    EXPECT_FALSE(DatabaseSettings::read(value).isServer());
 }
 
 TEST(StoreOpen, InstalledProgramsUseAPerUserCopyOfTheDeliveredLibrary) {
