@@ -33,6 +33,13 @@ if [[ -z ${CCACHE_MAXSIZE:-} ]] && ((${configured_gb:-0} < cache_gb)); then
   export CCACHE_MAXSIZE=${cache_gb}G
 fi
 
+# Compiles served by the cache, and compiled, in this run.
+ccache_counts() {
+  ccache --print-stats 2>/dev/null |
+    awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { h += $2 } $1 == "cache_miss" { m += $2 } END { print h + 0, m + 0 }'
+}
+read -r hits_before misses_before < <(ccache_counts)
+
 step_name=
 step_started=$SECONDS
 costs=()
@@ -61,7 +68,8 @@ finish() {
   printf '\nwhat each step cost (wall clock, load average now %s):\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
   printf '%s\n' "${costs[@]}"
   printf '%5d s  in all\n' $((SECONDS - started))
-  ccache -s 2>/dev/null | sed -n 's/^ *\(Hits\|Misses\|Cache size\).*/ccache: &/p' || true
+  read -r hits misses < <(ccache_counts)
+  printf 'ccache: %d compiles served from the cache, %d compiled\n' $((hits - hits_before)) $((misses - misses_before))
   printf '\n%s passed, 0 failed\n' "$passed"
 }
 
