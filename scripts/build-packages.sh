@@ -20,7 +20,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTAL
   -DCMAKE_C_FLAGS="$(flag CFLAGS) $(flag CPPFLAGS)" -DCMAKE_CXX_FLAGS="$(flag CXXFLAGS) $(flag CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flag LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flag LDFLAGS)" \
   "${options[@]}" >&2
+started=$SECONDS
 cmake --build "$build" -j"$(nproc)" >&2
+echo "build: $((SECONDS - started)) s" >&2
+started=$SECONDS
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB >&2)
+echo "cpack: $((SECONDS - started)) s" >&2
 ls "$PWD/$build"/packages/*.deb
