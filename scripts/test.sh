@@ -23,11 +23,13 @@ fuzz_seconds=${FUZZ_SECONDS:-45}
 
 # ccache keys on paths relative to this clone, so a clone in another folder
 # (CI clones into a new one each time) hits what an earlier clone compiled.
-# The cache must hold the objects of all build trees at once (about 6 GB),
-# else each run evicts what the next one needs; a larger size is kept.
+# The cache must hold the objects of all build trees at once (the release
+# tree's are 0.4 GB before ccache compresses them, the Debug ASan tree's more),
+# else each run evicts what the next one needs; 5 GB leaves room, and a larger
+# configured size is kept.
 export CCACHE_BASEDIR=$root
 export CCACHE_NOHASHDIR=1
-cache_gb=12
+cache_gb=5
 configured_gb=$(ccache -k max_size 2>/dev/null | sed -n 's/^\([0-9]*\).*G.*$/\1/p')
 if [[ -z ${CCACHE_MAXSIZE:-} ]] && ((${configured_gb:-0} < cache_gb)); then
   export CCACHE_MAXSIZE=${cache_gb}G
