@@ -69,8 +69,9 @@ if(TARGET lumetra)
   # empty standards database, whatever later work adds) is installed as it
   # is, read at install time. Left out: the program, installed as a target
   # below, and the configuration a run from the build folder writes there.
-  # The packages come from a build folder of their own (build-deb), so
-  # nothing a run or a test leaves in build/bin gets into them.
+  # The packages come from a build folder of their own (build-deb), or, in
+  # scripts/test.sh, are made from the release build before any test runs,
+  # so nothing a run or a test leaves in build/bin gets into them.
   install(TARGETS lumetra RUNTIME DESTINATION ${lumetra_program_dir} COMPONENT lumetra)
   install(DIRECTORY ${LUMETRA_OUTPUT_DIR}/ DESTINATION ${lumetra_program_dir} COMPONENT lumetra
     PATTERN lumetra EXCLUDE

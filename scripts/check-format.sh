@@ -12,13 +12,20 @@ else
   mapfile -t files < <(git ls-files -- '*.c' '*.h' '*.cpp' '*.hpp')
 fi
 
-deviating=()
+present=()
 for f in "${files[@]}"; do
-  [[ -f $f ]] || continue
-  if ! clang-format --style=file --dry-run -Werror "$f" >/dev/null 2>&1; then
-    deviating+=("$f")
-  fi
+  [[ -f $f ]] && present+=("$f")
 done
+# One clang-format for all files (a process per file costs minutes on a busy
+# machine); it names each deviation "file:line:column: error: ...".
+deviating=()
+if ((${#present[@]})) && ! report=$(clang-format --style=file --dry-run -Werror "${present[@]}" 2>&1 >/dev/null); then
+  mapfile -t deviating < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | sort -u)
+  if ((${#deviating[@]} == 0)); then
+    echo "$report" >&2
+    exit 1
+  fi
+fi
 
 if ((${#deviating[@]})); then
   echo "not formatted as .clang-format says (clang-format -i fixes them):" >&2

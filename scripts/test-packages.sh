@@ -7,9 +7,12 @@
 # measurement; purging leaves nothing of theirs behind.
 # Installing needs root (or sudo); the programs run as the user "nobody".
 # Prints "package checks: N passed" or fails.
+# Usage: scripts/test-packages.sh [build folder [cmake options]]
+#   (as scripts/build-packages.sh; default build-deb)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+build=${1:-build-deb}
 
 names=(lumetra libnivora1 libnivora-dev glosssim)
 user=nobody
@@ -48,7 +51,7 @@ cleanup() {
 trap cleanup EXIT
 
 # ---------------------------------------------------------------- build
-mapfile -t debs < <(scripts/build-packages.sh)
+mapfile -t debs < <(scripts/build-packages.sh "$build" "${@:2}")
 for name in "${names[@]}"; do
   found=
   for deb in "${debs[@]}"; do
@@ -104,7 +107,7 @@ pass "apt-get install ./…deb installed all four"
 [[ $(readlink -f /usr/bin/lumetra) == /usr/lib/lumetra/lumetra && -x /usr/lib/lumetra/lumetra ]] ||
   fail "/usr/bin/lumetra does not start /usr/lib/lumetra/lumetra"
 # Everything the build put beside the program is in the program folder.
-(cd build-deb/bin && find . -mindepth 1 ! -name lumetra.ini | sort) >"$work/built.txt"
+(cd "$build/bin" && find . -mindepth 1 ! -name lumetra.ini | sort) >"$work/built.txt"
 (cd /usr/lib/lumetra && find . -mindepth 1 | sort) >"$work/program-folder.txt"
 diff -u "$work/built.txt" "$work/program-folder.txt" || fail "the program folder differs from the build's"
 for f in /usr/share/applications/com.kavelo.Lumetra.desktop /usr/share/metainfo/com.kavelo.Lumetra.metainfo.xml \
@@ -192,7 +195,7 @@ fi
 stop_simulator
 sed 's/^/  /' "$work/session.log"
 as_user cat "$user_run/lumetra.png" >"$work/run/lumetra.png" 2>/dev/null &&
-  cp "$work/run/lumetra.png" build-deb/installed-lumetra.png || true
+  cp "$work/run/lumetra.png" "$build/installed-lumetra.png" || true
 pass "installed Lumetra linked to the installed glosssim and took the reading $reading_text"
 
 program_folder_state >"$work/program-after.txt"

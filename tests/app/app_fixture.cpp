@@ -12,11 +12,18 @@
 #include "language.h"
 #include "language_module.h"
 #include "protocol/debug_log.h"
+#include "tests/common/event_wait.h"
 
 namespace apptest {
 
 bool waitFor(const std::function<bool()>& pred, int ms) {
-    return QTest::qWaitFor(pred, ms);
+    // Objects let go with deleteLater() go meanwhile, as under QTest::qWaitFor.
+    return testwait::runEventsUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return pred();
+        },
+        ms);
 }
 
 QMessageBox::StandardButton MessageCatcher::ask(QWidget*, const QString&, const QString& text,

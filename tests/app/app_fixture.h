@@ -18,8 +18,9 @@
 
 namespace apptest {
 
-// Waits (processing events) until pred holds; false when it never did.
-bool waitFor(const std::function<bool()>& pred, int ms = 10000);
+// Waits (processing events) until pred holds; false when it never did. The
+// default guard, as in the other fixtures, only turns a hang into a failure.
+bool waitFor(const std::function<bool()>& pred, int ms = 30000);
 
 // The prompts of a window (setPrompts) or a dialog: keeps the messages told and
 // the questions asked, and answers the questions from a list (Yes when empty).

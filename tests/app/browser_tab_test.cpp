@@ -23,8 +23,7 @@ using apptest::waitFor;
 
 TEST(BrowserTabInTheWindow, AReadLocksEverythingButItsCancel) {
     PageFactory pages = builtInPages();
-    if (!pages.browserPage)
-        GTEST_SKIP() << "page not built";
+    ASSERT_TRUE(pages.browserPage) << "the device data page is always built";
     gloss::sim::SimOptions options;
     options.instrument.version = "V8.01";
     options.instrument.capacity = {3, 5};

@@ -28,8 +28,7 @@ using apptest::waitFor;
 
 TEST(StandardsPageInTheWindow, RowsGoToTheTestPageAndTheInstrument) {
     PageFactory pages = builtInPages();
-    if (!pages.standardsPage || !pages.testPage)
-        GTEST_SKIP() << "pages not built";
+    ASSERT_TRUE(pages.standardsPage && pages.testPage) << "the standards and test pages are always built";
     apptest::LinkedWindow w({}, pages);
     {
         StandardsStore store;
@@ -110,8 +109,7 @@ TEST(StandardsPageInTheWindow, RowsGoToTheTestPageAndTheInstrument) {
 // disabled) and the instrument stores its name, values and date.
 TEST(StandardsPageInTheWindow, DownloadSendsTheRowToEveryModel) {
     PageFactory pages = builtInPages();
-    if (!pages.standardsPage)
-        GTEST_SKIP() << "pages not built";
+    ASSERT_TRUE(pages.standardsPage) << "the standards page is always built";
     struct Case {
         const char* model;
         const char* version;

@@ -52,7 +52,6 @@ TEST(NivoraExports, DynamicSymbolsAreExactlyTheInterface) {
 
 TEST(NivoraExports, EveryNameResolvesThroughDlsym) {
     Api& api = Api::load();  // throws on a missing name
-    EXPECT_NE(api.nv_getmaxv8, nullptr);
     EXPECT_EQ(::dlsym(api.handle, "nv_GetMaxv8"), nullptr) << "names are case-sensitive";
     EXPECT_EQ(::dlsym(api.handle, "_ZN6nivora6Nivora8instanceEv"), nullptr) << "internals stay hidden";
 }

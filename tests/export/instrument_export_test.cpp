@@ -238,11 +238,10 @@ TEST_F(FolderExportTest, OneFailedFileDoesNotStopTheOthers) {
 // with a comma and a quote stays one cell.
 TEST_F(FolderExportTest, CsvReadsBackWithPythonsCsvModuleAndDecimalsIgnoreTheLocale) {
     auto locale = std::make_unique<CommaDecimalLocale>(temp_.file("locales"));
-    if (locale->active()) {
-        char probe[16];
-        std::snprintf(probe, sizeof probe, "%1.2f", 1.5);
-        EXPECT_STREQ(probe, "1,50");  // the locale is in force
-    }
+    ASSERT_TRUE(locale->active()) << "localedef could not make de_DE.UTF-8";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%1.2f", 1.5);
+    EXPECT_STREQ(probe, "1,50");  // the locale is in force
     StandardList list;
     fillList(list, {{"\xb1\xea,\"A", 2, 50.0f}});  // 标,"A
     const auto reports = run(list, {0}, settings(ExportFormat::Csv, ExistingFilePolicy::Skip));

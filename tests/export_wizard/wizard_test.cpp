@@ -222,8 +222,10 @@ TEST_F(WizardTest, ButtonTextsByLanguage) {
 }
 
 // Every page as the user sees it, in Simplified Chinese and in English
-// (language module), for looking at.
-TEST_F(WizardTest, ScreenshotsOfEveryPage) {
+// (language module): the page reached shows, in the language chosen, the
+// names decoded as the meter's bytes mean them; a picture of each is kept for
+// looking at.
+TEST_F(WizardTest, EveryPageInBothLanguages) {
     fill({{"\xb1\xea\xd7\xbc"
            "A1"},
           {"../x"},
@@ -239,27 +241,37 @@ TEST_F(WizardTest, ScreenshotsOfEveryPage) {
         context_.languageIndex = language;
         prompts_.saveFile = temp_.filePath(QStringLiteral("instrument.vkg"));
         auto s = makeSheet();
-        auto shot = [&](const QString& name) {
+        auto shot = [&](int page) {
             QApplication::processEvents();
-            const QString file = QStringLiteral(LUMETRA_SCREENSHOT_DIR "/%1_%2.png").arg(name).arg(language);
+            EXPECT_EQ(s->currentPage(), page);
+            EXPECT_TRUE(s->page(page)->isVisible()) << "page " << page;
+            EXPECT_EQ(s->button(Button::Finish)->text(),
+                      language == 0 ? QStringLiteral("FINISH") : QStringLiteral("完成"));
+            const QString file =
+                QStringLiteral(LUMETRA_SCREENSHOT_DIR "/page%1_%2.png").arg(page).arg(language);
             EXPECT_TRUE(s->grab().save(file)) << file.toStdString();
         };
+        ASSERT_EQ(lines(*s)->count(), 5);
+        EXPECT_EQ(lines(*s)->item(0)->text(), QStringLiteral("标准A1"));
+        EXPECT_EQ(lines(*s)->item(1)->text(), QStringLiteral("../x"));
+        EXPECT_EQ(lines(*s)->item(3)->text(), QStringLiteral("GLOSS1"));
+        EXPECT_EQ(lines(*s)->item(4)->text(), QStringLiteral("中/.."));
         check(*s, 0);
         check(*s, 2);
-        shot(QStringLiteral("page1"));
+        shot(1);
         s->next();
-        shot(QStringLiteral("page2"));
+        shot(2);
         s->next();
         click(*s, 3, CExportPage3::Ask);
-        shot(QStringLiteral("page3"));
+        shot(3);
         s->next();
-        shot(QStringLiteral("page4"));
+        shot(4);
         s->back();
         s->back();
         click(*s, 2, CExportPage2::StandardFile);
         s->next();
         click(*s, 5, CExportPage5::Browse);
-        shot(QStringLiteral("page5"));
+        shot(5);
     }
     unloadLanguageModule();
 }

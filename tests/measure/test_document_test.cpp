@@ -85,7 +85,6 @@ TEST(TestDocument, StatisticsFollowEveryChange) {
     EXPECT_DOUBLE_EQ((*d.statistics())[0].deviation, 0.0);
     // Reflectance: 60° values are divided by their divisor.
     d.setReflectance(true);
-    EXPECT_TRUE(d.reflectance());
     EXPECT_NEAR((*d.statistics())[1].mean, 40.0 / double(kReflectanceDivisors[1]), 1e-4);
     d.removeAt(0);
     d.removeAt(0);

@@ -173,7 +173,6 @@ TEST(ReportPage, GraphInPrintColours) {
     }
 }
 
-#ifdef PDFTOTEXT
 // The text of one page of a PDF file.
 QString pdfPageText(const QString& pdf, int page) {
     QProcess p;
@@ -258,7 +257,6 @@ TEST(ReportPdf, FailedWriteSaysWhyAndRewriteReplaces) {
     ASSERT_TRUE(lumetra::writeReportPdf(ReportPainter(makeSnapshot(64)), existing, &error));
     EXPECT_EQ(pdfPageCount(existing), 3) << "replaced";
 }
-#endif
 
 TEST(ReportPdf, NameOfferedFromTheTestFile) {
     EXPECT_EQ(lumetra::reportPdfName(QStringLiteral("/data/tests/panel 7.vkg"), QStringLiteral("/home/u")),

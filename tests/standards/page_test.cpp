@@ -356,8 +356,9 @@ TEST_F(PageTest, DatabaseErrorDuringARefreshIsShownOncePerRefresh) {
     EXPECT_FALSE(enabled(*page, CPageStandbase::NextPage));
 }
 
-// Pictures of the page for people to look at: Chinese, then English.
-TEST_F(PageTest, Screenshots) {
+// The page with a row chosen, in Chinese, then in English; a picture of each
+// is kept for people to look at.
+TEST_F(PageTest, ShowsTheChosenRowInBothLanguages) {
     addRows(3);
     StandardsStore store;
     ASSERT_TRUE(store.open({}, file_));
@@ -381,6 +382,18 @@ TEST_F(PageTest, Screenshots) {
         page->selectLine(3);
         page->show();
         QTest::qWait(50);
+        // What the picture shows: the row chosen, in the language chosen.
+        ASSERT_EQ(page->lineCount(), 4);
+        EXPECT_EQ(page->cellText(3, CPageStandbase::ColName), QStringLiteral("红色标"));
+        EXPECT_EQ(page->cellText(3, CPageStandbase::Col20), QStringLiteral("88.4"));
+        EXPECT_EQ(page->cellText(3, CPageStandbase::Col60), QStringLiteral("92.3"));
+        EXPECT_EQ(page->cellText(3, CPageStandbase::Col85), QStringLiteral("97.1"));
+        EXPECT_EQ(page->cellText(3, CPageStandbase::ColTolerance), QStringLiteral("1.5"));
+        EXPECT_EQ(page->cellText(3, CPageStandbase::ColRemark), QStringLiteral("汽车面漆 O'Neil 批次"));
+        EXPECT_TRUE(page->list()->topLevelItem(3)->isSelected());
+        EXPECT_TRUE(enabled(*page, CPageStandbase::ViewEdit));
+        EXPECT_EQ(page->list()->headerItem()->text(CPageStandbase::ColName),
+                  QByteArray(language) == "en" ? QStringLiteral("Name") : QStringLiteral("名称"));
         EXPECT_TRUE(page->grab().save(out + QStringLiteral("/standards_page_%1.png").arg(language)));
     }
     unloadLanguageModule();

@@ -15,8 +15,10 @@ namespace {
 
 constexpr const char* kUser = "lumetra";
 
+// Debian's versioned server folders, or those under SUITE_POSTGRES_ROOT.
 QString findBinDir() {
-    QDir base(QStringLiteral("/usr/lib/postgresql"));
+    const QString root = qEnvironmentVariable("SUITE_POSTGRES_ROOT", QStringLiteral("/usr/lib/postgresql"));
+    QDir base(root);
     QStringList versions = base.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
     for (const QString& v : versions) {
         const QString bin = base.filePath(v + QStringLiteral("/bin"));

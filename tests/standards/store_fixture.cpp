@@ -18,8 +18,14 @@ void StoreFixture::SetUp() {
     } else {
         QString why;
         PostgresServer* server = sharedPostgresServer(&why);
-        if (!server)
-            GTEST_SKIP() << "no PostgreSQL server for this test: " << why.toStdString();
+        if (!server) {
+            // A machine without PostgreSQL may say so; in CI a server that
+            // does not start is a failure.
+            if (qEnvironmentVariableIsSet("SUITE_WITHOUT_POSTGRES") && qEnvironmentVariable("CI").isEmpty())
+                GTEST_SKIP() << "no PostgreSQL server for this test: " << why.toStdString();
+            FAIL() << "no PostgreSQL server for this test: " << why.toStdString()
+                   << " (a machine without PostgreSQL may set SUITE_WITHOUT_POSTGRES=1)";
+        }
         const QString name = QStringLiteral("library_%1_%2").arg(::getpid()).arg(n);
         ASSERT_TRUE(server->createDatabase(name, &why)) << why.toStdString();
         settings_ = server->settings(name);
