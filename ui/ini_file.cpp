@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/gbk_codec.h"
 
@@ -189,9 +192,12 @@ QString IniFile::text() const {
 }
 
 QByteArray IniFile::bytes() const {
+    // Edited lines in GBK, each converted once; empty when one of them holds a
+    // character GBK cannot hold.
+    std::vector<std::optional<std::string>> inGbk(lines_.size());
     bool gbk = gbk_;
-    for (const Line& l : lines_)
-        if (gbk && l.edited && !gloss::utf8ToGbk(l.raw.toStdString()))
+    for (std::size_t n = 0; gbk && n < lines_.size(); ++n)
+        if (lines_[n].edited && !(inGbk[n] = gloss::utf8ToGbk(lines_[n].raw.toStdString())))
             gbk = false;
     // A GBK file that must take a character GBK cannot hold is written whole
     // as UTF-8, so that it reads back as one encoding (bytes that never
@@ -203,7 +209,7 @@ QByteArray IniFile::bytes() const {
         if (!l.edited && !reencode)
             out += l.stored;
         else if (gbk)
-            out += QByteArray::fromStdString(*gloss::utf8ToGbk(l.raw.toStdString()));
+            out += QByteArray::fromStdString(*inGbk[n]);
         else
             out += l.raw.toUtf8();
         // A last line without an end gets one when lines follow it now.
