@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
@@ -117,6 +118,15 @@ bool PostgresServer::start(QString* why) {
         return false;
     }
     return true;
+}
+
+long long PostgresServer::serverPid() const {
+    QFile pidFile(folder_ + QStringLiteral("/data/postmaster.pid"));
+    if (!running_ || !pidFile.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const long long pid = pidFile.readLine().trimmed().toLongLong(&ok);
+    return ok ? pid : -1;
 }
 
 void PostgresServer::stop() {

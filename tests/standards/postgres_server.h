@@ -26,6 +26,8 @@ public:
     // cannot do to itself (ALTER DATABASE ... ALLOW_CONNECTIONS).
     bool admin(const QString& sql, QString* why);
     DatabaseSettings settings(const QString& database) const;
+    // The server's main process (its postmaster.pid), -1 when not running.
+    long long serverPid() const;
 
 private:
     bool run(const QString& program, const QStringList& arguments, QString* output);
