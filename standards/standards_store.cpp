@@ -225,6 +225,13 @@ void StandardsStore::listenForNotices() {
                      });
 }
 
+QSqlError StandardsStore::notifyOthers(const QString& row) {
+    QSqlQuery notice(db_);
+    return execute(notice, QStringLiteral("SELECT pg_notify(?, ?)"), {kChangeChannel, row})
+               ? QSqlError()
+               : notice.lastError();
+}
+
 void StandardsStore::changedElsewhere() {
     // Rows may have come or gone before a remembered page start.
     pageStarts_.clear();
@@ -355,7 +362,7 @@ int StandardsStore::insertStandard(const gloss::StandardEntry& entry, const QStr
     }
     // The row is in; a notice that fails to go only delays the others' view.
     if (settings_.isServer())
-        QSqlQuery(db_).exec(QStringLiteral("NOTIFY ") + kChangeChannel);
+        notifyOthers(QString());
     return 1;
 }
 
@@ -482,10 +489,9 @@ int StandardsStore::writeChecked(const LibraryStandard& row, const std::function
         return changed();
     if (server) {
         // Sent with the commit, so no station reads before the change is there.
-        QSqlQuery notice(db_);
-        if (!execute(notice, QStringLiteral("SELECT pg_notify(?, ?)"),
-                     {kChangeChannel, QString::number(row.id)}))
-            return failed(notice.lastError());
+        e = notifyOthers(QString::number(row.id));
+        if (e.isValid())
+            return failed(e);
     }
     e = run(QStringLiteral("COMMIT"));
     if (e.isValid())

@@ -107,6 +107,9 @@ private:
     bool serverAnswers();
     void listenForNotices();
     void changedElsewhere();
+    // Tells the other stations on the server that the library changed (row id,
+    // or empty for a new row); inside a transaction the notice goes with its commit.
+    QSqlError notifyOthers(const QString& row);
     qint64 dataVersion();
     // Runs write (rows written, or -1 with its error) in one transaction
     // after checking that the row still holds row.stored.
