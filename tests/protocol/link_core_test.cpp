@@ -545,6 +545,12 @@ TEST(LinkCoreTest, ShortReadLeavesNoEarlierBytesAndStartsOverAfterCancel) {
     ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
     answerBlocks(fx, image, 29 + 4);
     ASSERT_EQ(fx.core.readPhase(), ReadPhase::Records);
+    ASSERT_EQ(fx.core.nextBlock(), 7u * 32 + 5);
+    const std::size_t progressBefore = fx.listener.progress.size();
+    fx.deliver(answerFrame(CMD_READ_BLOCK, 7 * 32 + 6));  // not the block asked for: ignored
+    fx.deliver(answerFrame(CMD_READ_BLOCK, 5 * 32 + 5));
+    EXPECT_EQ(fx.core.nextBlock(), 7u * 32 + 5);
+    EXPECT_EQ(fx.listener.progress.size(), progressBefore);
     EXPECT_TRUE(fx.core.cancelMemoryRead());
     fx.transport.sent.clear();
     fx.listener.progress.clear();
