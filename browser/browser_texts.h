@@ -19,6 +19,8 @@ inline constexpr int kAddToLibrary = 32836;       // "添加到标准库"
 inline constexpr int kAskDeleteStandard = 32837;  // "您确定要删除该标准样吗? ..."
 inline constexpr int kNoSuchFile = 32842;         // "没有此文件请重新选择!"
 inline constexpr int kOpenUnreadable = 33112;     // "无法读取文件<%title%>。"
+inline constexpr int kReadingSlots = 33400;       // the read looks at slot <r0> of <r1>
+inline constexpr int kReadingRecords = 33401;     // the read fetches part <r0> of <r1> of the standards
 
 // Dialogs and menus.
 inline constexpr int kPageDialog = 140;

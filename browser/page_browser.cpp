@@ -26,6 +26,7 @@
 #include "measure/test_data_file.h"
 #include "my_list_box.h"
 #include "prompts.h"
+#include "protocol/memory_read_plan.h"
 #include "record_rows.h"
 #include "ui_text.h"
 
@@ -189,7 +190,7 @@ void CPageBrowser::retranslate() {
     caption_->setText(pageText(1065));
     hintTitle_->setText(pageText(1009));
     hintText_->setText(pageText(1010));
-    progressText_->setText(pageText(1064));
+    progressText_->setText(progressText());
     cancel_->setText(pageText(1066));
     for (QLabel* label : {caption_, hintTitle_, hintText_, progressText_}) label->adjustSize();
     cancel_->adjustSize();
@@ -233,15 +234,35 @@ bool CPageBrowser::beginRead() {
         return false;
     progress_->setRange(0, 1);
     progress_->setValue(0);
+    progressPhase_ = 0;
+    progressText_->setText(progressText());
+    progressText_->adjustSize();
     setState(Reading);
     return true;
 }
 
-void CPageBrowser::showReadProgress(int received, int total) {
+void CPageBrowser::showReadProgress(int received, int total, int phase) {
     if (state_ != Reading || total <= 0)
         return;
     progress_->setRange(0, total);
     progress_->setValue(std::clamp(received, 0, total));
+    progressReceived_ = received;
+    progressTotal_ = total;
+    progressPhase_ = phase;
+    progressText_->setText(progressText());
+    progressText_->adjustSize();
+}
+
+// A read in two phases says which one runs: the bar starts again at the second.
+QString CPageBrowser::progressText() const {
+    const int id = progressPhase_ == int(gloss::ReadPhase::Slots)     ? t::kReadingSlots
+                   : progressPhase_ == int(gloss::ReadPhase::Records) ? t::kReadingRecords
+                                                                      : 0;
+    if (id == 0)
+        return pageText(1064);
+    return uiText(id)
+        .replace(QStringLiteral("<r0>"), QString::number(progressReceived_))
+        .replace(QStringLiteral("<r1>"), QString::number(progressTotal_));
 }
 
 void CPageBrowser::cancelRead() {

@@ -10,7 +10,8 @@
 //   beginRead()            tab 1 selected while linked: starts the memory read;
 //                          true when a read now runs (the shell stays locked
 //                          until showStandards, a lost link or Cancel)
-//   showReadProgress(r, t) a block arrived
+//   showReadProgress(r, t, phase) a block arrived: r of t in its phase
+//                          (slot heads looked at, then records read)
 //   showStandards(header)  the read is done: the instrument's group is rebuilt
 //   onLinkLost()           the link closed: the instrument's group goes
 //   openFile(), saveFile() commands 32776 and 32777 while the page is current
@@ -84,7 +85,7 @@ public:
 
     // ---- what the main window calls ----
     bool beginRead();
-    void showReadProgress(int received, int total);
+    void showReadProgress(int received, int total, int phase = 0);
     void showStandards(const QString& header);
     void onLinkLost();
     bool hasNoStandards() const;
@@ -108,6 +109,7 @@ public:
     QTreeWidget& recordsList() { return *records_; }
     QProgressBar& progressBar() { return *progress_; }
     QPushButton* cancelButton() const { return cancel_; }
+    QString progressText() const;
     bool hintVisible() const;
     // The entry's index in its group's list; -1 for a header or no entry.
     int listIndex(int position) const;
@@ -175,6 +177,10 @@ private:
     QLabel* hintTitle_ = nullptr;
     QLabel* hintText_ = nullptr;
     QLabel* progressText_ = nullptr;
+    // The last progress shown, so that a change of language says it again.
+    int progressReceived_ = 0;
+    int progressTotal_ = 0;
+    int progressPhase_ = 0;
     QProgressBar* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

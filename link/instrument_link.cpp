@@ -49,7 +49,7 @@ std::span<const std::uint8_t> asBytes(const char* data, qint64 n) {
 }  // namespace
 
 struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
-    explicit Impl(InstrumentLink& owner);
+    Impl(InstrumentLink& owner, gloss::LinkPolicy policy);
 
     InstrumentLink& q;
     gloss::LinkCore core;
@@ -154,7 +154,8 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
 
     // gloss::LinkListener
     void onReadProgress(std::uint32_t received, std::uint32_t total) override {
-        post([this, received, total] { emit q.readProgress(int(received), int(total)); });
+        const int phase = int(core.readPhase());
+        post([this, received, total, phase] { emit q.readProgress(int(received), int(total), phase); });
     }
     void onReadDone() override {
         flushPosted();
@@ -167,6 +168,10 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void onIdentification(const std::string& model, const gloss::Payload&) override {
         flushPosted();
         emit q.identification(QString::fromLatin1(model.data(), qsizetype(model.size())));
+    }
+    void onCapacity(const gloss::Capacity&) override {
+        flushPosted();
+        emit q.capacityAnswered();
     }
     void onCalibration(bool succeeded) override {
         flushPosted();
@@ -195,8 +200,8 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     }
 };
 
-InstrumentLink::Impl::Impl(InstrumentLink& owner)
-    : q(owner), core(gloss::LinkPolicy::lumetra(), *this, *this) {
+InstrumentLink::Impl::Impl(InstrumentLink& owner, gloss::LinkPolicy policy)
+    : q(owner), core(policy, *this, *this) {
     answerTimer.setSingleShot(true);
     answerTimeoutMs = int(core.policy().answerTimeoutMs);
     QObject::connect(&answerTimer, &QTimer::timeout, &q, [this] { onAnswerTimer(); });
@@ -400,7 +405,10 @@ bool InstrumentLink::Impl::probe(const QString& path) {
 
 // ---- InstrumentLink ----
 
-InstrumentLink::InstrumentLink(QObject* parent) : QObject(parent), d_(std::make_unique<Impl>(*this)) {}
+InstrumentLink::InstrumentLink(QObject* parent) : InstrumentLink(gloss::LinkPolicy::lumetra(), parent) {}
+
+InstrumentLink::InstrumentLink(gloss::LinkPolicy policy, QObject* parent)
+    : QObject(parent), d_(std::make_unique<Impl>(*this, policy)) {}
 
 InstrumentLink::~InstrumentLink() {
     d_->closePort();

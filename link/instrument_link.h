@@ -52,6 +52,8 @@ public:
     static constexpr int kDefaultAnswerTimeoutMs = int(gloss::LinkPolicy::lumetra().answerTimeoutMs);
 
     explicit InstrumentLink(QObject* parent = nullptr);
+    // Another policy than Lumetra's, e.g. the read of every block to compare with.
+    explicit InstrumentLink(gloss::LinkPolicy policy, QObject* parent = nullptr);
     ~InstrumentLink() override;  // closes the port without signals
 
     // ---- settings ----
@@ -96,8 +98,10 @@ public:
     int requestCapacity();
     int requestMeasurement();
     int requestCalibration();
-    // Reads the whole memory block by block (readProgress, then readDone when
-    // the list of standards has been rebuilt). LINK_OK also when a read is
+    // Reads the memory the list of standards is built from: the first block
+    // of every standard slot, then the rest of the slots that hold a standard
+    // (readProgress for each block, counted per phase, then readDone when the
+    // list of standards has been rebuilt). LINK_OK also when a read is
     // already running (it goes on undisturbed); LINK_NO_GEOMETRY before a
     // version answer that names V6, V7 or V8.
     int startMemoryRead();
@@ -137,18 +141,21 @@ public:
     gloss::StandardList& standards();
 
 signals:
-    void linkOpened(int kind);                   // MSG_LINK_OPENED: 1 USB, 2 Bluetooth
-    void linkClosed();                           // MSG_LINK_CLOSED
-    void measurement(gloss::Reading reading);    // MSG_MEASUREMENT, limits applied
-    void identification(QString model);          // MSG_IDENTIFICATION
-    void calibration(bool ok);                   // MSG_CALIBRATION
-    void readProgress(int received, int total);  // MSG_READ_PROGRESS, once per block
-    void readDone();                             // MSG_READ_DONE
-    void readCancelled();                        // cancelMemoryRead() ended a running read
-    void uploadAck(int n);                       // MSG_UPLOAD_ACK, 0-based
-    void uploadDone();                           // MSG_UPLOAD_DONE
-    void uploadFailed();                         // second rejection or instrument error; nothing more is sent
-    void newStandardResult(int result);          // MSG_NEW_STANDARD_RESULT: gloss::NewStandardResult 1-4
+    void linkOpened(int kind);                 // MSG_LINK_OPENED: 1 USB, 2 Bluetooth
+    void linkClosed();                         // MSG_LINK_CLOSED
+    void measurement(gloss::Reading reading);  // MSG_MEASUREMENT, limits applied
+    void identification(QString model);        // MSG_IDENTIFICATION
+    void calibration(bool ok);                 // MSG_CALIBRATION
+    void capacityAnswered();                   // the connect sequence's last answer: the layout is known
+    // Once per block: blocks of this phase received and in all; phase is a gloss::ReadPhase
+    // (slot heads looked at, then records read).
+    void readProgress(int received, int total, int phase);
+    void readDone();                     // MSG_READ_DONE
+    void readCancelled();                // cancelMemoryRead() ended a running read
+    void uploadAck(int n);               // MSG_UPLOAD_ACK, 0-based
+    void uploadDone();                   // MSG_UPLOAD_DONE
+    void uploadFailed();                 // second rejection or instrument error; nothing more is sent
+    void newStandardResult(int result);  // MSG_NEW_STANDARD_RESULT: gloss::NewStandardResult 1-4
 
 private:
     struct Impl;

@@ -57,7 +57,8 @@ void LinkCore::linkLost() {
 // lost with the old port, or arrive on the new one out of turn.
 void LinkCore::abandonExchanges() {
     reading_ = false;
-    nextBlock_ = 0;
+    ++readSerial_;
+    readPlan_.clear();
     imageBytes_ = 0;  // the buffer stays for the next read
     answerAwaited_ = false;
     forgetUploadSource();
@@ -163,6 +164,7 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
                 case QUERY_CAPACITY:
                     capacity_ = Capacity{readU32be(p), readU32be(p + 4)};
                     capacityAnswered_ = true;
+                    listener_.onCapacity(capacity_);
                     break;
                 case QUERY_CALIBRATE:
                     listener_.onCalibration(p[0] == 1);
@@ -215,13 +217,17 @@ int LinkCore::startMemoryRead() {
         finishEmptyRead();
         return LINK_STARTED;
     }
-    // Every block is written before the image is read: no clearing needed.
     imageBytes_ = std::size_t(g->imageSize);
     if (image_.size() < imageBytes_)
         image_.resize(imageBytes_);
-    nextBlock_ = 0;
+    readPlan_.start(policy_.memoryRead, *g);
+    ++readSerial_;
+    // A full read writes every block before the image is read; a short one
+    // leaves the blocks it skips, which must not hold an earlier meter's bytes.
+    if (readPlan_.phase() != ReadPhase::Blocks)
+        std::fill_n(image_.begin(), imageBytes_, std::uint8_t(0));
     reading_ = true;
-    send(blockReadFrame(0));
+    send(blockReadFrame(std::uint16_t(readPlan_.current())));
     return LINK_STARTED;
 }
 
@@ -235,14 +241,15 @@ void LinkCore::finishEmptyRead() {
 
 void LinkCore::rerequestBlock() {
     if (reading_)
-        send(blockReadFrame(std::uint16_t(nextBlock_)));
+        send(blockReadFrame(std::uint16_t(readPlan_.current())));
 }
 
 bool LinkCore::cancelMemoryRead() {
     if (!reading_)
         return false;
     reading_ = false;
-    nextBlock_ = 0;
+    ++readSerial_;
+    readPlan_.clear();
     imageBytes_ = 0;
     answerAwaited_ = false;
     transport_.stopAnswerTimeout();
@@ -252,17 +259,20 @@ bool LinkCore::cancelMemoryRead() {
 void LinkCore::handleBlock(const InstrumentFrame& frame) {
     // An answer for another block (or none awaited) is ignored; the read then
     // waits for the answer time-out.
-    if (!reading_ || frame.argument() != nextBlock_)
+    const std::uint32_t block = readPlan_.current();
+    if (!reading_ || frame.argument() != block)
         return;
-    if ((std::size_t(nextBlock_) + 1) * kBlockBytes > imageBytes_)
+    if ((std::size_t(block) + 1) * kBlockBytes > imageBytes_)
         return;
-    std::memcpy(image_.data() + std::size_t(nextBlock_) * kBlockBytes, frame.payload(), kBlockBytes);
-    ++nextBlock_;
-    const auto total = std::uint32_t(imageBytes_ / kBlockBytes);
-    listener_.onReadProgress(nextBlock_, total);
-    if (nextBlock_ < total) {
-        debugTrace("GetNextFrame   %u", nextBlock_);
-        send(blockReadFrame(std::uint16_t(nextBlock_)));
+    std::memcpy(image_.data() + std::size_t(block) * kBlockBytes, frame.payload(), kBlockBytes);
+    readPlan_.blockStored();
+    const std::uint64_t serial = readSerial_;
+    listener_.onReadProgress(readPlan_.done(), readPlan_.total());
+    if (serial != readSerial_ || !reading_)
+        return;  // cancelled, restarted or the link ended from the notification
+    if (readPlan_.advance(std::span(image_.data(), imageBytes_))) {
+        debugTrace("GetNextFrame   %u", readPlan_.current());
+        send(blockReadFrame(std::uint16_t(readPlan_.current())));
         return;
     }
     reading_ = false;

@@ -22,6 +22,7 @@
 #include "geometry.h"
 #include "link_messages.h"
 #include "link_policy.h"
+#include "memory_read_plan.h"
 #include "standard_list.h"
 
 namespace gloss {
@@ -43,6 +44,7 @@ public:
     virtual void onReadDone() {}
     virtual void onMeasurement(const Reading& /*reading*/) {}
     virtual void onIdentification(const std::string& /*model*/, const Payload& /*payload*/) {}
+    virtual void onCapacity(const Capacity& /*capacity*/) {}  // the last answer of the connect sequence
     virtual void onCalibration(bool /*succeeded*/) {}
     virtual void onUploadAck(std::int32_t /*acknowledged*/) {}
     virtual void onUploadDone() {}
@@ -101,7 +103,7 @@ public:
     void sendNewStandard(std::span<const std::uint8_t, 28> entry) { send(newStandardFrame(entry)); }
     void sendProbe(std::uint8_t portLowByte) { send(probeFrame(portLowByte)); }
 
-    // Memory read.
+    // Memory read, in the order the policy names (see memory_read_plan.h).
     int startMemoryRead();
     void rerequestBlock();  // asks again for the awaited block while a read runs
     // Abandons a running read and keeps the link: no further block is asked
@@ -110,7 +112,11 @@ public:
     // left it. True when a read was running.
     bool cancelMemoryRead();
     bool isReading() const { return reading_; }
-    std::uint32_t nextBlock() const { return nextBlock_; }
+    std::uint32_t nextBlock() const { return readPlan_.current(); }
+    // What the awaited block is read for; inside onReadProgress, what the
+    // block just reported was read for.
+    ReadPhase readPhase() const { return readPlan_.phase(); }
+    // The blocks read; those a short read skipped hold 0.
     std::span<const std::uint8_t> image() const { return {image_.data(), imageBytes_}; }
 
     // Uploads. The engine reads the source until it sends the end frame (its
@@ -184,7 +190,8 @@ private:
     std::vector<std::uint8_t> image_;  // grows to the largest image read; never cleared
     std::size_t imageBytes_ = 0;       // the current read's image
     bool reading_ = false;
-    std::uint32_t nextBlock_ = 0;
+    MemoryReadPlan readPlan_;
+    std::uint64_t readSerial_ = 0;  // changes whenever a read starts, ends or is abandoned
     StandardList standards_;
 
     const PointerArray* source_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame.h"
+#include "memory_read_plan.h"
 
 namespace gloss {
 
@@ -20,6 +21,9 @@ struct LinkPolicy {
     int initialRetryBudget;               // before any upload starts (each upload sets 0)
     std::uint64_t maxImageBytes;          // largest memory image the deliverable holds
     std::uint32_t answerTimeoutMs;        // timer 888
+    // Nivora's hosts count one progress message per block of the image;
+    // Lumetra reads only the blocks its list of standards is built from.
+    MemoryReadOrder memoryRead;
 
     static constexpr LinkPolicy lumetra();
     static constexpr LinkPolicy nivora();
@@ -36,7 +40,8 @@ constexpr LinkPolicy LinkPolicy::lumetra() {
                       true,
                       0,
                       std::uint64_t(65536) * 32,  // block indexes are 16 bits
-                      5'000'000};
+                      5'000'000,
+                      MemoryReadOrder::FlaggedSlotsOnly};
 }
 
 constexpr LinkPolicy LinkPolicy::nivora() {
@@ -50,7 +55,8 @@ constexpr LinkPolicy LinkPolicy::nivora() {
                       false,
                       10,
                       std::uint64_t(314) * 4096,  // Nivora's fixed image buffer
-                      10'000};
+                      10'000,
+                      MemoryReadOrder::EveryBlock};
 }
 
 }  // namespace gloss

@@ -125,6 +125,14 @@ void MemoryImage::clear() {
     std::fill(bytes_.begin(), bytes_.end(), 0);
 }
 
+bool MemoryImage::load(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != bytes_.size())
+        return false;
+    touchAll();
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin());
+    return true;
+}
+
 void MemoryImage::generate(const GeneratedContents& contents) {
     clear();
     SeededRandom random(contents.seed);

@@ -46,6 +46,9 @@ public:
     bool storeRecord(std::uint32_t slot, std::uint32_t m, std::span<const std::uint8_t> bytes);
 
     void clear();
+    // The whole memory as given, flags and all (nothing is checked against
+    // the layout); false when `bytes` is not exactly the image size.
+    bool load(std::span<const std::uint8_t> bytes);
     // Makes this image equal to `pristine` by copying back only the blocks
     // written since the last restore (the whole image the first time, after
     // clear() or generate(), or when the layouts differ), so a fuzzer can start

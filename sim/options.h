@@ -12,14 +12,16 @@
 
 namespace gloss::sim {
 
-enum class MemorySource { Empty, Generated, File };
+enum class MemorySource { Empty, Generated, File, Image };
 
 struct SimOptions {
     InstrumentConfig instrument;
     bool capacityGiven = false;  // otherwise the generation's own sizes are answered
     MemorySource memory = MemorySource::Empty;
-    GeneratedContents generate;   // for MemorySource::Generated (its seed is the run's seed)
-    std::string loadFile;         // for MemorySource::File
+    GeneratedContents generate;  // for MemorySource::Generated (its seed is the run's seed)
+    std::string loadFile;        // for MemorySource::File
+    // For MemorySource::Image: the whole memory, byte for byte.
+    std::vector<std::uint8_t> image;
     std::string linkPath;         // symbolic link to the terminal; empty: none
     std::string controlSocket;    // Unix socket for control commands; empty: none
     bool controlOnStdin = false;  // read control commands from standard input, answer on standard output

@@ -85,6 +85,12 @@ std::optional<MemoryImage> buildMemory(const SimOptions& options, std::string& e
             if (!loadTestDataFile(options.loadFile, memory, error))
                 return std::nullopt;
             break;
+        case MemorySource::Image:
+            if (!memory.load(options.image)) {
+                error = "the memory image is not " + std::to_string(geometry->imageSize) + " bytes";
+                return std::nullopt;
+            }
+            break;
     }
     return memory;
 }

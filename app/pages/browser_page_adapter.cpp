@@ -89,8 +89,8 @@ public:
     bool startRead() override {
         return page_->beginRead();
     }
-    void readProgress(int received, int total) override {
-        page_->showReadProgress(received, total);
+    void readProgress(int received, int total, int phase) override {
+        page_->showReadProgress(received, total, phase);
     }
     void readDone() override {
         page_->showStandards(uiText(text::browser::kInstrumentHeader));

@@ -64,7 +64,8 @@ public:
     // Selecting the tab while linked. True when a memory read now runs: the
     // main window then stays disabled until readDone or a lost link.
     virtual bool startRead() = 0;
-    virtual void readProgress(int /*received*/, int /*total*/) {}
+    // phase: a gloss::ReadPhase (slot heads looked at, then records read)
+    virtual void readProgress(int /*received*/, int /*total*/, int /*phase*/) {}
     virtual void readDone() {}
     virtual int standardCount() const = 0;
     virtual void openFile() = 0;

@@ -11,6 +11,7 @@
 #include "measure/atomic_file.h"
 #include "measure/test_data_file.h"
 #include "print_settings_editor.h"
+#include "read_meter.h"
 #include "ui_text.h"
 #ifdef LUMETRA_HAVE_TEST_PAGE
 #include "report_of_file.h"
@@ -29,10 +30,17 @@ const char* const kUsage =
     "                                    write the report of a test data file or workbook as a PDF file,\n"
     "                                    as the test page prints it, with the configuration's print "
     "settings\n"
+    "       lumetra --read-meter PORT OUT [--language 0|1|2] [--answer-timeout MS]\n"
+    "                                    read the memory of the meter on PORT (e.g. /dev/ttyACM0) and save\n"
+    "                                    it by OUT's ending: .vkg one standard file; .xls or .csv one file\n"
+    "                                    per standard in the folder OUT without its ending; progress goes\n"
+    "                                    to standard error\n"
     "       lumetra --help\n"
     "  --language   0 English, 1 Simplified Chinese, 2 Traditional Chinese (default: Language.ini)\n"
     "  --standard   which standard of a test data file with several to convert (default 1)\n"
-    "Exit status: 0 converted, 1 conversion failed, 2 wrong arguments.\n";
+    "  --answer-timeout  how long the meter may take to answer, in ms (default 10000)\n"
+    "Exit status: 0 converted or saved; 1 conversion failed, or the meter did not answer, the link was\n"
+    "lost or the files could not be written; 2 wrong arguments.\n";
 
 QString ending(const QString& path) {
     return path.right(4).toLower();
@@ -216,7 +224,8 @@ void quietQtMessages() {
 bool wantsCommandLine(const QStringList& arguments) {
     // Other arguments (Qt's own, such as -platform) still open the window.
     for (const QString& a : arguments) {
-        if (a == QLatin1String("--convert") || a == QLatin1String("--help") || a == QLatin1String("-h"))
+        if (a == QLatin1String("--convert") || a == QLatin1String("--read-meter") ||
+            a == QLatin1String("--help") || a == QLatin1String("-h"))
             return true;
     }
     return false;
@@ -235,7 +244,9 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
     QStringList positional;
     std::optional<int> language;
     int standard = 1;
+    std::optional<int> answerTimeoutMs;
     bool convert = false;
+    bool readMeterAsked = false;
     auto usageError = [&](const QString& reason) {
         err << "lumetra: " << reason << Qt::endl << kUsage;
         err.flush();
@@ -250,6 +261,14 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
         }
         if (a == QLatin1String("--convert")) {
             convert = true;
+        } else if (a == QLatin1String("--read-meter")) {
+            readMeterAsked = true;
+        } else if (a == QLatin1String("--answer-timeout")) {
+            bool ok = false;
+            const int value = i + 1 < arguments.size() ? arguments[++i].toInt(&ok) : 0;
+            if (!ok || value < 1)
+                return usageError(QStringLiteral("--answer-timeout takes milliseconds from 1."));
+            answerTimeoutMs = value;
         } else if (a == QLatin1String("--language") || a == QLatin1String("--standard")) {
             bool ok = false;
             const int value = i + 1 < arguments.size() ? arguments[++i].toInt(&ok) : 0;
@@ -267,6 +286,24 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
         } else {
             positional << a;
         }
+    }
+    if (convert && readMeterAsked)
+        return usageError(QStringLiteral("--convert and --read-meter do not go together."));
+    if (readMeterAsked) {
+        if (positional.size() != 2)
+            return usageError(QStringLiteral("--read-meter takes a port and an output."));
+        if (!isReadMeterOutput(positional[1]))
+            return usageError(
+                QStringLiteral("--read-meter saves to a name ending in .vkg, .xls or .csv, not %1.")
+                    .arg(positional[1]));
+        selectLanguageIndex(programDir, language);
+        ReadMeterRequest request;
+        request.port = positional[0];
+        request.out = positional[1];
+        request.programDir = programDir;
+        if (answerTimeoutMs)
+            request.answerTimeoutMs = *answerTimeoutMs;
+        return readMeter(request, err);
     }
     if (!convert || positional.size() != 2)
         return usageError(QStringLiteral("--convert takes an input and an output file."));

@@ -6,9 +6,11 @@
 //       converts a test data file to a workbook or back, by the endings
 //       (".vkg" -> ".xls", ".xls" -> ".vkg"), with the test page's layouts,
 //       checks and messages (on standard error)
+//   lumetra --read-meter PORT OUT [--language 0|1|2] [--answer-timeout MS]
+//       reads the meter's memory and saves it (read_meter.h)
 //   lumetra --help
 //
-// Exit status 0 on success; 1 when the conversion failed, 2 for wrong
+// Exit status 0 on success; 1 when the conversion or the read failed, 2 for wrong
 // arguments, each with a one-line reason on standard error.
 #include <QStringList>
 #include <QTextStream>

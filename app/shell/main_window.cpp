@@ -513,9 +513,9 @@ void MainWindow::onCalibration(bool ok) {
     tell(uiText(ok ? text::kCalibrationDone : text::kCalibrationFailed));
 }
 
-void MainWindow::onReadProgress(int received, int total) {
+void MainWindow::onReadProgress(int received, int total, int phase) {
     if (browserPage_)
-        browserPage_->readProgress(received, total);
+        browserPage_->readProgress(received, total, phase);
 }
 
 void MainWindow::onReadDone() {

@@ -134,7 +134,7 @@ private:
     void onMeasurement(const gloss::Reading& reading);
     void onIdentification(const QString& model);
     void onCalibration(bool ok);
-    void onReadProgress(int received, int total);
+    void onReadProgress(int received, int total, int phase);
     void onReadDone();
     void onReadCancelled();
     void lockForRead(bool locked);

@@ -4,6 +4,11 @@
 // loop, the shared engine, one progress notification per block with a
 // receiver connected) should keep at least 95 % of the bare rate ("ratio", the
 // median of seven reads).
+//
+// Lumetra's own read of a V7 meter with 6 standards of 8 records (the slot
+// heads, then the 6 slots that hold a standard) next to the full read of the
+// same memory: exchanges and time, and the same read with the answer time of
+// a Bluetooth link.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -32,10 +37,10 @@ double pingPongSeconds(int host, int exchanges) {
     return rate > 0 ? exchanges / rate : -1.0;
 }
 
-// Runs the event loop until the condition holds or a minute has passed.
+// Runs the event loop until the condition holds or the limit has passed.
 template <typename Condition>
-bool spinUntil(Condition condition) {
-    const auto end = Clock::now() + std::chrono::minutes(1);
+bool spinUntil(Condition condition, std::chrono::seconds limit = std::chrono::minutes(1)) {
+    const auto end = Clock::now() + limit;
     QTimer tick;
     tick.start(20);
     while (!condition()) {
@@ -54,13 +59,21 @@ gloss::sim::SimOptions v7Options() {
     return o;
 }
 
+gloss::LinkPolicy readingIn(gloss::MemoryReadOrder order) {
+    gloss::LinkPolicy policy = gloss::LinkPolicy::lumetra();
+    policy.memoryRead = order;
+    return policy;
+}
+
 struct LinkedSimulator {
-    gloss::sim::Simulator sim{v7Options()};
+    gloss::sim::Simulator sim;
     lumetra::InstrumentLink link;
     int models = 0;
     bool ok = false;
 
-    LinkedSimulator() {
+    explicit LinkedSimulator(gloss::sim::SimOptions options = v7Options(),
+                             gloss::LinkPolicy policy = readingIn(gloss::MemoryReadOrder::EveryBlock))
+        : sim(std::move(options)), link(policy) {
         std::string error;
         if (!sim.start(error))
             return;
@@ -78,19 +91,22 @@ double bareSeconds(int exchanges) {
     return bare.host() < 0 ? -1.0 : pingPongSeconds(bare.host(), exchanges);
 }
 
-// One full read through the link; its seconds, or a negative value.
-double readSeconds(LinkedSimulator& linked) {
+// One read through the link; its seconds, or a negative value when the last
+// progress step was not `lastStep`.
+double readSeconds(LinkedSimulator& linked, int lastStep = kV7Blocks,
+                   std::chrono::seconds limit = std::chrono::minutes(1)) {
     int lastProgress = 0;
     bool done = false;
     auto progress = QObject::connect(&linked.link, &lumetra::InstrumentLink::readProgress,
                                      [&](int received, int) { lastProgress = received; });
     auto finished = QObject::connect(&linked.link, &lumetra::InstrumentLink::readDone, [&] { done = true; });
     const auto start = Clock::now();
-    const bool ok = linked.link.startMemoryRead() == lumetra::LINK_OK && spinUntil([&] { return done; });
+    const bool ok =
+        linked.link.startMemoryRead() == lumetra::LINK_OK && spinUntil([&] { return done; }, limit);
     const double seconds = Seconds(Clock::now() - start).count();
     QObject::disconnect(progress);
     QObject::disconnect(finished);
-    return ok && lastProgress == kV7Blocks ? seconds : -1.0;
+    return ok && lastProgress == lastStep ? seconds : -1.0;
 }
 
 // The machine is shared: each read is timed between two halves of its bare
@@ -137,6 +153,85 @@ void BM_LinkV7ReadVsBarePty(benchmark::State& state) {
     state.counters["sim_ratio"] = (exchanges / linkTotal) / (kV7Blocks / sim);
 }
 BENCHMARK(BM_LinkV7ReadVsBarePty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+
+constexpr std::uint32_t kStandards = 6;
+constexpr int kShortBlocks = 100 + int(kStandards) * 127;  // slot heads, then the rest of 6 slots
+
+gloss::sim::SimOptions sixStandards() {
+    gloss::sim::SimOptions o;
+    o.instrument.version = "V7.10";
+    o.memory = gloss::sim::MemorySource::Generated;
+    o.generate = {kStandards, 8, 1, false};
+    return o;
+}
+
+// Both reads of one memory, in turn, against one simulator each. Counters:
+// the exchanges each read asked for ("full_exchanges", "short_exchanges",
+// "exchange_ratio") and the median ratio of their times ("time_ratio").
+void BM_ShortReadVsFullRead(benchmark::State& state) {
+    LinkedSimulator full(sixStandards(), readingIn(gloss::MemoryReadOrder::EveryBlock));
+    LinkedSimulator fast(sixStandards(), readingIn(gloss::MemoryReadOrder::FlaggedSlotsOnly));
+    if (!full.ok || !fast.ok) {
+        state.SkipWithError("the simulators did not come up");
+        return;
+    }
+    std::vector<double> ratios;
+    double fullTotal = 0, shortTotal = 0;
+    std::uint64_t fullExchanges = 0, shortExchanges = 0;
+    for (auto _ : state) {
+        const auto fullBefore = full.sim.stats().requests;
+        const double fullSeconds = readSeconds(full, kV7Blocks);
+        const auto shortBefore = fast.sim.stats().requests;
+        const double shortSeconds = readSeconds(fast, int(kStandards) * 127);
+        if (fullSeconds < 0 || shortSeconds < 0 || fast.link.standards().count() != int(kStandards)) {
+            state.SkipWithError("a read failed");
+            break;
+        }
+        fullExchanges = full.sim.stats().requests - fullBefore;
+        shortExchanges = fast.sim.stats().requests - shortBefore;
+        fullTotal += fullSeconds;
+        shortTotal += shortSeconds;
+        ratios.push_back(shortSeconds / fullSeconds);
+    }
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["full_exchanges"] = double(fullExchanges);
+    state.counters["short_exchanges"] = double(shortExchanges);
+    state.counters["exchange_ratio"] = double(shortExchanges) / double(fullExchanges);
+    state.counters["full_ms"] = 1000.0 * fullTotal / double(ratios.size());
+    state.counters["short_ms"] = 1000.0 * shortTotal / double(ratios.size());
+    state.counters["time_ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_ShortReadVsFullRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The short read of the same memory at the meter's 9,600 baud with a
+// Bluetooth link's extra answer time (the argument, in ms; 0 is a USB line).
+// A full read at that pace would take many minutes, so it is not run: its
+// time is the measured time per exchange times 12,800 ("full_s_at_this_pace").
+void BM_ShortReadAtMeterPace(benchmark::State& state) {
+    LinkedSimulator fast(sixStandards(), readingIn(gloss::MemoryReadOrder::FlaggedSlotsOnly));
+    if (!fast.ok) {
+        state.SkipWithError("the simulator did not come up");
+        return;
+    }
+    fast.link.setAnswerTimeoutMs(10'000);
+    fast.sim.control("fault baud 9600");
+    if (state.range(0) > 0)
+        fast.sim.control("fault latency " + std::to_string(state.range(0)));
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds = readSeconds(fast, int(kStandards) * 127, std::chrono::minutes(10));
+        if (seconds < 0) {
+            state.SkipWithError("the read failed");
+            return;
+        }
+    }
+    state.counters["short_s"] = seconds;
+    state.counters["per_exchange_ms"] = 1000.0 * seconds / kShortBlocks;
+    state.counters["full_s_at_this_pace"] = seconds / kShortBlocks * kV7Blocks;
+}
+BENCHMARK(BM_ShortReadAtMeterPace)->Arg(0)->Arg(30)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -184,7 +184,7 @@ protected:
                     return true;
                 });
         QObject::connect(link.get(), &lumetra::InstrumentLink::readProgress, page,
-                         [this](int r, int t) { hooks->readProgress(r, t); });
+                         [this](int r, int t, int phase) { hooks->readProgress(r, t, phase); });
         QObject::connect(link.get(), &lumetra::InstrumentLink::readDone, page, [this] { hooks->readDone(); });
         QObject::connect(link.get(), &lumetra::InstrumentLink::linkClosed, page,
                          [this] { hooks->linkDown(); });

@@ -34,11 +34,35 @@ TEST_F(BrowserSimTest, ReadShowsTheInstrumentGroupWithItsHeaderSelected) {
     EXPECT_EQ(rows(), 0) << "the header is selected: no records";
     EXPECT_EQ(page->standardCount(), 3);
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back(), std::make_pair(512, 512));
-    EXPECT_EQ(page->progressBar().maximum(), 512);
-    EXPECT_EQ(page->progressBar().value(), 512);
+    // The second phase: the remaining 127 blocks of each of the three slots with a standard.
+    EXPECT_EQ(progress.back(), std::make_pair(3 * 127, 3 * 127));
+    EXPECT_EQ(page->progressBar().maximum(), 3 * 127);
+    EXPECT_EQ(page->progressBar().value(), 3 * 127);
     EXPECT_FALSE(page->cancelButton()->isVisible());
     EXPECT_TRUE(page->recordsList().isVisible());
+}
+
+// The progress group says which phase runs, and the bar starts again with
+// the second: first the four slots are looked at, then the blocks of the
+// three standards are read.
+TEST_F(BrowserSimTest, ProgressTellsTheSlotsLookedAtThenTheRecordsRead) {
+    start(threeStandards());
+    std::vector<QString> texts;
+    std::vector<std::pair<int, int>> bar;
+    QObject::connect(link.get(), &InstrumentLink::readProgress, page, [&] {
+        texts.push_back(page->progressText());
+        bar.emplace_back(page->progressBar().value(), page->progressBar().maximum());
+    });
+    ASSERT_TRUE(hooks->startRead());
+    EXPECT_EQ(page->progressText(), QStringLiteral("请稍候，正在读取数据..."));
+    ASSERT_TRUE(waitUntil([&] { return page->state() == CPageBrowser::ShowingData; }));
+    ASSERT_EQ(texts.size(), 4u + 3 * 127);
+    EXPECT_EQ(texts[0], QStringLiteral("请稍候，正在查看仪器中的标准样位置 1 / 4..."));
+    EXPECT_EQ(texts[3], QStringLiteral("请稍候，正在查看仪器中的标准样位置 4 / 4..."));
+    EXPECT_EQ(bar[3], std::make_pair(4, 4));
+    EXPECT_EQ(texts[4], QStringLiteral("请稍候，正在读取标准样和测试记录 1 / 381..."));
+    EXPECT_EQ(bar[4], std::make_pair(1, 381));
+    EXPECT_EQ(texts.back(), QStringLiteral("请稍候，正在读取标准样和测试记录 381 / 381..."));
 }
 
 TEST_F(BrowserSimTest, TheSecondStandardShowsItsRecordsWithTheirDifferences) {

@@ -34,35 +34,48 @@ void expectListMatchesImage(const gloss::StandardList& list, const std::vector<s
     EXPECT_EQ(item, list.count());
 }
 
-void expectProgressRunsOnce(const std::vector<std::pair<int, int>>& progress, int total) {
-    ASSERT_EQ(int(progress.size()), total);
-    for (int k = 0; k < total; ++k) {
-        if (progress[std::size_t(k)] != std::pair(k + 1, total)) {
-            ADD_FAILURE() << "step " << k << " reported (" << progress[std::size_t(k)].first << ", "
-                          << progress[std::size_t(k)].second << ")";
-            return;
+// Progress (1, total) ... (total, total) for each phase in turn, each step
+// with its phase.
+void expectPhases(const Recorder& rec, const std::vector<std::pair<gloss::ReadPhase, int>>& phases) {
+    std::size_t at = 0;
+    for (const auto& [phase, total] : phases) {
+        for (int k = 1; k <= total; ++k, ++at) {
+            ASSERT_LT(at, rec.progress.size());
+            if (rec.progress[at] != std::pair(k, total) || rec.phases[at] != int(phase)) {
+                ADD_FAILURE() << "step " << at << " reported (" << rec.progress[at].first << ", "
+                              << rec.progress[at].second << ") in phase " << rec.phases[at];
+                return;
+            }
         }
     }
+    EXPECT_EQ(at, rec.progress.size());
 }
+
+constexpr auto kSlots = gloss::ReadPhase::Slots;
+constexpr auto kRecords = gloss::ReadPhase::Records;
+constexpr auto kBlocks = gloss::ReadPhase::Blocks;
 
 struct ReadCase {
     const char* name;
     std::string version;
     gloss::Capacity capacity;  // answered by the simulator
     gloss::sim::GeneratedContents contents;
-    int blocks;
+    gloss::MemoryReadOrder order;
+    std::vector<std::pair<gloss::ReadPhase, int>> phases;  // blocks asked in each
 };
 
 class MemoryReadTest : public SimLinkTest, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(MemoryReadTest, FullReadReportsEveryBlockAndListsTheStandards) {
+TEST_P(MemoryReadTest, ReadReportsEachBlockOnceAndListsTheStandards) {
     const ReadCase& c = GetParam();
     auto options = simOptions(c.version);
     options.capacityGiven = true;
     options.instrument.capacity = c.capacity;
     options.memory = gloss::sim::MemorySource::Generated;
     options.generate = c.contents;
-    startSim(options);
+    gloss::LinkPolicy policy = gloss::LinkPolicy::lumetra();
+    policy.memoryRead = c.order;
+    startSim(options, policy);
     connectUsb();
     const auto requestsBefore = sim->stats().requests;
 
@@ -70,37 +83,45 @@ TEST_P(MemoryReadTest, FullReadReportsEveryBlockAndListsTheStandards) {
     EXPECT_TRUE(link->isReading());
     ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1; }));
     EXPECT_FALSE(link->isReading());
-    expectProgressRunsOnce(rec.progress, c.blocks);
-    EXPECT_EQ(sim->stats().requests - requestsBefore, std::uint64_t(c.blocks)) << "each block asked once";
+    expectPhases(rec, c.phases);
+    int blocks = 0;
+    for (const auto& phase : c.phases) blocks += phase.second;
+    EXPECT_EQ(sim->stats().requests - requestsBefore, std::uint64_t(blocks)) << "each block asked once";
     ASSERT_TRUE(link->geometry().has_value());
     EXPECT_EQ(link->standards().count(), int(c.contents.standards));
     expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
     EXPECT_EQ(rec.closed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, MemoryReadTest,
-                         ::testing::Values(ReadCase{"V6", "V6.01", {29, 30}, {5, 30, 7, false}, 928},
-                                           ReadCase{"V7", "V7.10", {100, 100}, {12, 4, 8, false}, 12800},
-                                           ReadCase{"V8", "V8.00", {20, 40}, {6, 40, 9, false}, 2560}),
-                         [](const ::testing::TestParamInfo<ReadCase>& p) {
-                             return std::string(p.param.name);
-                         });
+constexpr auto kShort = gloss::MemoryReadOrder::FlaggedSlotsOnly;
+constexpr auto kEvery = gloss::MemoryReadOrder::EveryBlock;
 
-// Seven stray bytes on the line just before the answer of block 5,000 (a USB
-// adapter at plug-in): the answer after them is found, no block is asked
-// twice and the link stays.
+INSTANTIATE_TEST_SUITE_P(
+    Generations, MemoryReadTest,
+    ::testing::Values(
+        ReadCase{"V6", "V6.01", {29, 30}, {5, 30, 7, false}, kShort, {{kSlots, 29}, {kRecords, 5 * 31}}},
+        ReadCase{"V7", "V7.10", {100, 100}, {12, 4, 8, false}, kShort, {{kSlots, 100}, {kRecords, 12 * 127}}},
+        ReadCase{"V8", "V8.00", {20, 40}, {6, 40, 9, false}, kShort, {{kSlots, 20}, {kRecords, 6 * 127}}},
+        ReadCase{"V6EveryBlock", "V6.01", {29, 30}, {5, 30, 7, false}, kEvery, {{kBlocks, 928}}},
+        ReadCase{"V7EveryBlock", "V7.10", {100, 100}, {12, 4, 8, false}, kEvery, {{kBlocks, 12800}}},
+        ReadCase{"V8EveryBlock", "V8.00", {20, 40}, {6, 40, 9, false}, kEvery, {{kBlocks, 2560}}}),
+    [](const ::testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
+
+// Seven stray bytes on the line just before the answer of block 1,100 (a USB
+// adapter at plug-in; slot 8, read in the second phase): the answer after
+// them is found, no block is asked twice and the link stays.
 TEST_F(SimLinkTest, StrayBytesBeforeABlockAnswerCostNothing) {
     auto options = simOptions("V7.10");
     options.memory = gloss::sim::MemorySource::Generated;
     options.generate = {12, 4, 8, false};
     startSim(options);
     connectUsb();
-    control("fault noise 00,AA,13,FF,55,AA,01 at block 5000");
+    control("fault noise 00,AA,13,FF,55,AA,01 at block 1100");
     const auto requestsBefore = sim->stats().requests;
     ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
     ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1 || rec.closed > 0; }));
     ASSERT_EQ(rec.readDone, 1);
-    EXPECT_EQ(sim->stats().requests - requestsBefore, 12800u) << "each block asked once";
+    EXPECT_EQ(sim->stats().requests - requestsBefore, 100u + 12 * 127) << "each block asked once";
     expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
     EXPECT_EQ(rec.closed, 0);
     EXPECT_TRUE(link->isLinked());
@@ -122,15 +143,15 @@ TEST_F(SimLinkTest, SecondReadWhileOneRunsDoesNothing) {
     connectUsb();
     const auto requestsBefore = sim->stats().requests;
     QObject::connect(link.get(), &lumetra::InstrumentLink::readProgress, [&](int received, int) {
-        if (received == 100) {
+        if (received == 10) {
             EXPECT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
         }
     });
     ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
     EXPECT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
     ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1; }));
-    expectProgressRunsOnce(rec.progress, 928);
-    EXPECT_EQ(sim->stats().requests - requestsBefore, 928u);
+    expectPhases(rec, {{kSlots, 29}});  // an empty memory: the slot heads only
+    EXPECT_EQ(sim->stats().requests - requestsBefore, 29u);
 }
 
 // The cable pulled in the middle of a read: the link closes, the standards of
@@ -146,14 +167,15 @@ TEST_F(SimLinkTest, UnplugDuringAReadClosesTheLinkAndTheNextReadStartsAtBlockZer
     ASSERT_EQ(link->standards().count(), 4);
 
     rec.progress.clear();
-    control("fault unplug at block 100");
+    rec.phases.clear();
+    control("fault unplug at block 100");  // slot 3's fifth block
     ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
     ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
     EXPECT_FALSE(link->isReading());
     EXPECT_EQ(link->linkState(), 0);
     EXPECT_FALSE(link->isPortOpen());
     ASSERT_FALSE(rec.progress.empty());
-    EXPECT_EQ(rec.progress.back(), std::pair(100, 928));
+    EXPECT_EQ(rec.progress.back(), std::pair(3 * 31 + 3, 4 * 31)) << "slots 0-2 whole, 3 blocks of slot 3";
     EXPECT_EQ(link->standards().count(), 4) << "the previous read's list stays";
     EXPECT_EQ(rec.readDone, 1);
 
@@ -161,9 +183,10 @@ TEST_F(SimLinkTest, UnplugDuringAReadClosesTheLinkAndTheNextReadStartsAtBlockZer
     ASSERT_EQ(link->connectPort(simPort()), 1);
     awaitConnectSequence();
     rec.progress.clear();
+    rec.phases.clear();
     ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
     ASSERT_TRUE(waitUntil([&] { return rec.readDone == 2; }));
-    expectProgressRunsOnce(rec.progress, 928);
+    expectPhases(rec, {{kSlots, 29}, {kRecords, 4 * 31}});
     expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
 }
 
@@ -200,9 +223,10 @@ TEST_F(SimLinkTest, CancelledReadKeepsTheLinkAndTheNextReadCompletes) {
     EXPECT_TRUE(link->isLinked());
 
     rec.progress.clear();
+    rec.phases.clear();
     ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
     ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1; }));
-    expectProgressRunsOnce(rec.progress, 928);
+    expectPhases(rec, {{kSlots, 29}, {kRecords, 4 * 31}});
     expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
 }
 

@@ -34,6 +34,7 @@ struct Recorder {
     std::vector<QString> models;
     std::vector<bool> calibrations;
     std::vector<std::pair<int, int>> progress;
+    std::vector<int> phases;  // of each progress step: a gloss::ReadPhase
     int readDone = 0;
     std::vector<int> acks;
     int uploadDone = 0;
@@ -46,7 +47,10 @@ struct Recorder {
         QObject::connect(&link, &L::measurement, [this](gloss::Reading r) { readings.push_back(r); });
         QObject::connect(&link, &L::identification, [this](QString m) { models.push_back(m); });
         QObject::connect(&link, &L::calibration, [this](bool ok) { calibrations.push_back(ok); });
-        QObject::connect(&link, &L::readProgress, [this](int r, int t) { progress.emplace_back(r, t); });
+        QObject::connect(&link, &L::readProgress, [this](int r, int t, int phase) {
+            progress.emplace_back(r, t);
+            phases.push_back(phase);
+        });
         QObject::connect(&link, &L::readDone, [this] { ++readDone; });
         QObject::connect(&link, &L::uploadAck, [this](int n) { acks.push_back(n); });
         QObject::connect(&link, &L::uploadDone, [this] { ++uploadDone; });
@@ -68,11 +72,11 @@ protected:
         sim.reset();
     }
 
-    void startSim(gloss::sim::SimOptions options) {
+    void startSim(gloss::sim::SimOptions options, gloss::LinkPolicy policy = gloss::LinkPolicy::lumetra()) {
         sim = std::make_unique<gloss::sim::Simulator>(std::move(options));
         std::string error;
         ASSERT_TRUE(sim->start(error)) << error;
-        link = std::make_unique<lumetra::InstrumentLink>();
+        link = std::make_unique<lumetra::InstrumentLink>(policy);
         link->setDeviceFinder([] { return QString(); });  // never this machine's own meter
         rec = Recorder{};
         rec.attach(*link);

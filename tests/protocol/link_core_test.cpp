@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -172,6 +173,14 @@ TEST(LinkCoreTest, CalibrationNewStandardAndProbeAnswers) {
     EXPECT_FALSE(fx.core.answerAwaited());
 }
 
+// Lumetra's policy with the read of every block in index order (Nivora's
+// order), for the behaviour both orders share.
+LinkPolicy lumetraReadingEveryBlock() {
+    LinkPolicy policy = LinkPolicy::lumetra();
+    policy.memoryRead = MemoryReadOrder::EveryBlock;
+    return policy;
+}
+
 // Plays the instrument for a memory read: answers each block request from an image.
 void answerBlocks(LinkFixture& fx, const std::vector<std::uint8_t>& image,
                   std::size_t maxAnswers = SIZE_MAX) {
@@ -189,7 +198,7 @@ void answerBlocks(LinkFixture& fx, const std::vector<std::uint8_t>& image,
 }
 
 TEST(LinkCoreTest, MemoryReadOfV6ImageReportsEveryBlockAndBuildsTheList) {
-    LinkFixture fx(LinkPolicy::lumetra());
+    LinkFixture fx(lumetraReadingEveryBlock());
     fx.core.linkOpened(LINK_USB);
     fx.useVersion("V6.1");
     std::vector<std::uint8_t> image(29696, 0);
@@ -209,7 +218,7 @@ TEST(LinkCoreTest, MemoryReadOfV6ImageReportsEveryBlockAndBuildsTheList) {
 }
 
 TEST(LinkCoreTest, MemoryReadGuards) {
-    LinkFixture fx(LinkPolicy::lumetra());
+    LinkFixture fx(lumetraReadingEveryBlock());
     EXPECT_EQ(fx.core.startMemoryRead(), LINK_NO_GEOMETRY);  // "v6.0" selects nothing
     EXPECT_TRUE(fx.transport.sent.empty());
 
@@ -243,7 +252,7 @@ TEST(LinkCoreTest, MemoryReadGuards) {
 // answer of the awaited block neither feeds the image nor ends the wait of a
 // request sent since, and the next read starts at block 0 and completes.
 TEST(LinkCoreTest, CancelledReadKeepsTheLinkAndTheNextReadStartsClean) {
-    LinkFixture fx(LinkPolicy::lumetra());
+    LinkFixture fx(lumetraReadingEveryBlock());
     fx.core.linkOpened(LINK_USB);
     fx.useVersion("V6.1");
     std::vector<std::uint8_t> image(29696, 0);
@@ -469,6 +478,90 @@ TEST(LinkCoreTest, SingleAngleImageThroughBothPolicies) {
                 EXPECT_EQ(side, 0.0f);
         }
     }
+}
+
+// Lumetra's read: the first block of every slot, then the other blocks of the
+// slots flagged 1, each asked once, with progress counted per phase.
+TEST(LinkCoreTest, ShortReadAsksTheSlotHeadsThenOnlyTheFlaggedSlots) {
+    LinkFixture fx(LinkPolicy::lumetra());
+    fx.core.linkOpened(LINK_USB);
+    fx.useVersion("V6.1");
+    std::vector<std::uint8_t> image(29696, 0);
+    image[3 * 1024] = 1;
+    image[3 * 1024 + 28 + 5 * 28] = 1;    // record slot 5
+    image[10 * 1024] = 2;                 // no standard
+    image[28 * 1024] = 1;                 // the last slot
+    image[28 * 1024 + 28 + 29 * 28] = 1;  // its last record slot
+    ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
+    EXPECT_EQ(fx.core.readPhase(), ReadPhase::Slots);
+
+    std::vector<std::uint32_t> asked;
+    std::vector<ReadPhase> phases;
+    while (!fx.transport.sent.empty()) {
+        const InstrumentFrame request = fx.transport.sent.back();
+        fx.transport.sent.clear();
+        ASSERT_EQ(request.command(), CMD_READ_BLOCK);
+        asked.push_back(request.argument());
+        phases.push_back(fx.core.readPhase());
+        Payload p{};
+        std::memcpy(p.data(), image.data() + std::size_t(request.argument()) * 32, 32);
+        fx.deliver(answerFrame(CMD_READ_BLOCK, request.argument(), p));
+    }
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t s = 0; s < 29; ++s) expected.push_back(s * 32);
+    for (std::uint32_t s : {3u, 28u})
+        for (std::uint32_t b = 1; b < 32; ++b) expected.push_back(s * 32 + b);
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), ReadPhase::Slots), 29);
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), ReadPhase::Records), 62);
+
+    ASSERT_EQ(fx.listener.progress.size(), 29u + 62u);
+    EXPECT_EQ(fx.listener.progress[28], std::make_pair(29u, 29u));
+    EXPECT_EQ(fx.listener.progress[29], std::make_pair(1u, 62u));
+    EXPECT_EQ(fx.listener.progress.back(), std::make_pair(62u, 62u));
+    EXPECT_EQ(fx.listener.events, std::vector<std::string>{"read-done"});
+    ASSERT_EQ(fx.core.standards().count(), 2);
+    EXPECT_EQ(fx.core.standards().recordCount(0), 1);
+    EXPECT_EQ(fx.core.standards().recordCount(1), 1);
+}
+
+// The blocks a short read skips hold nothing of an earlier read (another
+// meter, a standard since deleted), and a read cancelled in its second phase
+// starts again with the slot heads.
+TEST(LinkCoreTest, ShortReadLeavesNoEarlierBytesAndStartsOverAfterCancel) {
+    LinkFixture fx(LinkPolicy::lumetra());
+    fx.core.linkOpened(LINK_USB);
+    fx.useVersion("V6.1");
+    std::vector<std::uint8_t> image(29696, 0xA5);
+    for (std::uint32_t s = 0; s < 29; ++s) image[s * 1024] = 0;
+    image[5 * 1024] = 1;
+    ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
+    answerBlocks(fx, image);
+    ASSERT_EQ(fx.core.standards().count(), 1);
+    EXPECT_EQ(fx.core.image()[5 * 1024 + 600], 0xA5);
+
+    image[5 * 1024] = 0;  // deleted on the meter
+    image[7 * 1024] = 1;
+    ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
+    answerBlocks(fx, image, 29 + 4);
+    ASSERT_EQ(fx.core.readPhase(), ReadPhase::Records);
+    ASSERT_EQ(fx.core.nextBlock(), 7u * 32 + 5);
+    const std::size_t progressBefore = fx.listener.progress.size();
+    fx.deliver(answerFrame(CMD_READ_BLOCK, 7 * 32 + 6));  // not the block asked for: ignored
+    fx.deliver(answerFrame(CMD_READ_BLOCK, 5 * 32 + 5));
+    EXPECT_EQ(fx.core.nextBlock(), 7u * 32 + 5);
+    EXPECT_EQ(fx.listener.progress.size(), progressBefore);
+    EXPECT_TRUE(fx.core.cancelMemoryRead());
+    fx.transport.sent.clear();
+    fx.listener.progress.clear();
+    ASSERT_EQ(fx.core.startMemoryRead(), LINK_STARTED);
+    EXPECT_EQ(fx.core.readPhase(), ReadPhase::Slots);
+    ASSERT_EQ(fx.transport.sent.at(0).argument(), 0);
+    answerBlocks(fx, image);
+    EXPECT_EQ(fx.listener.progress.size(), 29u + 31u);
+    ASSERT_EQ(fx.core.standards().count(), 1);
+    EXPECT_EQ(fx.core.image()[5 * 1024 + 600], 0) << "slot 5 was not read again";
+    EXPECT_EQ(fx.core.image()[7 * 1024 + 600], 0xA5);
 }
 
 TEST(LinkCoreTest, BlockAnswersWithoutARunningReadAreIgnored) {
