@@ -19,10 +19,10 @@
 #include "app_paths.h"
 #include "browser_link.h"
 #include "browser_texts.h"
-#include "data_dlg.h"
-#include "detail_state.h"
 #include "edit_std_dlg.h"
 #include "file_filter.h"
+#include "measure/detail/data_dlg.h"
+#include "measure/detail/detail_state.h"
 #include "measure/test_data_file.h"
 #include "my_list_box.h"
 #include "prompts.h"
@@ -642,9 +642,7 @@ void CPageBrowser::addSelectedToLibrary() {
         std::memcpy(row.bytes.data() + kValuesAt, record + kValuesAt, 12);
         std::memcpy(row.bytes.data() + kToleranceAt, e.item->entry + kToleranceAt, 4);
     }
-    detail_.origin = DetailState::TestPageAddToLibrary;
-    detail_.freshOpen = true;
-    CDataDlg dialog(detail_, this);
+    CDataDlg dialog(detail_, DetailOrigin::AddToLibrary, this);
     dialog.setCaption(uiText(t::kAddToLibrary));
     dialog.setModel(link_ != nullptr ? link_->model() : QString());
     dialog.setStandard(&row);

@@ -2,7 +2,7 @@
 
 #include <QListWidget>
 
-#include "detail_state.h"
+#include "measure/detail/detail_state.h"
 #include "page_gloss.h"
 #include "prompts.h"
 #include "report_from_page.h"

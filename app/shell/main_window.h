@@ -19,7 +19,7 @@
 #include "app_paths.h"
 #include "calibration_dialog.h"
 #include "configuration.h"
-#include "detail_state.h"
+#include "measure/detail/detail_state.h"
 #include "pages.h"
 #include "protocol/standard_list.h"
 #include "upload_dialog.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "browser_link.h"
-#include "detail_state.h"
+#include "measure/detail/detail_state.h"
 #include "my_list_box.h"
 #include "page_browser.h"
 #include "prompts.h"

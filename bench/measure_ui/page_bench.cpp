@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "detail_state.h"
+#include "measure/detail/detail_state.h"
 #include "page_gloss.h"
 #include "page_settings.h"
 #include "prompts.h"

@@ -13,8 +13,6 @@ inline constexpr int kAxisTitle = 149;       // "名称"
 inline constexpr int kSeries20 = 151;        // "20度"
 inline constexpr int kSeries60 = 153;        // "60度"
 inline constexpr int kSeries85 = 155;        // "85度"
-inline constexpr int kStandardSample = 160;  // "标准样"
-inline constexpr int kTestSample = 161;      // "测试样"
 inline constexpr int kStartRun = 171;        // "启动连续测试"
 inline constexpr int kStopRunCount = 172;    // "停止连续测试(<r>)"
 inline constexpr int kAskDelete = 173;       // "确定要删除选择的测试数据吗？"
@@ -67,7 +65,6 @@ inline constexpr int kCrashGuardOn = 33141;     // the journal is written again
 inline constexpr int kPageDialog = 132;
 inline constexpr int kToolDialog = 134;
 inline constexpr int kModeMenu = 136;
-inline constexpr int kDetailDialog = 141;
 inline constexpr int kSettingsDialog = 142;
 inline constexpr int kChoiceDialog = 166;
 

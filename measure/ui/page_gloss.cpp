@@ -18,8 +18,8 @@
 #include <algorithm>
 
 #include "app_paths.h"
-#include "data_dlg.h"
-#include "graph_ctrl.h"
+#include "measure/chart/graph_ctrl.h"
+#include "measure/detail/data_dlg.h"
 #include "measure/reflectance.h"
 #include "measure_texts.h"
 #include "page_link.h"
@@ -503,9 +503,7 @@ void CPageGloss::addSelectedToLibrary() {
     } else {
         return;
     }
-    detailState_.origin = DetailState::TestPageAddToLibrary;
-    detailState_.freshOpen = true;
-    CDataDlg dialog(detailState_, this);
+    CDataDlg dialog(detailState_, DetailOrigin::AddToLibrary, this);
     dialog.setCaption(uiText(text::kAddToLibraryCaption));
     dialog.setModel(linkModel());
     dialog.setStandard(&b);
@@ -818,9 +816,7 @@ void CPageGloss::detailSelected() {
     if (row < 0) {
         return;
     }
-    detailState_.origin = DetailState::TestPageDetail;
-    detailState_.freshOpen = true;
-    CDataDlg dialog(detailState_, this);
+    CDataDlg dialog(detailState_, DetailOrigin::TestPageDetail, this);
     dialog.setModel(linkModel());
     if (row == 0 && model_.hasStandard()) {
         gloss::StandardRecord edited = *model_.standard();

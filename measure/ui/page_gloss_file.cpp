@@ -9,7 +9,7 @@
 
 #include "app_paths.h"
 #include "file_filter.h"
-#include "graph_ctrl.h"
+#include "measure/chart/graph_ctrl.h"
 #include "measure/test_data_file.h"
 #include "measure_texts.h"
 #include "page_gloss.h"

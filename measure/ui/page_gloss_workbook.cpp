@@ -8,8 +8,8 @@
 
 #include "app_paths.h"
 #include "export/workbook_layouts.h"
-#include "graph_ctrl.h"
 #include "language.h"
+#include "measure/chart/graph_ctrl.h"
 #include "measure_texts.h"
 #include "page_gloss.h"
 #include "page_link.h"

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "data_dlg.h"
 #include "library_service.h"
 #include "library_text.h"
+#include "measure/detail/data_dlg.h"
 #include "measure/local_time.h"
 #include "prompts.h"
 #include "standards_texts.h"
@@ -468,7 +468,6 @@ void CPageStandbase::refreshOnShow() {
 
 void CPageStandbase::viewEdit() {
     DetailState& shared = detail_;
-    shared.origin = DetailState::StandardsPage;
     int line = -1;
     const LibraryStandard* shown = selectedRow(&line);
     if (shown == nullptr || store_.connectionLost())
@@ -481,7 +480,7 @@ void CPageStandbase::viewEdit() {
         const QString openedRemark = shared.remark;
         {
             ModalScope modal(*this);
-            CDataDlg dialog(detail_, this);
+            CDataDlg dialog(detail_, DetailOrigin::StandardsPage, this);
             dialog.setStandard(&record);
             dialog.setEditingValues(true);
             dialog.setModel(model());

@@ -7,9 +7,9 @@
 
 #include "app_fixture.h"
 #include "app_paths.h"
-#include "detail_state.h"
 #include "language.h"
 #include "library_settings.h"
+#include "measure/detail/detail_state.h"
 #include "page_standbase.h"
 #include "standards_page_adapter.h"
 #include "standards_texts.h"

@@ -22,10 +22,10 @@
 #include "bluetooth_dialog.h"
 #include "calibration_dialog.h"
 #include "connect_dialog.h"
-#include "data_dlg.h"
 #include "ini_file.h"
 #include "language.h"
 #include "language_module.h"
+#include "measure/detail/data_dlg.h"
 #include "page_factory.h"
 #include "page_gloss.h"
 #include "ui_text.h"
@@ -595,8 +595,7 @@ TEST(MainWindowPages, TheTestPagesToleranceLineFollowsEveryDetailDialog) {
     ASSERT_TRUE(line->text().contains(QStringLiteral("60度容差:0.2"))) << line->text().toStdString();
 
     gloss::StandardRecord library = gloss::makeStandard({10.0f, 20.0f, 30.0f}, 0);
-    win.detailState().origin = DetailState::StandardsPage;
-    CDataDlg dialog(win.detailState(), &win);
+    CDataDlg dialog(win.detailState(), DetailOrigin::StandardsPage, &win);
     dialog.setStandard(&library);
     dialog.prepare();
     dialog.field(CDataDlg::Tolerance)->setText(QStringLiteral("3.0"));

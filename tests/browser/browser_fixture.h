@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "browser_page_adapter.h"
-#include "data_dlg.h"
-#include "detail_state.h"
 #include "edit_std_dlg.h"
 #include "link/instrument_link.h"
+#include "measure/detail/data_dlg.h"
+#include "measure/detail/detail_state.h"
 #include "measure/local_time.h"
 #include "measure/test_data_file.h"
 #include "my_list_box.h"

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <optional>
 
 #include "browser_fixture.h"
 #include "protocol/bytes.h"
@@ -256,8 +257,10 @@ TEST_F(BrowserSimTest, AddToLibraryFromAStandardAndFromARecord) {
     readMemory();
     select(1);
     QString caption;
+    std::optional<DetailOrigin> origin;
     prompts.onDialog = [&](QDialog& d) {
         caption = d.windowTitle();
+        origin = dynamic_cast<CDataDlg&>(d).origin();
         d.accept();
         return true;
     };
@@ -265,7 +268,7 @@ TEST_F(BrowserSimTest, AddToLibraryFromAStandardAndFromARecord) {
     page->standardsMenu();
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(caption, QStringLiteral("添加到标准库"));
-    EXPECT_EQ(detail.origin, DetailState::TestPageAddToLibrary);
+    EXPECT_EQ(origin, DetailOrigin::AddToLibrary);
     // The detail dialog numbers the names it adds and shows 60° with one decimal.
     gloss::StandardRecord row;
     row.bytes = added[0];

@@ -7,8 +7,9 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <optional>
 
-#include "data_dlg.h"
+#include "measure/detail/data_dlg.h"
 #include "name_text.h"
 #include "page_fixture.h"
 #include "protocol/standard_list.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using lumetra::CDataDlg;
+using lumetra::DetailOrigin;
 
 gloss::StandardRecord standard(float v20, float v60, float v85) {
     return gloss::makeStandard({v20, v60, v85}, 0);
@@ -41,7 +43,7 @@ protected:
 
 TEST_F(DetailTest, StandardViewShowsBothUnitsAndReflectanceEditsDriveGloss) {
     auto s = standard(40.0f, 50.0f, 60.0f);
-    CDataDlg dialog(shared);
+    CDataDlg dialog(shared, DetailOrigin::TestPageDetail);
     dialog.setStandard(&s);
     dialog.setEditingValues(true);
     dialog.prepare();
@@ -68,7 +70,7 @@ TEST_F(DetailTest, StandardViewShowsBothUnitsAndReflectanceEditsDriveGloss) {
 
 TEST_F(DetailTest, GlossFieldsTakeOnlyDigitsAndPoint) {
     auto s = standard(1, 2, 3);
-    CDataDlg dialog(shared);
+    CDataDlg dialog(shared, DetailOrigin::TestPageDetail);
     dialog.setStandard(&s);
     dialog.prepare();
     for (auto f : {CDataDlg::Gloss20, CDataDlg::Tolerance}) {
@@ -80,7 +82,7 @@ TEST_F(DetailTest, GlossFieldsTakeOnlyDigitsAndPoint) {
 
 TEST_F(DetailTest, OkStoresTheStandardAndAnnouncesTheTolerance) {
     auto s = standard(40.0f, 50.0f, 60.0f);
-    CDataDlg dialog(shared);
+    CDataDlg dialog(shared, DetailOrigin::TestPageDetail);
     QSignalSpy tolerance(&dialog, &CDataDlg::toleranceChanged);
     dialog.setStandard(&s);
     dialog.prepare();
@@ -103,7 +105,7 @@ TEST_F(DetailTest, OkStoresTheStandardAndAnnouncesTheTolerance) {
 TEST_F(DetailTest, TestViewIsReadOnlyAndOkChangesNothing) {
     auto s = standard(40.0f, 50.0f, 60.0f);
     const auto before = s;
-    CDataDlg dialog(shared);
+    CDataDlg dialog(shared, DetailOrigin::TestPageDetail);
     QSignalSpy tolerance(&dialog, &CDataDlg::toleranceChanged);
     dialog.setStandard(&s);
     dialog.setTest(gloss::makeTest({41.0f, 85.0f, 59.0f}, 0), QStringLiteral("3"));
@@ -123,16 +125,67 @@ TEST_F(DetailTest, TestViewIsReadOnlyAndOkChangesNothing) {
 
 TEST_F(DetailTest, AddToLibraryNumbersTheNameAndCancelGivesTheNumberBack) {
     auto s = standard(1, 2, 3);
-    shared.origin = lumetra::DetailState::TestPageAddToLibrary;
-    shared.freshOpen = true;
     shared.libraryRowCount = 4;
-    CDataDlg dialog(shared);
+    CDataDlg dialog(shared, DetailOrigin::AddToLibrary);
     dialog.setStandard(&s);
     dialog.prepare();
     EXPECT_EQ(text(dialog, CDataDlg::Name), QStringLiteral("std005"));
-    EXPECT_FALSE(shared.freshOpen);
     dialog.reject();
     EXPECT_EQ(shared.libraryRowCount, 4);
+}
+
+// Each opening starts from its own origin: whatever an earlier opening did (shown
+// or not, confirmed or cancelled), the standards page's opening shows the
+// remark it left in the shared state, and the others start with an empty one.
+TEST_F(DetailTest, AnOpeningStartsFromItsOwnOriginWhateverCameBefore) {
+    enum Ending { NotShown, Cancelled, Confirmed };
+    const struct {
+        const char* what;
+        std::optional<DetailOrigin> before;
+        Ending ending;
+        DetailOrigin next;
+        QString remark;
+        QString name;
+        int count;  // the library row count while the next dialog is open
+    } cases[] = {
+        {"first opening", std::nullopt, NotShown, DetailOrigin::StandardsPage, QStringLiteral("r1"),
+         QStringLiteral("std"), 4},
+        {"add to library never shown", DetailOrigin::AddToLibrary, NotShown, DetailOrigin::StandardsPage,
+         QStringLiteral("r1"), QStringLiteral("std"), 4},
+        {"test row detail never shown", DetailOrigin::TestPageDetail, NotShown, DetailOrigin::StandardsPage,
+         QStringLiteral("r1"), QStringLiteral("std"), 4},
+        {"add to library cancelled", DetailOrigin::AddToLibrary, Cancelled, DetailOrigin::StandardsPage,
+         QStringLiteral("r1"), QStringLiteral("std"), 4},
+        {"add to library confirmed", DetailOrigin::AddToLibrary, Confirmed, DetailOrigin::StandardsPage,
+         QStringLiteral("r1"), QStringLiteral("std"), 5},
+        {"library edit never shown", DetailOrigin::StandardsPage, NotShown, DetailOrigin::AddToLibrary,
+         QString(), QStringLiteral("std005"), 5},
+        {"library edit confirmed", DetailOrigin::StandardsPage, Confirmed, DetailOrigin::TestPageDetail,
+         QString(), QStringLiteral("std"), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lumetra::DetailState state;
+        state.libraryRowCount = 4;
+        if (c.before) {
+            auto s = standard(1, 2, 3);
+            CDataDlg earlier(state, *c.before);
+            earlier.setStandard(&s);
+            if (c.ending != NotShown) {
+                earlier.prepare();
+                earlier.field(CDataDlg::Remark)->setText(QStringLiteral("typed earlier"));
+                c.ending == Confirmed ? earlier.accept() : earlier.reject();
+            }
+        }
+        state.remark = QStringLiteral("r1");  // as the standards page sets it before it opens the dialog
+        auto s = standard(1, 2, 3);
+        CDataDlg dialog(state, c.next);
+        dialog.setStandard(&s);
+        dialog.prepare();
+        EXPECT_EQ(text(dialog, CDataDlg::Remark), c.remark);
+        EXPECT_EQ(text(dialog, CDataDlg::Name), c.name);
+        EXPECT_EQ(state.libraryRowCount, c.count);
+    }
 }
 
 // Names are typed as text and kept as GBK bytes, at most 6, never half a
@@ -158,7 +211,7 @@ TEST_F(DetailTest, TypedNamesAreStoredAsAtMostSixGbkBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto s = standard(1, 2, 3);
-        CDataDlg dialog(shared);
+        CDataDlg dialog(shared, DetailOrigin::TestPageDetail);
         dialog.setStandard(&s);
         dialog.prepare();
         QLineEdit* name = dialog.field(CDataDlg::Name);
@@ -173,7 +226,7 @@ TEST_F(DetailTest, TypedNamesAreStoredAsAtMostSixGbkBytes) {
 TEST_F(DetailTest, TypingIntoAFullNameChangesNothing) {
     auto s = standard(1, 2, 3);
     s.setName("\xBA\xEC\xC9\xAB\xB1\xEA");
-    CDataDlg dialog(shared);
+    CDataDlg dialog(shared, DetailOrigin::TestPageDetail);
     dialog.setStandard(&s);
     dialog.prepare();
     QLineEdit* name = dialog.field(CDataDlg::Name);
@@ -194,7 +247,7 @@ TEST_F(DetailTest, UndecodableNameBytesSurviveAnUneditedSave) {
         SCOPED_TRACE(edit ? "edited" : "unedited");
         auto s = standard(1, 2, 3);
         s.setName(raw);
-        CDataDlg dialog(shared);
+        CDataDlg dialog(shared, DetailOrigin::TestPageDetail);
         dialog.setStandard(&s);
         dialog.prepare();
         QLineEdit* name = dialog.field(CDataDlg::Name);
@@ -229,12 +282,10 @@ TEST_F(DetailTest, LibraryNumbersFollowTheNameBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lumetra::DetailState library;
-        library.origin = lumetra::DetailState::TestPageAddToLibrary;
-        library.freshOpen = true;
         library.libraryRowCount = 4;
         auto s = standard(1, 2, 3);
         s.setName(c.name);
-        CDataDlg dialog(library);
+        CDataDlg dialog(library, DetailOrigin::AddToLibrary);
         dialog.setStandard(&s);
         dialog.prepare();
         EXPECT_EQ(text(dialog, CDataDlg::Name), c.shown);

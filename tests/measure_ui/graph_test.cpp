@@ -7,7 +7,7 @@
 #include <QTest>
 #include <limits>
 
-#include "graph_ctrl.h"
+#include "measure/chart/graph_ctrl.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "export/cexcel.h"
 #include "export/workbook_layouts.h"
-#include "graph_ctrl.h"
+#include "measure/chart/graph_ctrl.h"
 #include "measure/test_data_file.h"
 #include "page_fixture.h"
 #include "test_tool.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "data_dlg.h"
-#include "detail_state.h"
+#include "measure/detail/data_dlg.h"
+#include "measure/detail/detail_state.h"
 #include "page_gloss.h"
 #include "page_link.h"
 #include "page_settings.h"

@@ -12,8 +12,8 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "graph_ctrl.h"
 #include "language_module.h"
+#include "measure/chart/graph_ctrl.h"
 #include "page_fixture.h"
 #include "test_settings_dlg.h"
 #include "test_tool.h"

@@ -7,8 +7,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <optional>
 
-#include "graph_ctrl.h"
+#include "measure/chart/graph_ctrl.h"
 #include "measure/test_data_file.h"
 #include "page_fixture.h"
 #include "test_settings_dlg.h"
@@ -463,8 +464,10 @@ TEST_F(PageTest, AddToLibraryGoesThroughTheDetailDialog) {
     ASSERT_TRUE(page->button(1114)->isEnabled());
     EXPECT_TRUE(page->button(1114)->toolTip().isEmpty());
     QString caption;
+    std::optional<lumetra::DetailOrigin> origin;
     prompts.onDialog = [&](QDialog& d) {
         caption = d.windowTitle();
+        origin = dynamic_cast<lumetra::CDataDlg&>(d).origin();
         d.accept();
         return true;
     };
@@ -472,7 +475,7 @@ TEST_F(PageTest, AddToLibraryGoesThroughTheDetailDialog) {
     page->button(1114)->click();
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(caption, lumetra::uiText(32836));
-    EXPECT_EQ(detail.origin, lumetra::DetailState::TestPageAddToLibrary);
+    EXPECT_EQ(origin, lumetra::DetailOrigin::AddToLibrary);
     EXPECT_EQ(added[0].name(), "1005");  // row 1, library row 5
     EXPECT_FLOAT_EQ(added[0].reading().gloss60, 20.0f);
     EXPECT_FLOAT_EQ(added[0].tolerance(), 2.0f);

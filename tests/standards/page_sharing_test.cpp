@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "data_dlg.h"
 #include "library_text.h"
+#include "measure/detail/data_dlg.h"
 #include "page_standbase.h"
 #include "scripted_prompts.h"
 #include "store_fixture.h"

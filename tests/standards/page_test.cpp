@@ -15,9 +15,9 @@
 #include <QTreeWidget>
 #include <optional>
 
-#include "data_dlg.h"
 #include "language_module.h"
 #include "library_text.h"
+#include "measure/detail/data_dlg.h"
 #include "page_standbase.h"
 #include "prompts.h"
 #include "scripted_prompts.h"
@@ -199,8 +199,10 @@ TEST_F(PageTest, EditShowsTwoDecimalsUntilTheNextRefreshAndIsStored) {
     page->selectLine(1);
     EXPECT_TRUE(enabled(*page, CPageStandbase::ViewEdit));
     QString remarkShown;
+    std::optional<DetailOrigin> origin;
     prompts_.onDetail = [&](CDataDlg& dialog) {
         remarkShown = dialog.field(CDataDlg::Remark)->text();
+        origin = dialog.origin();
         dialog.field(CDataDlg::Name)->setText(QStringLiteral("NEW"));
         dialog.field(CDataDlg::Gloss60)->setText(QStringLiteral("77.77"));
         dialog.field(CDataDlg::Remark)->setText(QStringLiteral("edited"));
@@ -208,7 +210,7 @@ TEST_F(PageTest, EditShowsTwoDecimalsUntilTheNextRefreshAndIsStored) {
     };
     page->viewEdit();
     EXPECT_EQ(remarkShown, QStringLiteral("r1"));
-    EXPECT_EQ(detail_.origin, DetailState::StandardsPage);
+    EXPECT_EQ(origin, DetailOrigin::StandardsPage);
     EXPECT_EQ(page->cellText(1, CPageStandbase::ColName), QStringLiteral("NEW"));
     EXPECT_EQ(page->cellText(1, CPageStandbase::Col60), QStringLiteral("77.77"));
     EXPECT_EQ(page->cellText(1, CPageStandbase::ColTolerance), QStringLiteral("2.00"));

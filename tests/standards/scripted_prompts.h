@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "data_dlg.h"
+#include "measure/detail/data_dlg.h"
 #include "prompts.h"
 
 namespace lumetra::testing {

@@ -1,4 +1,4 @@
-#include "data_dlg.h"
+#include "measure/detail/data_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "measure/detail/detail_texts.h"
 #include "measure/reflectance.h"
-#include "measure_texts.h"
 #include "name_text.h"
 #include "protocol/decimal_text.h"
 #include "ui_text.h"
@@ -44,7 +44,8 @@ double leadingNumber(const QString& text) {
     return gloss::leadingDecimal(text.toStdString());
 }
 
-CDataDlg::CDataDlg(DetailState& shared, QWidget* parent) : QDialog(parent), shared_(shared) {
+CDataDlg::CDataDlg(DetailState& shared, DetailOrigin origin, QWidget* parent)
+    : QDialog(parent), shared_(shared), origin_(origin) {
     setWindowTitle(dlgText(0));
     // Only digits, "." and deletion reach the gloss and tolerance fields.
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
@@ -197,11 +198,9 @@ void CDataDlg::prepare() {
             shared.pendingDownload = false;
         } else {
             shownName_ = standard_->name();
-            if (shared.origin == DetailState::TestPageAddToLibrary) {
-                if (shared.freshOpen) {
-                    ++shared.libraryRowCount;
-                    incrementedCount_ = true;
-                }
+            if (origin_ == DetailOrigin::AddToLibrary) {
+                ++shared.libraryRowCount;
+                incrementedCount_ = true;
                 // The row number follows the name's bytes, 6 of them kept.
                 shownName_ += QString::asprintf("%03d", shared.libraryRowCount).toStdString();
                 shownName_.resize(gloss::gbkWholePrefix(shownName_));
@@ -221,11 +220,10 @@ void CDataDlg::prepare() {
             edit->setEnabled(true);
         }
     }
-    if (shared.freshOpen) {
-        remark_->clear();
-        shared.freshOpen = false;
-    } else {
+    if (origin_ == DetailOrigin::StandardsPage) {
         remark_->setText(shared.remark);
+    } else {
+        remark_->clear();
     }
 }
 

@@ -1,4 +1,4 @@
-#include "trend_chart.h"
+#include "measure/chart/trend_chart.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -7,13 +7,20 @@
 #include <optional>
 #include <string>
 
-#include "detail_state.h"
+#include "measure/detail/detail_state.h"
 #include "measure/samples.h"
 
 class QGroupBox;
 class QLineEdit;
 
 namespace lumetra {
+
+// Where an opening of the detail dialog comes from. Openings from the test
+// page and the device data page start with an empty remark; AddToLibrary
+// proposes the name numbered with the next library row (given back when the
+// dialog is cancelled). The standards page's openings show the remark it left
+// in DetailState::remark, also when it offers the user's values again.
+enum class DetailOrigin { TestPageDetail, AddToLibrary, StandardsPage };
 
 class CDataDlg : public QDialog {
     Q_OBJECT
@@ -34,7 +41,9 @@ public:
     };
 
     // shared outlives the dialog (the shell owns it).
-    explicit CDataDlg(DetailState& shared, QWidget* parent = nullptr);
+    CDataDlg(DetailState& shared, DetailOrigin origin, QWidget* parent = nullptr);
+
+    DetailOrigin origin() const { return origin_; }
 
     // Inputs, set before the dialog is opened.
     void setCaption(const QString& caption) { caption_ = caption; }
@@ -67,6 +76,7 @@ private:
     void toleranceEdited();
 
     DetailState& shared_;
+    const DetailOrigin origin_;
     QString caption_;
     gloss::StandardRecord* standard_ = nullptr;
     std::optional<gloss::TestRecord> test_;

@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "trend_chart.h"
+#include "measure/chart/trend_chart.h"
 
 namespace lumetra {
 

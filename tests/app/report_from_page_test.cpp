@@ -5,8 +5,8 @@
 
 #include <QDir>
 
-#include "graph_ctrl.h"
 #include "language_module.h"
+#include "measure/chart/graph_ctrl.h"
 #include "page_fixture.h"
 #include "report_from_page.h"
 #include "report_output.h"

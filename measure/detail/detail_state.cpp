@@ -1,4 +1,4 @@
-#include "detail_state.h"
+#include "measure/detail/detail_state.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "graph_ctrl.h"
+#include "measure/chart/graph_ctrl.h"
 
 #include <QEvent>
 #include <QHelpEvent>

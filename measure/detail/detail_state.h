@@ -2,6 +2,8 @@
 // What every opening of the standard detail dialog shares, whichever page
 // opens it (the test page, the standards library, the device data page): the
 // shell owns one DetailState for its whole life and gives it to every page.
+// How one opening starts is the dialog's own argument (DetailOrigin), never
+// kept here.
 #include <QObject>
 #include <QString>
 #include <array>
@@ -11,10 +13,6 @@ namespace lumetra {
 class DetailState : public QObject {
     Q_OBJECT
 public:
-    enum Origin { TestPageDetail = 0, TestPageAddToLibrary = 1, StandardsPage = 2 };
-
-    Origin origin = TestPageDetail;
-    bool freshOpen = false;   // set by the opener; the dialog clears it
     int libraryRowCount = 0;  // numbers the names of standards added to the library
     QString remark;           // the standard remark text
     // A standard typed for the instrument and waiting to be downloaded: name,

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "graph_ctrl.h"
+#include "measure/chart/graph_ctrl.h"
 #include "page_gloss.h"
 #include "ui_text.h"
 
