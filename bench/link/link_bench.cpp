@@ -33,13 +33,17 @@ double pingPongSeconds(int host, int exchanges) {
 }
 
 // Runs the event loop until the condition holds or a minute has passed.
+// One timer for the minute, not a tick: a tick would wake the loop between
+// exchanges, which Nivora's benchmark (waiting on a condition) never does.
 template <typename Condition>
 bool spinUntil(Condition condition) {
-    const auto end = Clock::now() + std::chrono::minutes(1);
-    QTimer tick;
-    tick.start(20);
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&late] { late = true; });
+    deadline.start(std::chrono::minutes(1));
     while (!condition()) {
-        if (Clock::now() > end)
+        if (late)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
