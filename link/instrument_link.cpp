@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSerialPort>
+#include <QThread>
 #include <QTimer>
 
 #if defined(Q_OS_UNIX)
@@ -115,6 +116,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     // block of a memory read, a third of the link's time per exchange.
     std::deque<std::function<void()>> posted;
     QPointer<QAbstractEventDispatcher> flushingDispatcher;
+    QThread* flushingThread = nullptr;  // whose dispatcher flushingDispatcher is
     bool flushQueued = false;
     template <typename Emit>
     void post(Emit emitLater) {
@@ -128,17 +130,21 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
         QMetaObject::invokeMethod(
             &q, [this] { flushPosted(); }, Qt::QueuedConnection);
     }
+    // A memory read posts once per block: the dispatcher is looked up only
+    // when the link has none yet or has moved to another thread.
     bool flushBetweenPasses() {
+        if (flushingDispatcher && flushingThread == q.thread())
+            return true;
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(q.thread());
-        if (dispatcher && dispatcher != flushingDispatcher) {
-            if (flushingDispatcher)
-                QObject::disconnect(flushingDispatcher, nullptr, &q, nullptr);
-            flushingDispatcher = dispatcher;
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &q, [this] { flushPosted(); });
-            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &q,
-                             [this] { flushPosted(); });
-        }
-        return dispatcher != nullptr;
+        if (!dispatcher)
+            return false;
+        if (flushingDispatcher)
+            QObject::disconnect(flushingDispatcher, nullptr, &q, nullptr);
+        flushingDispatcher = dispatcher;
+        flushingThread = q.thread();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &q, [this] { flushPosted(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &q, [this] { flushPosted(); });
+        return true;
     }
     void flushPosted() {
         flushQueued = false;

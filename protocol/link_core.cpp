@@ -37,13 +37,11 @@ std::optional<Geometry> LinkCore::geometry() const {
     const auto generation = generationOf(version_);
     if (!generation)
         return std::nullopt;
-    if (*generation != Generation::V8)
-        return geometryFor(*generation, {});
-    if (capacityAnswered_)
-        return geometryFor(*generation, capacity_);
-    if (capacityAsked_)
+    // Only a V8 layout depends on the capacity; one asked for is waited for.
+    const bool v8 = *generation == Generation::V8;
+    if (v8 && capacityAsked_ && !capacityAnswered_)
         return std::nullopt;
-    return geometryFor(*generation, Capacity{});
+    return geometryFor(*generation, v8 && capacityAnswered_ ? capacity_ : Capacity{});
 }
 
 void LinkCore::linkLost() {
@@ -114,11 +112,6 @@ void LinkCore::feed(std::span<const std::uint8_t> bytes) {
 
 void LinkCore::handleFrame(const InstrumentFrame& frame) {
     debugFrame("<<", frame.bytes);
-    // A frame with a wrong head or tail answers nothing: the request it should
-    // have answered stays to the answer time-out, which ends a link that only
-    // garbles (otherwise it would wait for ever).
-    if (!frame.isAccepted())
-        return;
     // A block answer with no read running (a cancelled read's late answer)
     // answers nothing: a request sent since still awaits its own answer.
     if (frame.command() == CMD_READ_BLOCK && !reading_)

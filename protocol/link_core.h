@@ -89,6 +89,9 @@ public:
     // Received bytes, in any pieces. Bytes that follow a frame after which the
     // link ended (or was replaced) are dropped.
     void feed(std::span<const std::uint8_t> bytes);
+    // One whole frame (isWholeFrame), as a FrameGatherer yields it: a frame
+    // that is not whole never answers a request, which then waits for the
+    // answer time-out.
     void handleFrame(const InstrumentFrame& frame);
 
     // Requests: each sends one frame.

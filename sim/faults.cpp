@@ -19,23 +19,24 @@ std::vector<std::string_view> splitWords(std::string_view text) {
     return words;
 }
 
-std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t max) {
+std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t max, int base) {
     std::uint64_t value = 0;
     if (text.empty())
         return std::nullopt;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (ec != std::errc() || end != text.data() + text.size() || value > max)
         return std::nullopt;
     return value;
 }
 
-std::optional<std::vector<std::uint64_t>> parseUnsignedList(std::string_view text, std::uint64_t max) {
+std::optional<std::vector<std::uint64_t>> parseUnsignedList(std::string_view text, std::uint64_t max,
+                                                            int base) {
     std::vector<std::uint64_t> values;
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find_first_of(",+:", start);
-        auto value =
-            parseUnsigned(text.substr(start, comma == std::string_view::npos ? comma : comma - start), max);
+        auto value = parseUnsigned(
+            text.substr(start, comma == std::string_view::npos ? comma : comma - start), max, base);
         if (!value)
             return std::nullopt;
         values.push_back(*value);
@@ -116,31 +117,16 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
         return setting;
     }
     if (kind == "noise") {
-        std::vector<std::uint8_t> bytes;
-        if (words.size() > 1) {
-            for (std::string_view rest = words[1]; !rest.empty();) {
-                const std::size_t comma = rest.find(',');
-                const std::string_view hex = rest.substr(0, comma);
-                unsigned value = 0;
-                auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
-                if (hex.empty() || hex.size() > 2 || ec != std::errc() || end != hex.data() + hex.size()) {
-                    bytes.clear();
-                    break;
-                }
-                bytes.push_back(std::uint8_t(value));
-                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-                if (comma != std::string_view::npos && rest.empty())
-                    bytes.clear();
-            }
-        }
-        if (bytes.empty() || bytes.size() > 4096) {
+        auto values = words.size() > 1 ? parseUnsignedList(words[1], 0xFF, 16) : std::nullopt;
+        if (!values || values->size() > 4096) {
             error = "noise needs hexadecimal bytes, e.g. 'noise 00,AA,13,FF'";
             return std::nullopt;
         }
-        ArmedFault armed{AnswerFault::Garbage, {}, std::uint32_t(bytes.size()), bytes};
+        std::vector<std::uint8_t> bytes(values->begin(), values->end());
+        ArmedFault armed{AnswerFault::Garbage, {}, std::uint32_t(bytes.size()), std::move(bytes)};
         if (!parseTrigger(words, 2, armed.trigger, error))
             return std::nullopt;
-        setting.answer = armed;
+        setting.answer = std::move(armed);
         return setting;
     }
     if (kind == "nak" || kind == "hwerror") {

@@ -64,9 +64,11 @@ struct FaultSetting {
 // Parses one fault text; on failure returns nullopt and sets `error`.
 std::optional<FaultSetting> parseFault(std::string_view text, std::string& error);
 
-// Shared number parsing for options and commands (whole text, no sign, no junk).
-std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t max);
-std::optional<std::vector<std::uint64_t>> parseUnsignedList(std::string_view text, std::uint64_t max);
+// Shared number parsing for options and commands (whole text, no sign, no
+// junk); lists are separated by ',', '+' or ':'.
+std::optional<std::uint64_t> parseUnsigned(std::string_view text, std::uint64_t max, int base = 10);
+std::optional<std::vector<std::uint64_t>> parseUnsignedList(std::string_view text, std::uint64_t max,
+                                                            int base = 10);
 std::vector<std::string_view> splitWords(std::string_view text);
 
 }  // namespace gloss::sim

@@ -95,7 +95,7 @@ Answer Instrument::handle(const InstrumentFrame& request) {
         const bool hit =
             it->block ? (isBlock && request.argument() == *it->block) : it->request == stats_.requests;
         if (hit) {
-            firing.push_back(*it);
+            firing.push_back(std::move(*it));
             it = armed_.erase(it);
         } else {
             ++it;
@@ -139,8 +139,10 @@ Answer Instrument::handle(const InstrumentFrame& request) {
     }
     for (const Pending& p : firing)
         if (p.kind == AnswerFault::Garbage) {
-            auto junk = p.noise.empty() ? garbage(p.garbageBytes) : p.noise;
-            out.bytes.insert(out.bytes.end(), junk.begin(), junk.end());
+            if (p.noise.empty())
+                appendGarbage(out.bytes, p.garbageBytes);
+            else
+                out.bytes.insert(out.bytes.end(), p.noise.begin(), p.noise.end());
         }
     ++stats_.answers;
     if (fires(AnswerFault::Glue)) {
@@ -163,9 +165,14 @@ std::vector<std::uint8_t> Instrument::notice(Notice kind) {
 }
 
 std::vector<std::uint8_t> Instrument::garbage(std::uint32_t count) {
-    std::vector<std::uint8_t> out(count);
-    for (auto& b : out) b = std::uint8_t(garbageRandom_.next());
+    std::vector<std::uint8_t> out;
+    appendGarbage(out, count);
     return out;
+}
+
+void Instrument::appendGarbage(std::vector<std::uint8_t>& out, std::uint32_t count) {
+    out.reserve(out.size() + count);
+    for (std::uint32_t i = 0; i < count; ++i) out.push_back(std::uint8_t(garbageRandom_.next()));
 }
 
 std::optional<InstrumentFrame> Instrument::answerFor(const InstrumentFrame& request) {

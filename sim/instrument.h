@@ -101,6 +101,7 @@ private:
         std::vector<std::uint8_t> noise;
     };
 
+    void appendGarbage(std::vector<std::uint8_t>& out, std::uint32_t count);
     std::optional<InstrumentFrame> answerFor(const InstrumentFrame& request);
     InstrumentFrame queryAnswer(const InstrumentFrame& request, bool& known);
     InstrumentFrame uploadAnswer(const InstrumentFrame& request);

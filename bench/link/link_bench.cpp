@@ -38,13 +38,17 @@ double pingPongSeconds(int host, int exchanges) {
 }
 
 // Runs the event loop until the condition holds or the limit has passed.
+// One timer for the limit, not a tick: a tick would wake the loop between
+// exchanges, which Nivora's benchmark (waiting on a condition) never does.
 template <typename Condition>
 bool spinUntil(Condition condition, std::chrono::seconds limit = std::chrono::minutes(1)) {
-    const auto end = Clock::now() + limit;
-    QTimer tick;
-    tick.start(20);
+    bool late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&late] { late = true; });
+    deadline.start(limit);
     while (!condition()) {
-        if (Clock::now() > end)
+        if (late)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

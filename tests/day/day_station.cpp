@@ -262,20 +262,23 @@ bool Station::calibrate(QString* message) {
 }
 
 bool Station::relink() {
-    // Connect as the connect dialog does; like a technician, try again when
-    // the first try does not link (seen once in about 70 unplug cycles; the
-    // warning keeps it visible).
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (link_->connectUsb() != 1)
-            qWarning("relink %d: the port %s did not open", attempt, qPrintable(link_->portName()));
-        else if (!waitLinked())
-            qWarning("relink %d: no identification", attempt);
-        else
-            return skipCalibration();
-        link_->disconnectLink();
-        QTest::qWait(500);
+    // Connect as the connect dialog does, once: making the link again must
+    // always work, so a failure fails the caller. The warnings say where it stopped.
+    if (link_->connectUsb() != 1) {
+        qWarning("relink: the port %s did not open", qPrintable(link_->portName()));
+        return false;
     }
-    return false;
+    if (!waitLinked()) {
+        qWarning("relink: no identification (model shown '%s', calibration offered %d, linked %d)",
+                 qPrintable(window_->statusPart(2)->text()), int(window_->calibrationDialog() != nullptr),
+                 int(link_->isLinked()));
+        return false;
+    }
+    if (!skipCalibration()) {
+        qWarning("relink: the calibration offer could not be skipped");
+        return false;
+    }
+    return true;
 }
 
 bool Station::close() {

@@ -139,7 +139,8 @@ public:
     bool skipCalibration();
     // Menu Calibrate, the calibration button, the result message, then Done.
     bool calibrate(QString* message = nullptr);
-    // The link came back (connect after a lost link), the calibration offer skipped.
+    // The link made again (connect after a lost link), the calibration offer
+    // skipped; tried once, so a failure fails the caller.
     bool relink();
     // Closes the window as File > Exit does (no unsaved rows may be left) and
     // the link; the folder and the simulator stay for the next start.
