@@ -1,5 +1,7 @@
 #include "serial_connection.h"
 
+#include <windows.h>
+
 #include "protocol/debug_log.h"
 
 namespace nivora {
