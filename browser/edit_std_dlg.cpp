@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "browser_texts.h"
 #include "name_text.h"
-#include "protocol/bytes.h"
 #include "protocol/decimal_text.h"
 #include "protocol/records.h"
 #include "ui_text.h"
@@ -17,10 +17,6 @@
 namespace lumetra {
 
 namespace {
-
-constexpr int kNameAt = 1;
-constexpr int kValueAt[3] = {8, 12, 16};
-constexpr int kToleranceAt = 20;
 
 QString dialogLabel(int control) {
     return dialogText(text::browser::kEditDialog, control);
@@ -85,11 +81,16 @@ void CEditStdDlg::prepare() {
         setWindowTitle(caption_);
     if (entry_ == nullptr)
         return;
-    shownName_ = gloss::decodeName(entry_ + kNameAt);
+    const gloss::StandardEntry standard = decodedEntry();
+    shownName_ = standard.name;
     showName(name_, shownName_);
-    for (int a = 0; a < 3; ++a)
-        gloss_[std::size_t(a)]->setText(hundredths(gloss::readF32le(entry_ + kValueAt[a])));
-    tolerance_->setText(hundredths(gloss::readF32le(entry_ + kToleranceAt)));
+    const gloss::Reading values = standard.reading();
+    for (int a = 0; a < 3; ++a) gloss_[std::size_t(a)]->setText(hundredths(values.at(a)));
+    tolerance_->setText(hundredths(standard.tolerance));
+}
+
+gloss::StandardEntry CEditStdDlg::decodedEntry() const {
+    return gloss::StandardEntry::decode(std::span<const std::uint8_t>(entry_, gloss::kEntryCopySize));
 }
 
 void CEditStdDlg::showEvent(QShowEvent* event) {
@@ -102,15 +103,15 @@ void CEditStdDlg::accept() {
         // At most 6 bytes and the terminating zero; a name the user did not
         // touch keeps its bytes, an edited one is cut before a character
         // that would not fit whole.
-        std::string name = nameBytes(name_->text(), shownName_);
-        if (name.size() > gloss::kNameField - 1)
-            name.resize(gloss::kNameField - 1);
-        gloss::encodeName(entry_ + kNameAt, name);
+        gloss::StandardEntry standard = decodedEntry();
+        standard.name = nameBytes(name_->text(), shownName_);
+        float values[3] = {};
         for (int a = 0; a < 3; ++a)
-            gloss::writeF32le(entry_ + kValueAt[a],
-                              float(gloss::leadingDecimal(gloss_[std::size_t(a)]->text().toStdString())));
-        gloss::writeF32le(entry_ + kToleranceAt,
-                          float(gloss::leadingDecimal(tolerance_->text().toStdString())));
+            values[a] = float(gloss::leadingDecimal(gloss_[std::size_t(a)]->text().toStdString()));
+        standard.setReading({values[0], values[1], values[2]});
+        standard.tolerance = float(gloss::leadingDecimal(tolerance_->text().toStdString()));
+        const gloss::EntryBytes bytes = standard.encode(gloss::NameWrite::Typed);
+        std::copy_n(bytes.begin(), gloss::entry_at::kStandardSize, entry_);
     }
     QDialog::accept();
 }

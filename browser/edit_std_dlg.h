@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/records.h"
+
 class QLineEdit;
 class QPushButton;
 
@@ -22,7 +24,7 @@ public:
 
     explicit CEditStdDlg(QWidget* parent = nullptr);
 
-    // entry: the first 28 bytes of a StandardEntry, written on OK; stays owned by the caller.
+    // entry: a 32-byte StandardEntry copy whose first 28 bytes are written on OK; stays owned by the caller.
     void setEntry(std::uint8_t* entry) { entry_ = entry; }
     void setCaption(const QString& caption) { caption_ = caption; }
 
@@ -38,6 +40,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    gloss::StandardEntry decodedEntry() const;
     std::uint8_t* entry_ = nullptr;
     QString caption_;
     std::string shownName_;  // the name's bytes as the dialog opened, kept while unedited

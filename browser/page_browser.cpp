@@ -14,7 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
-#include <cstring>
+#include <optional>
 
 #include "app_paths.h"
 #include "browser_link.h"
@@ -26,6 +26,7 @@
 #include "measure/test_data_file.h"
 #include "my_list_box.h"
 #include "prompts.h"
+#include "protocol/gbk_codec.h"
 #include "protocol/memory_read_plan.h"
 #include "record_rows.h"
 #include "ui_text.h"
@@ -370,7 +371,7 @@ void CPageBrowser::insertGroup(int group, int position, const QString& header, g
     standards_->insertItem(position, headerItem);
     for (int i = 0; i < list.count(); ++i) {
         gloss::StandardItem* standard = list.item(i);
-        auto* entry = new QListWidgetItem(standardListText(standard->entry));
+        auto* entry = new QListWidgetItem(standardListText(gloss::standardOf(*standard)));
         entry->setData(kItemRole, quintptr(standard));
         entry->setData(kGroupRole, group);
         standards_->insertItem(position + 1 + i, entry);
@@ -400,13 +401,13 @@ void CPageBrowser::fillRecords() {
         const int n = list.recordCount(e.index);
         QList<QTreeWidgetItem*> rows;
         rows.reserve(n + 1);
-        QTreeWidgetItem* standardRow = rowItem(standardRowTexts(e.item->entry, oneAngle), 0);
+        const gloss::StandardEntry standard = gloss::standardOf(*e.item);
+        QTreeWidgetItem* standardRow = rowItem(standardRowTexts(standard, oneAngle), 0);
         standardRow->setIcon(0, QIcon(QDir(resourceDir_).filePath(QStringLiteral("flag.ico"))));
         rows << standardRow;
         for (int j = 0; j < n; ++j) {
-            const std::uint8_t* record = list.record(e.index, j);
-            if (record != nullptr)
-                rows << rowItem(recordRowTexts(record, e.item->entry, oneAngle), j + 1);
+            if (const auto record = gloss::recordEntryOf(*e.item, j))
+                rows << rowItem(recordRowTexts(*record, standard, oneAngle), j + 1);
         }
         records_->addTopLevelItems(rows);
     }
@@ -613,7 +614,7 @@ void CPageBrowser::editSelected() {
     dialog.setEntry(e.item->entry);
     if (!prompts_->run(dialog))
         return;
-    standards_->item(position)->setText(standardListText(e.item->entry));
+    standards_->item(position)->setText(standardListText(gloss::standardOf(*e.item)));
     {
         const QSignalBlocker quiet(standards_);
         standards_->setCurrentRow(position, QItemSelectionModel::ClearAndSelect);
@@ -625,23 +626,25 @@ void CPageBrowser::addSelectedToLibrary() {
     const Entry e = selectedEntry();
     if (e.item == nullptr || !libraryService_)
         return;
-    constexpr std::size_t kNameAt = 1;
-    constexpr std::size_t kValuesAt = 8;  // 20°, 60°, 85°: 12 bytes
-    constexpr std::size_t kToleranceAt = 20;
-    gloss::StandardRecord row;  // all zero
-    if (menuSource_ == FromStandards) {
-        std::memcpy(row.bytes.data() + kNameAt, e.item->entry + kNameAt, 7);
-        std::memcpy(row.bytes.data() + kValuesAt, e.item->entry + kValuesAt, 16);  // values and tolerance
-    } else {
-        const int r = selectedRecordRow();
-        const gloss::StandardList& list = *groups_[std::size_t(e.group)].list;
-        const std::uint8_t* record = r >= 1 ? list.record(e.index, r - 1) : nullptr;
-        if (record == nullptr)
+    // The library is offered the standard's name and tolerance with the
+    // values of the standard or of the chosen record; flag, time and the rest
+    // stay zero. A record's row takes 6 bytes of the name, a standard's the
+    // whole field.
+    const gloss::StandardEntry standard = gloss::standardOf(*e.item);
+    gloss::StandardEntry offered;
+    offered.flag = 0;
+    offered.name = standard.name;
+    offered.setReading(standard.reading());
+    offered.tolerance = standard.tolerance;
+    if (menuSource_ == FromRecords) {
+        const std::optional<gloss::RecordEntry> record =
+            gloss::recordEntryOf(*e.item, selectedRecordRow() - 1);
+        if (!record)
             return;
-        std::memcpy(row.bytes.data() + kNameAt, e.item->entry + kNameAt, 6);
-        std::memcpy(row.bytes.data() + kValuesAt, record + kValuesAt, 12);
-        std::memcpy(row.bytes.data() + kToleranceAt, e.item->entry + kToleranceAt, 4);
+        offered.name.resize(std::min(offered.name.size(), gloss::kNameBytes));
+        offered.setReading(record->reading());
     }
+    gloss::StandardRecord row = gloss::StandardRecord::of(offered);
     CDataDlg dialog(detail_, DetailOrigin::AddToLibrary, this);
     dialog.setCaption(uiText(t::kAddToLibrary));
     dialog.setModel(link_ != nullptr ? link_->model() : QString());

@@ -5,7 +5,8 @@
 // single-angle instrument the 20° and 85° cells are "-" in every row.
 #include <QString>
 #include <array>
-#include <cstdint>
+
+#include "protocol/records.h"
 
 namespace lumetra {
 
@@ -24,11 +25,11 @@ enum RecordColumn : int {
 
 using RowTexts = std::array<QString, kRecordColumnCount>;
 
-// entry: a StandardEntry (28 or 32 bytes); record: a RecordEntry.
-RowTexts standardRowTexts(const std::uint8_t* entry, bool singleAngle);
-RowTexts recordRowTexts(const std::uint8_t* record, const std::uint8_t* standardEntry, bool singleAngle);
+RowTexts standardRowTexts(const gloss::StandardEntry& standard, bool singleAngle);
+RowTexts recordRowTexts(const gloss::RecordEntry& record, const gloss::StandardEntry& standard,
+                        bool singleAngle);
 
 // "  %s": how a standard is listed in the standards list.
-QString standardListText(const std::uint8_t* entry);
+QString standardListText(const gloss::StandardEntry& standard);
 
 }  // namespace lumetra

@@ -14,10 +14,16 @@
 // both must lay out the same on every architecture.
 static_assert(sizeof(NV_StandardEntry) == 32 && sizeof(NV_RecordEntry) == 32);
 static_assert(sizeof(unsigned int) == 4 && sizeof(float) == 4);
-static_assert(offsetof(NV_StandardEntry, gloss20) == 8 && offsetof(NV_StandardEntry, tolerance) == 20 &&
-              offsetof(NV_StandardEntry, time) == 24 && offsetof(NV_StandardEntry, tail) == 28);
-static_assert(offsetof(NV_RecordEntry, gloss85) == 16 && offsetof(NV_RecordEntry, time) == 20 &&
-              offsetof(NV_RecordEntry, tail) == 24);
+namespace entry_at = gloss::entry_at;
+static_assert(offsetof(NV_StandardEntry, name) == entry_at::kName &&
+              offsetof(NV_StandardEntry, gloss20) == entry_at::kGloss &&
+              offsetof(NV_StandardEntry, tolerance) == entry_at::kTolerance &&
+              offsetof(NV_StandardEntry, time) == entry_at::kStandardTime &&
+              offsetof(NV_StandardEntry, tail) == entry_at::kStandardTail);
+static_assert(offsetof(NV_RecordEntry, name) == entry_at::kName &&
+              offsetof(NV_RecordEntry, gloss85) == entry_at::kGloss + 8 &&
+              offsetof(NV_RecordEntry, time) == entry_at::kRecordTime &&
+              offsetof(NV_RecordEntry, tail) == entry_at::kRecordTail);
 static_assert(sizeof(NV_PointerArray) == sizeof(gloss::PointerArray));
 static_assert(offsetof(NV_PointerArray, elements) == offsetof(gloss::PointerArray, elements));
 static_assert(offsetof(NV_PointerArray, count) == offsetof(gloss::PointerArray, count));

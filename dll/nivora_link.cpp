@@ -1,5 +1,6 @@
 #include "nivora_link.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,19 @@ HostMessage message(unsigned number, NV_WPARAM wParam = 0, NV_LPARAM lParam = 0,
     m.lParam = lParam;
     m.sent = sent;
     return m;
+}
+
+// "a;b;c" -> {"a", "b", "c"}, empty parts dropped.
+std::vector<std::string> splitPortList(const std::string& list) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        if (end > start)
+            parts.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 }  // namespace

@@ -1,30 +1,30 @@
 #pragma once
-// Little-endian byte access and the text forms of BIFF8 workbooks: records are
-// read and written on plain bytes, strings are UTF-16 inside the file and
-// UTF-8 everywhere else in the suite.
+// Byte access and the text forms of BIFF8 workbooks: records are read and
+// written on plain bytes (little-endian, through protocol/bytes.h), strings are
+// UTF-16 inside the file and UTF-8 everywhere else in the suite.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "protocol/bytes.h"
+
 namespace gloss::xls {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The short names the record code reads best with.
 inline std::uint16_t u16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] | p[1] << 8);
+    return readU16le(p);
 }
 inline std::uint32_t u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
+    return readU32le(p);
 }
 inline void put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
+    writeU16le(p, std::uint16_t(v));
 }
 inline void put32(std::uint8_t* p, std::uint32_t v) {
-    put16(p, v);
-    put16(p + 2, v >> 16);
+    writeU32le(p, v);
 }
 
 // Appends to a growing byte buffer.

@@ -7,22 +7,6 @@
 namespace gloss {
 namespace {
 
-constexpr std::size_t kNameAt = 1;
-constexpr std::size_t kGlossAt = 8;
-constexpr std::size_t kToleranceAt = 20;
-constexpr std::size_t kStandardTimeAt = 24;
-constexpr std::size_t kTestTimeAt = 20;
-
-Reading readingAt(const std::uint8_t* p) {
-    return {readF32le(p + kGlossAt), readF32le(p + kGlossAt + 4), readF32le(p + kGlossAt + 8)};
-}
-
-void writeReadingAt(std::uint8_t* p, const Reading& r) {
-    writeF32le(p + kGlossAt, r.gloss20);
-    writeF32le(p + kGlossAt + 4, r.gloss60);
-    writeF32le(p + kGlossAt + 8, r.gloss85);
-}
-
 template <std::size_t N>
 void copyIn(std::array<std::uint8_t, N>& to, std::span<const std::uint8_t> from) {
     std::copy_n(from.begin(), std::min(N, from.size()), to.begin());
@@ -31,28 +15,28 @@ void copyIn(std::array<std::uint8_t, N>& to, std::span<const std::uint8_t> from)
 }  // namespace
 
 std::string StandardRecord::name() const {
-    return decodeName(bytes.data() + kNameAt);
+    return decodeName(bytes.data() + entry_at::kName);
 }
 void StandardRecord::setName(const std::string& name) {
-    encodeName(bytes.data() + kNameAt, name);
+    encodeName(bytes.data() + entry_at::kName, name);
 }
 Reading StandardRecord::reading() const {
-    return readingAt(bytes.data());
+    return readGloss(bytes.data());
 }
 void StandardRecord::setReading(const Reading& reading) {
-    writeReadingAt(bytes.data(), reading);
+    writeGloss(bytes.data(), reading);
 }
 float StandardRecord::tolerance() const {
-    return readF32le(bytes.data() + kToleranceAt);
+    return readF32le(bytes.data() + entry_at::kTolerance);
 }
 void StandardRecord::setTolerance(float tolerance) {
-    writeF32le(bytes.data() + kToleranceAt, tolerance);
+    writeF32le(bytes.data() + entry_at::kTolerance, tolerance);
 }
 LocalSeconds StandardRecord::time() const {
-    return readU32le(bytes.data() + kStandardTimeAt);
+    return readU32le(bytes.data() + entry_at::kStandardTime);
 }
 void StandardRecord::setTime(LocalSeconds time) {
-    writeU32le(bytes.data() + kStandardTimeAt, time);
+    writeU32le(bytes.data() + entry_at::kStandardTime, time);
 }
 
 EntryBytes StandardRecord::entry() const {
@@ -68,22 +52,22 @@ StandardRecord StandardRecord::fromEntry(std::span<const std::uint8_t> from) {
 }
 
 std::string TestRecord::name() const {
-    return decodeName(bytes.data() + kNameAt);
+    return decodeName(bytes.data() + entry_at::kName);
 }
 void TestRecord::setName(const std::string& name) {
-    encodeName(bytes.data() + kNameAt, name);
+    encodeName(bytes.data() + entry_at::kName, name);
 }
 Reading TestRecord::reading() const {
-    return readingAt(bytes.data());
+    return readGloss(bytes.data());
 }
 void TestRecord::setReading(const Reading& reading) {
-    writeReadingAt(bytes.data(), reading);
+    writeGloss(bytes.data(), reading);
 }
 LocalSeconds TestRecord::time() const {
-    return readU32le(bytes.data() + kTestTimeAt);
+    return readU32le(bytes.data() + entry_at::kRecordTime);
 }
 void TestRecord::setTime(LocalSeconds time) {
-    writeU32le(bytes.data() + kTestTimeAt, time);
+    writeU32le(bytes.data() + entry_at::kRecordTime, time);
 }
 
 TestRecord TestRecord::fromEntry(std::span<const std::uint8_t> from) {

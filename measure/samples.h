@@ -21,18 +21,14 @@ inline constexpr std::size_t kTestRecordSize = 32;
 inline constexpr float kPageStandardTolerance = 2.0f;
 inline constexpr const char* kPageStandardName = "std";
 
-// Offset  Width  Field
-//  0       1     flag: 0 when collected on the page, 1 once read from or written to a file or the instrument
-//  1       7     name, NUL-terminated, at most 6 characters
-//  8/12/16 4     20°, 60°, 85° gloss (float, little-endian)
-// 20       4     tolerance (float)
-// 24       4     time (LocalSeconds)
-// 28       8     carried unchanged (zero when collected on the page)
+// The entry's fields as protocol/records.h lays them out; byte 0, the flag, is
+// 0 while collected on the page and 1 once read from or written to a file or
+// the instrument; bytes 28-35 are carried unchanged (zero when collected).
 struct StandardRecord {
     std::array<std::uint8_t, kStandardRecordSize> bytes{};
 
-    std::uint8_t flag() const { return bytes[0]; }
-    void setFlag(std::uint8_t flag) { bytes[0] = flag; }
+    std::uint8_t flag() const { return bytes[entry_at::kFlag]; }
+    void setFlag(std::uint8_t flag) { bytes[entry_at::kFlag] = flag; }
     std::string name() const;
     void setName(const std::string& name);  // cut to 6 characters
     Reading reading() const;
@@ -46,20 +42,22 @@ struct StandardRecord {
     EntryBytes entry() const;
     // From a 32-byte StandardEntry (or a longer record); missing bytes stay zero.
     static StandardRecord fromEntry(std::span<const std::uint8_t> bytes);
+    // The same through the decoded standard: the name is carried as read, bytes 32-35 are zero.
+    StandardEntry standardEntry() const { return StandardEntry::decode(bytes); }
+    static StandardRecord of(const StandardEntry& standard) {
+        return fromEntry(standard.encode(NameWrite::Carried));
+    }
     friend bool operator==(const StandardRecord&, const StandardRecord&) = default;
 };
 
-// Offset  Width  Field
-//  0       1     flag: 0 for a fresh reading, 1 once read from or written to a file or the instrument
-//  1       7     name: empty for a fresh reading, the row number once the page is saved
-//  8/12/16 4     20°, 60°, 85° gloss (float)
-// 20       4     time (LocalSeconds)
-// 24       8     carried unchanged (zero in a fresh reading)
+// A record entry; its flag is 0 for a fresh reading and 1 once read from or
+// written to a file or the instrument, its name empty for a fresh reading and
+// the row number once the page is saved.
 struct TestRecord {
     std::array<std::uint8_t, kTestRecordSize> bytes{};
 
-    std::uint8_t flag() const { return bytes[0]; }
-    void setFlag(std::uint8_t flag) { bytes[0] = flag; }
+    std::uint8_t flag() const { return bytes[entry_at::kFlag]; }
+    void setFlag(std::uint8_t flag) { bytes[entry_at::kFlag] = flag; }
     std::string name() const;
     void setName(const std::string& name);
     Reading reading() const;
@@ -69,6 +67,8 @@ struct TestRecord {
 
     EntryBytes entry() const { return bytes; }
     static TestRecord fromEntry(std::span<const std::uint8_t> bytes);
+    RecordEntry recordEntry() const { return RecordEntry::decode(bytes); }
+    static TestRecord of(const RecordEntry& record) { return fromEntry(record.encode(NameWrite::Carried)); }
     friend bool operator==(const TestRecord&, const TestRecord&) = default;
 };
 

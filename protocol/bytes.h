@@ -37,5 +37,12 @@ inline void writeF32le(std::uint8_t* p, float v) {
 inline std::uint16_t readU16be(const std::uint8_t* p) {
     return std::uint16_t(p[0] << 8 | p[1]);
 }
+inline std::uint16_t readU16le(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+inline void writeU16le(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
 
 }  // namespace gloss

@@ -44,6 +44,9 @@ struct Reading {
     float gloss20 = 0.0f;
     float gloss60 = 0.0f;
     float gloss85 = 0.0f;
+    float at(int angle) const {
+        return angle == 0 ? gloss20 : angle == 1 ? gloss60 : gloss85;
+    }  // 0 20°, 1 60°, 2 85°
     friend bool operator==(const Reading&, const Reading&) = default;
 };
 

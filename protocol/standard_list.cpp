@@ -35,6 +35,17 @@ const std::uint8_t* recordOf(const StandardItem& item, int j) {
     return static_cast<const std::uint8_t*>(item.records->elements[j]);
 }
 
+StandardEntry standardOf(const StandardItem& item) {
+    return StandardEntry::decode(item.entry);
+}
+
+std::optional<RecordEntry> recordEntryOf(const StandardItem& item, int j) {
+    const std::uint8_t* record = recordOf(item, j);
+    if (record == nullptr)
+        return std::nullopt;
+    return RecordEntry::decode(std::span(record, kEntryCopySize));
+}
+
 StandardList::StandardList() = default;
 StandardList::~StandardList() = default;
 
@@ -123,9 +134,11 @@ void StandardList::buildFromImage(std::span<std::uint8_t> image, const Geometry&
         std::memcpy(node->item.entry, image.data() + at, kEntryCopySize);
         node->item.kind = options.kind;
         if (options.zeroNanSideAngles) {
-            for (std::size_t field : {std::size_t(8), std::size_t(16)})
-                if (std::isnan(readF32le(node->item.entry + field)))
-                    writeF32le(node->item.entry + field, 0.0f);
+            for (std::size_t angle : {std::size_t(0), std::size_t(2)}) {  // 20° and 85°
+                std::uint8_t* value = node->item.entry + entry_at::kGloss + 4 * angle;
+                if (std::isnan(readF32le(value)))
+                    writeF32le(value, 0.0f);
+            }
         }
         for (std::uint32_t m = 0; m < recordSlots; ++m) {
             const auto r = std::size_t(g.recordOffset(s, m));

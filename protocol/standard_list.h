@@ -4,6 +4,7 @@
 // Nivora hands them to its callers by pointer; the list owns all memory.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,9 @@ inline constexpr std::int32_t kKindDefault = 3;
 // Reads an item's records defensively: hosts may hand in items of their own.
 int recordCountOf(const StandardItem& item);
 const std::uint8_t* recordOf(const StandardItem& item, int j);  // 32 bytes, or nullptr
+// The same entries decoded.
+StandardEntry standardOf(const StandardItem& item);
+std::optional<RecordEntry> recordEntryOf(const StandardItem& item, int j);
 
 struct ListBuildOptions {
     bool zeroNanSideAngles = false;  // Lumetra shows 0.0 for missing 20°/85° values

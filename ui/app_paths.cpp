@@ -10,18 +10,18 @@ namespace lumetra {
 
 namespace {
 
-bool dirWritable(const QString& dir) {
-    // Permission bits do not tell about read-only mounts; try it.
-    QTemporaryFile probe(dir + QStringLiteral(".write-probe-XXXXXX"));
-    return probe.open();
-}
-
 AppPaths& current() {
     static AppPaths paths;
     return paths;
 }
 
 }  // namespace
+
+bool folderWritable(const QString& folder) {
+    // Permission bits do not tell about read-only mounts; try it.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-probe-XXXXXX")));
+    return probe.open();
+}
 
 AppPaths AppPaths::forProgram(const QString& programFilePath, const QString& userConfigDir) {
     AppPaths p;
@@ -34,8 +34,8 @@ AppPaths AppPaths::forProgram(const QString& programFilePath, const QString& use
         p.programName = info.fileName();
     QString beside = p.programDir + p.programName + QStringLiteral(".ini");
     QFileInfo besideInfo(beside);
-    bool besideOk = besideInfo.exists() ? besideInfo.isWritable() && dirWritable(p.programDir)
-                                        : dirWritable(p.programDir);
+    bool besideOk = besideInfo.exists() ? besideInfo.isWritable() && folderWritable(p.programDir)
+                                        : folderWritable(p.programDir);
     if (besideOk) {
         p.configFile = beside;
         return p;

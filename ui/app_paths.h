@@ -27,6 +27,9 @@ struct AppPaths {
 // joined as written, so callers get a usable path for a file yet to be made.
 QString resolvePath(const QString& base, const QString& relative);
 
+// Whether a file can be made in the folder (tried, not read from permission bits).
+bool folderWritable(const QString& folder);
+
 // The values of the running process, set once at start-up; until then the
 // running program's folder. Pages use appPaths().resource("Data\\Standbase.db")
 // and the like.

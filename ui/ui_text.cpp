@@ -150,4 +150,8 @@ QString dialogText(int dialogId, int controlId) {
     return lookUp(TextId{dialogId, controlId});
 }
 
+QString replaced(QString text, const QString& placeholder, const QString& value) {
+    return text.replace(placeholder, value);
+}
+
 }  // namespace lumetra

@@ -18,5 +18,7 @@ namespace lumetra {
 
 QString uiText(int stringId);
 QString dialogText(int dialogId, int controlId);
+// A text with its placeholder ("<r>", "<%title%>") filled in.
+QString replaced(QString text, const QString& placeholder, const QString& value);
 
 }  // namespace lumetra

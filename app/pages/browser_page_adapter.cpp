@@ -47,8 +47,7 @@ public:
         : pageLink_(*c.link), page_(new CPageBrowser(c.prompts, *c.detail, c.parent)) {
         page_->setLink(&pageLink_);
         if (c.addToLibrary)
-            page_->setLibraryService(
-                [add = c.addToLibrary](const gloss::StandardRecord& standard) { add(standard.bytes); });
+            page_->setLibraryService(c.addToLibrary);
         if (c.commandStatesChanged)
             QObject::connect(page_, &CPageBrowser::standardsChanged, page_,
                              [f = c.commandStatesChanged] { f(); });

@@ -6,11 +6,10 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "measure/samples.h"
 #include "page_settings.h"
 #include "protocol/frame.h"
 
@@ -50,7 +49,7 @@ public:
     virtual bool saveFileAs() = 0;
     virtual void print() = 0;
     virtual void exportPdf() {}  // the report as a PDF file (command 34601)
-    virtual void setStandardFromLibrary(const std::array<std::uint8_t, 36>& /*record*/) {}
+    virtual void setStandardFromLibrary(const gloss::StandardRecord& /*record*/) {}
     virtual void addCurrentStandardToLibrary() {}
     virtual void showTestTool(bool /*show*/) {}
     virtual QPoint testToolPos() const = 0;
@@ -77,7 +76,7 @@ class StandardsPageHooks : public MainPage {
 public:
     virtual void refreshOnShow() = 0;  // clear the search text and list again
     // The add-to-library service: adds the standard and tells the user; 1 when added.
-    virtual int addToLibrary(const std::array<std::uint8_t, 36>& /*record*/) { return 0; }
+    virtual int addToLibrary(const gloss::StandardRecord& /*record*/) { return 0; }
 };
 
 // What a page is created with. The program's folders come from appPaths().
@@ -93,13 +92,13 @@ struct PageContext {
     TestPageSettings testPage;  // as the configuration file gave them
     // Services of the main window.
     std::function<void(int dispRef)> saveDispRef;  // the test page's view, kept at once
-    std::function<void(const QString& path, bool changed)> setDocumentTitle;          // "Kavelo - [%s]"
-    std::function<void(const std::array<std::uint8_t, 36>& record)> setTestStandard;  // from the library
+    std::function<void(const QString& path, bool changed)> setDocumentTitle;   // "Kavelo - [%s]"
+    std::function<void(const gloss::StandardRecord& record)> setTestStandard;  // from the library
     // Sends one standard to the instrument through the new-standard dialog,
     // which starts from the entry (its time stamp is what the instrument
     // keeps) and shows the five texts (name, 20°, 60°, 85°, tolerance) in its
     // edits unless the instrument is single-angle.
-    std::function<void(const std::array<std::uint8_t, 36>& entry, const QStringList& texts)>
+    std::function<void(const gloss::StandardRecord& entry, const QStringList& texts)>
         sendStandardToInstrument;
     // Something the commands' enabled states depend on changed (the view state, the rows).
     std::function<void()> commandStatesChanged;
@@ -108,7 +107,7 @@ struct PageContext {
     // Shows a line in the status area (the first part of the status bar).
     std::function<void(const QString& text)> showStatus;
     // The add-to-library service of the standards page (nothing without it).
-    std::function<void(const std::array<std::uint8_t, 36>& record)> addToLibrary;
+    std::function<void(const gloss::StandardRecord& record)> addToLibrary;
 };
 
 // Creates the pages; an empty function leaves that tab empty.

@@ -27,16 +27,8 @@ public:
         StandbaseServices services;
         InstrumentLink* link = c.link;
         services.instrumentModel = [link] { return link ? link->model() : QString(); };
-        services.setTestStandard = [set = c.setTestStandard](const gloss::StandardRecord& record) {
-            if (set)
-                set(record.bytes);
-        };
-        services.sendStandardToInstrument = [send = c.sendStandardToInstrument](
-                                                const gloss::StandardRecord& entry,
-                                                const QStringList& texts) {
-            if (send)
-                send(entry.bytes, texts);
-        };
+        services.setTestStandard = c.setTestStandard;
+        services.sendStandardToInstrument = c.sendStandardToInstrument;
         page_ = new CPageStandbase(settings, file, std::move(services), c.prompts, *c.detail, c.parent);
     }
     ~StandardsPageAdapter() override { delete page_.data(); }
@@ -44,11 +36,7 @@ public:
     QWidget* widget() override { return page_; }
     void retranslate() override { page_->retranslate(); }
     void refreshOnShow() override { page_->refreshOnShow(); }
-    int addToLibrary(const std::array<std::uint8_t, 36>& record) override {
-        gloss::StandardRecord standard;
-        standard.bytes = record;
-        return page_->addToLibrary(standard);
-    }
+    int addToLibrary(const gloss::StandardRecord& record) override { return page_->addToLibrary(record); }
 
 private:
     QPointer<CPageStandbase> page_;

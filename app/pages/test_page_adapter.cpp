@@ -39,8 +39,7 @@ public:
                              [f = c.commandStatesChanged] { f(); });
         if (c.addToLibrary) {
             addToLibrary_ = c.addToLibrary;
-            page_->setLibraryService(
-                [add = c.addToLibrary](const gloss::StandardRecord& standard) { add(standard.bytes); });
+            page_->setLibraryService(c.addToLibrary);
         }
     }
     ~TestPageAdapter() override { delete page_.data(); }
@@ -60,15 +59,13 @@ public:
     bool saveFileAs() override { return page_->saveFileAs(); }
     void print() override { openReportPreview(*page_, pageLink_.model(), printEntries()); }
     void exportPdf() override { exportReportPdf(*page_, pageLink_.model(), printEntries()); }
-    void setStandardFromLibrary(const std::array<std::uint8_t, 36>& record) override {
-        gloss::StandardRecord standard;
-        std::copy(record.begin(), record.end(), standard.bytes.begin());
-        page_->setStandardFromLibrary(standard);
+    void setStandardFromLibrary(const gloss::StandardRecord& record) override {
+        page_->setStandardFromLibrary(record);
     }
     // Command 32796: the current standard as it is, without the detail dialog.
     void addCurrentStandardToLibrary() override {
         if (const gloss::StandardRecord* standard = page_->currentStandard(); standard && addToLibrary_)
-            addToLibrary_(standard->bytes);
+            addToLibrary_(*standard);
     }
     void showTestTool(bool show) override {
         if (!show)
@@ -85,7 +82,7 @@ private:
     std::function<PrintEntries()> printEntries_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
-    std::function<void(const std::array<std::uint8_t, 36>&)> addToLibrary_;
+    std::function<void(const gloss::StandardRecord&)> addToLibrary_;
 };
 
 }  // namespace

@@ -285,15 +285,14 @@ void MainWindow::createPages() {
         writeDispRef(paths_.configFile, dispRef);
     };
     context.setDocumentTitle = [this](const QString& path, bool changed) { setDocumentTitle(path, changed); };
-    context.setTestStandard = [this](const std::array<std::uint8_t, 36>& r) { setTestStandard(r); };
-    context.sendStandardToInstrument = [this](const std::array<std::uint8_t, 36>& entry,
-                                              const QStringList& texts) {
+    context.setTestStandard = [this](const gloss::StandardRecord& r) { setTestStandard(r); };
+    context.sendStandardToInstrument = [this](const gloss::StandardRecord& entry, const QStringList& texts) {
         sendStandardToInstrument(entry, texts);
     };
     context.commandStatesChanged = [this] { updateCommandStates(); };
     context.showStatus = [this](const QString& text) { status_[0]->setText(text); };
     context.printEntries = [this] { return printEntriesOf(config_.print); };
-    context.addToLibrary = [this](const std::array<std::uint8_t, 36>& record) {
+    context.addToLibrary = [this](const gloss::StandardRecord& record) {
         if (standardsPage_)
             standardsPage_->addToLibrary(record);
     };
@@ -613,7 +612,7 @@ void MainWindow::setDocumentTitle(const QString& path, bool changed) {
                            : QStringLiteral("Kavelo - [%1]").arg(path));
 }
 
-void MainWindow::setTestStandard(const std::array<std::uint8_t, 36>& record) {
+void MainWindow::setTestStandard(const gloss::StandardRecord& record) {
     // Selecting tab 0 runs the tab change; when it is selected already, run it here.
     if (tabs_->currentIndex() == 0)
         onTabChanged(0);
@@ -623,8 +622,7 @@ void MainWindow::setTestStandard(const std::array<std::uint8_t, 36>& record) {
         testPage_->setStandardFromLibrary(record);
 }
 
-void MainWindow::sendStandardToInstrument(const std::array<std::uint8_t, 36>& entry,
-                                          const QStringList& texts) {
+void MainWindow::sendStandardToInstrument(const gloss::StandardRecord& entry, const QStringList& texts) {
     commandNewStandard(dialogText(text::kStandardsPage, text::kDownloadStandard), texts, entry);
 }
 

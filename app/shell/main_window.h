@@ -112,9 +112,9 @@ public:
 
     // Services the pages use.
     void setDocumentTitle(const QString& path, bool changed);
-    void setTestStandard(const std::array<std::uint8_t, 36>& record);  // MSG_SET_TEST_STANDARD
+    void setTestStandard(const gloss::StandardRecord& record);  // MSG_SET_TEST_STANDARD
     // The library's "下载标样": the row's entry and the line's five texts.
-    void sendStandardToInstrument(const std::array<std::uint8_t, 36>& entry, const QStringList& texts);
+    void sendStandardToInstrument(const gloss::StandardRecord& entry, const QStringList& texts);
 
     // Writes the configuration now (done once when the window closes).
     bool writeConfiguration();
@@ -164,7 +164,7 @@ private:
     void commandUpload(UploadMode mode);
     // start: the standard the dialog starts from (none: zeros named "SMP").
     void commandNewStandard(const QString& caption, const std::optional<QStringList>& texts,
-                            const std::optional<std::array<std::uint8_t, 36>>& start = std::nullopt);
+                            const std::optional<gloss::StandardRecord>& start = std::nullopt);
     void commandBluetooth();
     void commandAbout();
     void commandHelp();

@@ -214,11 +214,11 @@ void MainWindow::commandUpload(UploadMode mode) {
 }
 
 void MainWindow::commandNewStandard(const QString& caption, const std::optional<QStringList>& texts,
-                                    const std::optional<std::array<std::uint8_t, 36>>& start) {
+                                    const std::optional<gloss::StandardRecord>& start) {
     auto buffer = std::make_shared<StandardBuffer>();
     buffer->fill(0);
     if (start) {
-        *buffer = *start;  // a library standard: a single-angle instrument's dialog shows its values
+        *buffer = start->bytes;  // a library standard: a single-angle instrument's dialog shows its values
     } else {
         const char suggested[] = "SMP";
         std::copy(suggested, suggested + 3, buffer->begin() + 1);

@@ -10,19 +10,41 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace nivora {
 
-bool DeviceMonitor::start(Handler handler) {
-    std::lock_guard lock(mutex_);
-    if (thread_.joinable())
-        return true;
-    handler_ = std::move(handler);
-    const char* fifo = std::getenv("NIVORA_DEVICE_EVENTS");
-    return fifo && *fifo ? startFifo(fifo) : startUdev();
+struct DeviceMonitor::State {
+    bool startUdev();
+    bool startFifo(const std::string& path);
+    // Waits for the source to become readable and lets `readEvents` report
+    // what it holds, until stop().
+    void watch(int source, const std::function<void()>& readEvents);
+    std::mutex mutex_;
+    std::thread thread_;
+    int wakeFd_ = -1;
+    Handler handler_;
+};
+
+DeviceMonitor::DeviceMonitor() : state_(std::make_unique<State>()) {}
+
+DeviceMonitor::~DeviceMonitor() {
+    stop();
 }
 
-bool DeviceMonitor::startUdev() {
+bool DeviceMonitor::start(Handler handler) {
+    State& s = *state_;
+    std::lock_guard lock(s.mutex_);
+    if (s.thread_.joinable())
+        return true;
+    s.handler_ = std::move(handler);
+    const char* fifo = std::getenv("NIVORA_DEVICE_EVENTS");
+    return fifo && *fifo ? s.startFifo(fifo) : s.startUdev();
+}
+
+bool DeviceMonitor::State::startUdev() {
     udev* context = udev_new();
     if (!context)
         return false;
@@ -54,7 +76,7 @@ bool DeviceMonitor::startUdev() {
     return true;
 }
 
-bool DeviceMonitor::startFifo(const std::string& path) {
+bool DeviceMonitor::State::startFifo(const std::string& path) {
     // Opened for writing too: a FIFO without writers would read as ended.
     const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -84,22 +106,23 @@ bool DeviceMonitor::startFifo(const std::string& path) {
 }
 
 void DeviceMonitor::stop() {
+    State& s = *state_;
     std::thread old;
     {
-        std::lock_guard lock(mutex_);
-        if (!thread_.joinable())
+        std::lock_guard lock(s.mutex_);
+        if (!s.thread_.joinable())
             return;
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
-        old = std::move(thread_);
+        [[maybe_unused]] const ssize_t n = ::write(s.wakeFd_, &one, sizeof one);
+        old = std::move(s.thread_);
     }
     old.join();
-    std::lock_guard lock(mutex_);
-    ::close(wakeFd_);
-    wakeFd_ = -1;
+    std::lock_guard lock(s.mutex_);
+    ::close(s.wakeFd_);
+    s.wakeFd_ = -1;
 }
 
-void DeviceMonitor::watch(int source, const std::function<void()>& readEvents) {
+void DeviceMonitor::State::watch(int source, const std::function<void()>& readEvents) {
     int wake;
     {
         std::lock_guard lock(mutex_);

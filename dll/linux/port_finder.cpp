@@ -64,16 +64,4 @@ std::uint8_t probeNumber(const std::string&, std::size_t index) {
     return std::uint8_t(index + 1);
 }
 
-std::vector<std::string> splitPortList(const std::string& list) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = std::min(list.find(';', start), list.size());
-        if (end > start)
-            parts.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 }  // namespace nivora

@@ -45,8 +45,15 @@ int openPlainTerminal(const std::string& name) {
 
 }  // namespace
 
+struct SerialConnection::Handles {
+    sp_port* port = nullptr;
+    int fd = -1;         // the port's descriptor (libserialport's or our own)
+    bool ownFd = false;  // opened without libserialport
+    int wakeFd = -1;     // eventfd that ends the reader's wait
+};
+
 SerialConnection::SerialConnection(BytesHandler onBytes, HangUpHandler onHangUp)
-    : onBytes_(std::move(onBytes)), onHangUp_(std::move(onHangUp)) {}
+    : onBytes_(std::move(onBytes)), onHangUp_(std::move(onHangUp)), handles_(std::make_unique<Handles>()) {}
 
 SerialConnection::~SerialConnection() {
     close();
@@ -76,18 +83,18 @@ bool SerialConnection::open(const std::string& name) {
         }
         int handle = -1;
         sp_get_port_handle(port, &handle);
-        port_ = port;
-        fd_ = handle;
-        ownFd_ = false;
+        handles_->port = port;
+        handles_->fd = handle;
+        handles_->ownFd = false;
     } else {
-        fd_ = openPlainTerminal(name);
-        if (fd_ < 0) {
+        handles_->fd = openPlainTerminal(name);
+        if (handles_->fd < 0) {
             gloss::debugTrace("open %s failed: errno %d", name.c_str(), errno);
             return false;
         }
-        ownFd_ = true;
+        handles_->ownFd = true;
     }
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    handles_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     open_ = true;
     reader_ = std::thread([this] { readLoop(); });
     readerId_ = reader_.get_id();
@@ -98,17 +105,17 @@ void SerialConnection::write(const gloss::InstrumentFrame& frame) {
     std::lock_guard lock(portMutex_);
     if (!open_)
         return;
-    if (port_) {
-        sp_blocking_write(port_, frame.bytes.data(), frame.bytes.size(), 1000);
+    if (handles_->port) {
+        sp_blocking_write(handles_->port, frame.bytes.data(), frame.bytes.size(), 1000);
         return;
     }
     std::size_t done = 0;
     while (done < frame.bytes.size()) {
-        const ssize_t n = ::write(fd_, frame.bytes.data() + done, frame.bytes.size() - done);
+        const ssize_t n = ::write(handles_->fd, frame.bytes.data() + done, frame.bytes.size() - done);
         if (n > 0) {
             done += std::size_t(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p{fd_, POLLOUT, 0};
+            pollfd p{handles_->fd, POLLOUT, 0};
             if (::poll(&p, 1, 1000) <= 0)
                 return;
         } else {
@@ -118,18 +125,18 @@ void SerialConnection::write(const gloss::InstrumentFrame& frame) {
 }
 
 void SerialConnection::closePort() {
-    if (port_) {
-        sp_close(port_);
-        sp_free_port(port_);
-        port_ = nullptr;
-    } else if (ownFd_ && fd_ >= 0) {
-        ::close(fd_);
+    if (handles_->port) {
+        sp_close(handles_->port);
+        sp_free_port(handles_->port);
+        handles_->port = nullptr;
+    } else if (handles_->ownFd && handles_->fd >= 0) {
+        ::close(handles_->fd);
     }
-    fd_ = -1;
-    ownFd_ = false;
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
-    wakeFd_ = -1;
+    handles_->fd = -1;
+    handles_->ownFd = false;
+    if (handles_->wakeFd >= 0)
+        ::close(handles_->wakeFd);
+    handles_->wakeFd = -1;
     open_ = false;
 }
 
@@ -142,18 +149,22 @@ void SerialConnection::close() {
         closePort();
         return;
     }
+    joinReader();
+    std::lock_guard lock(portMutex_);
+    closePort();
+}
+
+void SerialConnection::joinReader() {
     {
         std::lock_guard lock(portMutex_);
-        if (wakeFd_ >= 0) {
+        if (handles_->wakeFd >= 0) {
             const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+            [[maybe_unused]] const ssize_t n = ::write(handles_->wakeFd, &one, sizeof one);
         }
     }
     if (reader_.joinable())
         reader_.join();
     readerId_ = std::thread::id{};
-    std::lock_guard lock(portMutex_);
-    closePort();
 }
 
 void SerialConnection::readLoop() {
@@ -163,9 +174,9 @@ void SerialConnection::readLoop() {
     sp_port* port;
     {
         std::lock_guard lock(portMutex_);
-        fd = fd_;
-        wake = wakeFd_;
-        port = port_;
+        fd = handles_->fd;
+        wake = handles_->wakeFd;
+        port = handles_->port;
     }
     std::uint8_t buffer[256];
     while (!stopping_) {

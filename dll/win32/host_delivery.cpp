@@ -33,7 +33,11 @@ std::string hostText(const char* text) {
     return text ? utf8(wide(text, CP_ACP)) : std::string();
 }
 
-HostDelivery::HostDelivery(TimerAction onTimer) {
+struct HostDelivery::State {
+    std::atomic<HWND> window{nullptr};
+};
+
+HostDelivery::HostDelivery(TimerAction onTimer) : state_(std::make_unique<State>()) {
     WindowHook::instance().setTimerAction(std::move(onTimer));
 }
 
@@ -41,15 +45,15 @@ HostDelivery::~HostDelivery() {
     abandon();
 }
 
-void HostDelivery::start(HostWindow window) {
-    window_ = window;
+void HostDelivery::start(const HostWindow& window) {
+    state_->window = window;
     WindowHook::instance().setWindow(window);
 }
 
 void HostDelivery::stop() {
     WindowHook::instance().remove();
     WindowHook::instance().setWindow(nullptr);
-    window_ = nullptr;
+    state_->window = nullptr;
 }
 
 void HostDelivery::abandon() {
@@ -59,13 +63,13 @@ void HostDelivery::abandon() {
 }
 
 void HostDelivery::post(const HostMessage& message) {
-    const HWND window = window_.load();
+    const HWND window = state_->window.load();
     if (window)
         PostMessageW(window, message.message, WPARAM(message.wParam), LPARAM(message.lParam));
 }
 
 void HostDelivery::send(const HostMessage& message, const std::atomic<bool>* giveUp) {
-    const HWND window = window_.load();
+    const HWND window = state_->window.load();
     if (!window || (giveUp && giveUp->load()))
         return;
     // The data lives in this copy until the window procedure has returned.
@@ -77,6 +81,8 @@ void HostDelivery::send(const HostMessage& message, const std::atomic<bool>* giv
     SendMessageW(window, copy.message, WPARAM(copy.wParam), LPARAM(copy.lParam));
 }
 
+void HostDelivery::wakeWaiters() {}
+
 void HostDelivery::startTimer(int id, std::chrono::milliseconds interval, bool periodic) {
     WindowHook::instance().startTimer(id, interval, periodic);
 }
@@ -86,13 +92,13 @@ void HostDelivery::stopTimer(int id) {
 }
 
 bool HostDelivery::onDeliveryThread() const {
-    const HWND window = window_.load();
+    const HWND window = state_->window.load();
     return window && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
 }
 
 void HostDelivery::messageBox(const char* text) const {
     const std::wstring body = wide(text ? text : "", CP_UTF8);
-    MessageBoxW(window_.load(), body.c_str(), L"Nivora", MB_OK);
+    MessageBoxW(state_->window.load(), body.c_str(), L"Nivora", MB_OK);
 }
 
 }  // namespace nivora

@@ -24,6 +24,19 @@ std::string upper(std::string text) {
     return text;
 }
 
+// "COM7", "com 7", "\\.\COM7" -> 7; 0 when no number follows.
+unsigned comNumber(const std::string& text) {
+    // Every "COM" is removed and the rest read as a decimal number.
+    std::string rest = upper(text);
+    for (std::size_t at; (at = rest.find("COM")) != std::string::npos;) rest.erase(at, 3);
+    std::size_t i = 0;
+    while (i < rest.size() && !std::isdigit(static_cast<unsigned char>(rest[i]))) ++i;
+    unsigned number = 0;
+    for (; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) && number < 100000; ++i)
+        number = number * 10 + unsigned(rest[i] - '0');
+    return number <= 1024 ? number : 0;  // COM1 ... COM1024
+}
+
 std::string portName(unsigned number) {
     return number ? "COM" + std::to_string(number) : std::string();
 }
@@ -90,18 +103,6 @@ std::optional<std::string> instrumentDevicePort() {
 
 }  // namespace
 
-unsigned comNumber(const std::string& text) {
-    // Every "COM" is removed and the rest read as a decimal number.
-    std::string rest = upper(text);
-    for (std::size_t at; (at = rest.find("COM")) != std::string::npos;) rest.erase(at, 3);
-    std::size_t i = 0;
-    while (i < rest.size() && !std::isdigit(static_cast<unsigned char>(rest[i]))) ++i;
-    unsigned number = 0;
-    for (; i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) && number < 100000; ++i)
-        number = number * 10 + unsigned(rest[i] - '0');
-    return number <= 1024 ? number : 0;  // COM1 ... COM1024
-}
-
 std::optional<std::string> findUsbPort() {
     if (auto port = instrumentDevicePort())
         return port;
@@ -139,18 +140,6 @@ bool portPresent(const std::string& name) {
 
 std::uint8_t probeNumber(const std::string& name, std::size_t) {
     return std::uint8_t(comNumber(name) & 0xFF);
-}
-
-std::vector<std::string> splitPortList(const std::string& list) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = std::min(list.find(';', start), list.size());
-        if (end > start)
-            parts.push_back(list.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
 }
 
 }  // namespace nivora

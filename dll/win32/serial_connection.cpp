@@ -1,5 +1,7 @@
 #include "serial_connection.h"
 
+#include <windows.h>
+
 #include "protocol/debug_log.h"
 
 namespace nivora {
@@ -52,12 +54,16 @@ bool configure(HANDLE port) {
 
 }  // namespace
 
+// Created with the connection, closed by its destructor.
+struct SerialConnection::Handles {
+    HANDLE port = INVALID_HANDLE_VALUE;
+    HANDLE stopEvent = manualEvent();      // ends the reader's wait
+    HANDLE finishedEvent = manualEvent();  // set by the reader as its last act
+    HANDLE writeEvent = manualEvent();     // completion of a write (under portMutex_)
+};
+
 SerialConnection::SerialConnection(BytesHandler onBytes, HangUpHandler onHangUp)
-    : onBytes_(std::move(onBytes)),
-      onHangUp_(std::move(onHangUp)),
-      stopEvent_(manualEvent()),
-      finishedEvent_(manualEvent()),
-      writeEvent_(manualEvent()) {}
+    : onBytes_(std::move(onBytes)), onHangUp_(std::move(onHangUp)), handles_(std::make_unique<Handles>()) {}
 
 SerialConnection::~SerialConnection() {
     close();
@@ -67,9 +73,9 @@ SerialConnection::~SerialConnection() {
         else
             joinReader();
     }
-    CloseHandle(stopEvent_);
-    CloseHandle(finishedEvent_);
-    CloseHandle(writeEvent_);
+    CloseHandle(handles_->stopEvent);
+    CloseHandle(handles_->finishedEvent);
+    CloseHandle(handles_->writeEvent);
 }
 
 bool SerialConnection::open(const std::string& name) {
@@ -92,9 +98,9 @@ bool SerialConnection::open(const std::string& name) {
         CloseHandle(port);
         return false;
     }
-    port_ = port;
-    ResetEvent(stopEvent_);
-    ResetEvent(finishedEvent_);
+    handles_->port = port;
+    ResetEvent(handles_->stopEvent);
+    ResetEvent(handles_->finishedEvent);
     open_ = true;
     reader_ = std::thread([this] { readLoop(); });
     readerId_ = reader_.get_id();
@@ -106,30 +112,30 @@ void SerialConnection::write(const gloss::InstrumentFrame& frame) {
     if (!open_)
         return;
     OVERLAPPED overlapped{};
-    overlapped.hEvent = writeEvent_;
-    ResetEvent(writeEvent_);
+    overlapped.hEvent = handles_->writeEvent;
+    ResetEvent(handles_->writeEvent);
     DWORD written = 0;
-    if (!WriteFile(port_, frame.bytes.data(), DWORD(frame.bytes.size()), &written, &overlapped) &&
+    if (!WriteFile(handles_->port, frame.bytes.data(), DWORD(frame.bytes.size()), &written, &overlapped) &&
         GetLastError() == ERROR_IO_PENDING)
-        GetOverlappedResult(port_, &overlapped, &written, TRUE);
+        GetOverlappedResult(handles_->port, &overlapped, &written, TRUE);
 }
 
 void SerialConnection::closePort() {
-    if (port_ != INVALID_HANDLE_VALUE)
-        CloseHandle(port_);
-    port_ = INVALID_HANDLE_VALUE;
+    if (handles_->port != INVALID_HANDLE_VALUE)
+        CloseHandle(handles_->port);
+    handles_->port = INVALID_HANDLE_VALUE;
     open_ = false;
 }
 
 // Waits for the reader to end while handling the messages sent to this
 // thread: the reader may be waiting in SendMessage for this very thread.
 void SerialConnection::joinReader() {
-    SetEvent(stopEvent_);
+    SetEvent(handles_->stopEvent);
     for (;;) {
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        const DWORD r =
-            MsgWaitForMultipleObjectsEx(1, &finishedEvent_, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        const DWORD r = MsgWaitForMultipleObjectsEx(1, &handles_->finishedEvent, INFINITE, QS_SENDMESSAGE,
+                                                    MWMO_INPUTAVAILABLE);
         if (r != WAIT_OBJECT_0 + 1)
             break;  // finished (or the wait itself failed)
     }
@@ -158,7 +164,7 @@ void SerialConnection::readLoop() {
     HANDLE port;
     {
         std::lock_guard lock(portMutex_);
-        port = port_;
+        port = handles_->port;
     }
     const HANDLE readEvent = manualEvent();
     std::uint8_t buffer[256];
@@ -173,7 +179,7 @@ void SerialConnection::readLoop() {
                 failed = true;
                 break;
             }
-            const HANDLE waits[2] = {readEvent, stopEvent_};
+            const HANDLE waits[2] = {readEvent, handles_->stopEvent};
             if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
                 CancelIo(port);
                 GetOverlappedResult(port, &overlapped, &n, TRUE);
@@ -201,7 +207,7 @@ void SerialConnection::readLoop() {
         if (onHangUp_)
             onHangUp_(*this);
     }
-    SetEvent(finishedEvent_);
+    SetEvent(handles_->finishedEvent);
 }
 
 }  // namespace nivora

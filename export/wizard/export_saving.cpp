@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -32,12 +31,6 @@ using gloss::xls::FileOutcome;
 using gloss::xls::FileReport;
 
 constexpr int kProgressDelayMs = 500;  // a moment: quicker saves show no dialog
-
-bool canWriteIn(const QString& dir) {
-    // Permission bits do not tell about read-only mounts; try it.
-    QTemporaryFile probe(dir + QStringLiteral("/.write-probe-XXXXXX"));
-    return probe.open();
-}
 
 std::string utf8(int id) {
     return uiText(id).toStdString();
@@ -237,8 +230,9 @@ bool saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
 QString defaultExportFolder(const QString& programDir, const QString& documentsDir) {
     const QString program = QDir::cleanPath(programDir);
     const QString inProgram = program + QStringLiteral("/GlossData");
-    const bool usable = QFileInfo(inProgram).isDir() ? canWriteIn(inProgram)
-                                                     : !QFileInfo::exists(inProgram) && canWriteIn(program);
+    const bool usable = QFileInfo(inProgram).isDir()
+                            ? folderWritable(inProgram)
+                            : !QFileInfo::exists(inProgram) && folderWritable(program);
     if (usable)
         return inProgram;
     const QString documents = documentsDir.isEmpty()

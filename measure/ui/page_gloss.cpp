@@ -56,10 +56,6 @@ float angleValue(const gloss::Reading& r, int angle) {
     return angle == 0 ? r.gloss20 : angle == 1 ? r.gloss60 : r.gloss85;
 }
 
-QString replaced(QString text, const QString& placeholder, const QString& value) {
-    return text.replace(placeholder, value);
-}
-
 QColor fromWindowsColour(int value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }

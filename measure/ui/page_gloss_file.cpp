@@ -30,10 +30,6 @@ QString dataFolder() {
     return appPaths().resource(QStringLiteral("Data"));
 }
 
-QString replaced(QString text, const QString& placeholder, const QString& value) {
-    return text.replace(placeholder, value);
-}
-
 QString withTitle(int id, const QString& path) {
     return uiText(id).replace(QStringLiteral("<%title%>"), path);
 }

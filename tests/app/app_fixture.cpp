@@ -26,16 +26,6 @@ bool waitFor(const std::function<bool()>& pred, int ms) {
         ms);
 }
 
-QMessageBox::StandardButton MessageCatcher::ask(QWidget*, const QString&, const QString& text,
-                                                QMessageBox::StandardButtons) {
-    asked << text;
-    if (answers.empty())
-        return QMessageBox::Yes;
-    const QMessageBox::StandardButton answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
 ProgramDir::ProgramDir(int languageSection) {
     const QString bin = QStringLiteral(LUMETRA_BIN_DIR);
     QFile::link(bin + QStringLiteral("/res"), path() + QStringLiteral("res"));

@@ -15,6 +15,7 @@
 #include "main_window.h"
 #include "prompts.h"
 #include "sim/simulator.h"
+#include "tests/common/queued_answers.h"
 
 namespace apptest {
 
@@ -24,16 +25,12 @@ bool waitFor(const std::function<bool()>& pred, int ms = 30000);
 
 // The prompts of a window (setPrompts) or a dialog: keeps the messages told and
 // the questions asked, and answers the questions from a list (Yes when empty).
-class MessageCatcher : public lumetra::Prompts {
+class MessageCatcher : public testprompts::QueuedAnswers {
 public:
     QStringList texts;
-    QStringList asked;
-    std::deque<QMessageBox::StandardButton> answers;
     QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
 
     void tell(QWidget*, const QString&, const QString& text) override { texts << text; }
-    QMessageBox::StandardButton ask(QWidget*, const QString&, const QString& text,
-                                    QMessageBox::StandardButtons) override;
 };
 
 // A program folder: res/ and Language/ of the build, Language.ini choosing

@@ -165,7 +165,7 @@ protected:
         context.link = link.get();
         context.prompts = &prompts;
         context.detail = &detail;
-        context.addToLibrary = [this](const std::array<std::uint8_t, 36>& row) { added.push_back(row); };
+        context.addToLibrary = [this](const gloss::StandardRecord& row) { added.push_back(row.bytes); };
         hooks = lumetra::createBrowserPage(context);
         ASSERT_NE(hooks, nullptr);
         page = qobject_cast<lumetra::CPageBrowser*>(hooks->widget());

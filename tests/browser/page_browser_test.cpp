@@ -294,6 +294,45 @@ TEST_F(BrowserSimTest, AddToLibraryFromAStandardAndFromARecord) {
     EXPECT_EQ(added.size(), 2u) << "cancelled: nothing added";
 }
 
+// A meter's name that fills the whole 7-byte field: offered from its standard
+// the name keeps all 7 bytes, from one of its records 6 of them. The numbered
+// name the detail dialog makes shows which: "A光泽度" + "001" keeps whole
+// characters ("A光泽"), "A光泽" with the first byte of 度 + "002" keeps that byte.
+TEST_F(BrowserSimTest, AddToLibraryTakesTheWholeNameFromAStandardAndSixBytesFromARecord) {
+    const std::string fullName = "A\xB9\xE2\xD4\xF3\xB6\xC8";  // A光泽度 in GBK
+    gloss::StandardEntry standard;
+    standard.name = fullName;
+    standard.gloss60 = 50.0f;
+    standard.tolerance = 1.5f;
+    gloss::RecordEntry record;
+    record.name = "1";
+    record.gloss60 = 51.0f;
+    gloss::StandardList list;
+    list.append(standard.encode(gloss::NameWrite::Carried));
+    list.appendRecord(0, record.encode());
+    gloss::TestFileSource source;
+    source.version = "V8.01";
+    source.model = "TR-380";
+    source.capacity = {4, 10};
+    gloss::sim::SimOptions options = threeStandards();
+    ASSERT_TRUE(gloss::writeTestFile(options.loadFile, list, source).ok());
+    start(options);
+    readMemory();
+    select(1);
+    menus.choose = CPageBrowser::CmdAddToLibrary;
+    page->standardsMenu();
+    page->recordsList().setCurrentItem(page->recordsList().topLevelItem(1));
+    page->recordsMenu();
+    ASSERT_EQ(added.size(), 2u);
+    gloss::StandardRecord row;
+    row.bytes = added[0];
+    EXPECT_EQ(row.name(), "A\xB9\xE2\xD4\xF3");
+    row.bytes = added[1];
+    EXPECT_EQ(row.name(), "A\xB9\xE2\xD4\xF3\xB6");
+    EXPECT_FLOAT_EQ(row.reading().gloss60, 51.0f);
+    EXPECT_FLOAT_EQ(row.tolerance(), 1.5f);
+}
+
 TEST_F(BrowserSimTest, ALostLinkRemovesTheInstrumentGroupAndShowsTheHint) {
     start(threeStandards());
     readMemory();

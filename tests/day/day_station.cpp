@@ -58,16 +58,6 @@ bool waitForEvents(const std::function<bool()>& pred, int ms) {
 
 // ---------------------------------------------------------------- prompts
 
-QMessageBox::StandardButton DayPrompts::ask(QWidget*, const QString&, const QString& text,
-                                            QMessageBox::StandardButtons) {
-    asked << text;
-    if (answers.empty())
-        return QMessageBox::Yes;
-    const QMessageBox::StandardButton answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
 QString DayPrompts::saveFileName(QWidget*, const QString&, const QString&, QString*) {
     if (files.empty())
         return {};

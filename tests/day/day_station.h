@@ -25,6 +25,7 @@
 #include "print_settings.h"
 #include "prompts.h"
 #include "sim/simulator.h"
+#include "tests/common/queued_answers.h"
 
 namespace lumetra {
 class CPageBrowser;
@@ -47,19 +48,15 @@ using PictureHook = std::function<void(const QString& name, QWidget* widget)>;
 // The technician's answers: questions answered from a list (Yes when empty),
 // messages kept, file choosers answered from a list, and each modal dialog
 // run through the prompts shown, pictured and then filled by fill.
-class DayPrompts : public lumetra::Prompts {
+class DayPrompts : public testprompts::QueuedAnswers {
 public:
     QStringList told;
-    QStringList asked;
-    std::deque<QMessageBox::StandardButton> answers;
     std::deque<QString> files;  // the next file chosen in a file dialog
     // Fills the dialog and closes it (accept or reject); no fill: Cancel.
     std::function<void(QDialog&)> fill;
     PictureHook picture;
 
     QString last() const { return told.isEmpty() ? QString() : told.last(); }
-    QMessageBox::StandardButton ask(QWidget*, const QString&, const QString& text,
-                                    QMessageBox::StandardButtons) override;
     void tell(QWidget*, const QString&, const QString& text) override { told << text; }
     QString saveFileName(QWidget*, const QString&, const QString&, QString*) override;
     QString openFileName(QWidget*, const QString&, const QString&) override;

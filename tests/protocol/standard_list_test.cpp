@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "protocol/bytes.h"
@@ -207,6 +208,31 @@ TEST(StandardListTest, RecordArrayFollowsAppendsOneByOne) {
         ASSERT_EQ(recordOf(item, j), list.record(0, j)) << j;
         EXPECT_EQ(RecordEntry::decode({recordOf(item, j), 32}).time, std::uint32_t(j));
     }
+}
+
+// The decoded entries of an item, and none for a record that is not there
+// (a host's own item may come without a record list).
+TEST(StandardListTest, ItemsGiveTheirEntriesDecoded) {
+    StandardList list;
+    StandardEntry standard;
+    standard.name = "S1";
+    standard.tolerance = 1.5f;
+    standard.time = 7;
+    list.append(standard.encode());
+    for (std::uint32_t j = 0; j < 2; ++j) {
+        RecordEntry r;
+        r.name = "R" + std::to_string(j);
+        r.time = 100 + j;
+        list.appendRecord(0, r.encode());
+    }
+    const StandardItem& item = *list.item(0);
+    EXPECT_EQ(standardOf(item), standard);
+    ASSERT_TRUE(recordEntryOf(item, 1).has_value());
+    EXPECT_EQ(recordEntryOf(item, 1)->name, "R1");
+    EXPECT_EQ(recordEntryOf(item, 1)->time, 101u);
+    for (int j : {-1, 2}) EXPECT_FALSE(recordEntryOf(item, j).has_value()) << j;
+    StandardItem hostItem;
+    EXPECT_FALSE(recordEntryOf(hostItem, 0).has_value());
 }
 
 TEST(RecordsTest, EntriesRoundTripAndNamesAreBounded) {

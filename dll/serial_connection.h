@@ -1,17 +1,25 @@
 #pragma once
 // One serial connection at 9,600 baud, 8 data bits, no parity, 1 stop bit,
 // with its own reader thread that hands every received piece of bytes to the
-// owner. Ports are opened through libserialport; names it cannot describe
-// (pseudo-terminals such as the simulator's) are opened as plain terminals.
+// owner, while writes go out from other threads.
 //
-// Closing: close() from any other thread stops and joins the reader; close()
-// from the reader thread itself (the instrument ended the link while its frame
-// was being handled) closes the port at once and lets the thread end when the
+// Linux (linux/serial_connection.cpp): ports are opened through
+// libserialport; names it cannot describe (pseudo-terminals such as the
+// simulator's) are opened as plain terminals. Windows
+// (win32/serial_connection.cpp): "COMn" or "\\.\COMn" with overlapped I/O.
+//
+// Closing: close() from any other thread stops and joins the reader. On
+// Windows it handles the messages sent to the calling thread while it waits,
+// because the reader may be inside SendMessage to that very thread (the host
+// window's) and cannot end before the window procedure has run. close() from
+// the reader thread itself (the instrument ended the link while its frame was
+// being handled) closes the port at once and lets the thread end when the
 // handler returns; the thread is joined by the destructor, which must then run
 // on another thread.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -19,8 +27,6 @@
 
 #include "protocol/frame.h"
 #include "protocol/frame_gatherer.h"
-
-struct sp_port;
 
 namespace nivora {
 
@@ -53,17 +59,16 @@ public:
     gloss::FrameGatherer& gatherer() { return gatherer_; }
 
 private:
+    struct Handles;  // the platform's port and wake-up handles
     void readLoop();
     void closePort();
+    void joinReader();  // tells the reader to stop and waits for it
 
     BytesHandler onBytes_;
     HangUpHandler onHangUp_;
     std::string name_;
-    std::mutex portMutex_;  // guards the handles below against write/close races
-    sp_port* port_ = nullptr;
-    int fd_ = -1;         // the port's descriptor (libserialport's or our own)
-    bool ownFd_ = false;  // opened without libserialport
-    int wakeFd_ = -1;     // eventfd that ends the reader's wait
+    std::mutex portMutex_;  // guards the handles against write/close races
+    std::unique_ptr<Handles> handles_;
     std::atomic<bool> open_{false};
     std::atomic<bool> stopping_{false};
     std::thread reader_;
