@@ -61,9 +61,17 @@ void TestSession::markChanged() {
 }
 
 void TestSession::reset() {
+    closeFile();
+    clearRows();
+}
+
+void TestSession::closeFile() {
     filePath_.clear();
     changed_ = false;
     endJournal();
+}
+
+void TestSession::clearRows() {
     document_.clear();
     sampleCounter_ = 0;
     prepareJournal();

@@ -93,7 +93,12 @@ public:
     const std::string& filePath() const { return filePath_; }
     bool changed() const { return changed_; }
     void markChanged();
+    // New: no file, no rows, nothing counted (closeFile(), then clearRows()).
     void reset();
+    // The rows belong to no file and count as saved; the journal ends.
+    void closeFile();
+    // No rows and nothing counted, the journal's snapshot taken of that.
+    void clearRows();
 
     // Readings received for test rows, also those the record limit refused;
     // a workbook brings its own count.

@@ -51,9 +51,12 @@ void CPageGloss::newPage() {
 // An empty page that names no file: after New, and after a file the page was
 // given up for failed to open.
 void CPageGloss::showNoFile() {
-    session_.reset();
+    // The title first: the shell's caption and command states change before
+    // the list empties, as the page has always done it.
+    session_.closeFile();
     updateTitle();
     graph_->removeAll();
+    session_.clearRows();
     rewriteStatusLine();
     showStatistics();
     updateScrollButtons();
