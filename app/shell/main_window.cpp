@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "calibration_dialog.h"
 #include "file_filter.h"
 #include "language.h"
 #include "link/instrument_link.h"
@@ -28,7 +27,6 @@
 #include "prompts.h"
 #include "protocol/debug_log.h"
 #include "ui_text.h"
-#include "upload_dialog.h"
 
 namespace lumetra {
 
@@ -73,6 +71,14 @@ const MenuSpec kMenus[] = {
 constexpr int kMinWidth = 580;
 constexpr int kMinHeight = 380;
 
+// Where the logo bar and the tab control stand in the client area, pixels.
+struct MainWindowPlaces {
+    int logoRight = 5;   // the logo bar from the right edge
+    int logoTop = 2;     // and from the top; the tabs start under it
+    int tabsMargin = 8;  // the tab control from the other edges
+};
+constexpr MainWindowPlaces kPlaces{};
+
 QString logoFileFor(int language) {
     switch (language) {
         case LANG_ENGLISH:
@@ -92,7 +98,9 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
       link_(link),
       factory_(std::move(factory)),
       ownPrompts_(std::make_unique<Prompts>()),
-      prompts_(ownPrompts_.get()) {
+      prompts_(ownPrompts_.get()),
+      upload_(link, this, [this](const QString& text) { tell(text); }),
+      calibration_(link, this, prompts_, [this](const QString& text) { tell(text); }) {
     setAppPaths(paths_);  // the process-wide values the pages read
     setObjectName(QStringLiteral("dlg102"));
     setWindowTitle(QStringLiteral("Kavelo"));
@@ -104,13 +112,18 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     connect(&link_, &InstrumentLink::linkClosed, this, &MainWindow::onLinkClosed);
     connect(&link_, &InstrumentLink::measurement, this, &MainWindow::onMeasurement);
     connect(&link_, &InstrumentLink::identification, this, &MainWindow::onIdentification);
-    connect(&link_, &InstrumentLink::calibration, this, &MainWindow::onCalibration);
+    connect(&link_, &InstrumentLink::calibration, &calibration_, &CalibrationController::answered);
     connect(&link_, &InstrumentLink::readProgress, this, &MainWindow::onReadProgress);
     connect(&link_, &InstrumentLink::readDone, this, &MainWindow::onReadDone);
     connect(&link_, &InstrumentLink::readCancelled, this, &MainWindow::onReadCancelled);
-    connect(&link_, &InstrumentLink::uploadAck, this, &MainWindow::onUploadAck);
-    connect(&link_, &InstrumentLink::uploadDone, this, &MainWindow::onUploadDone);
-    connect(&link_, &InstrumentLink::uploadFailed, this, &MainWindow::onUploadFailed);
+    connect(&link_, &InstrumentLink::uploadAck, &upload_, &UploadController::onAck);
+    connect(&link_, &InstrumentLink::uploadDone, &upload_, &UploadController::onDone);
+    connect(&link_, &InstrumentLink::uploadFailed, &upload_, &UploadController::onFailed);
+    connect(&upload_, &UploadController::restartRequested, this, [this](UploadMode mode) {
+        runCommand(mode == UploadMode::StandardsWithRecords ? CMD_UPLOAD_RECORDS : CMD_UPLOAD_STANDARDS);
+    });
+    // Opening the calibration dialog unlocks the tabs.
+    connect(&calibration_, &CalibrationController::opening, this, [this] { tabsUnlocked_ = true; });
     connect(&link_, &InstrumentLink::newStandardResult, this, &MainWindow::onNewStandardResult);
 
     buildMenu();
@@ -124,19 +137,15 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     loadLogo();
     buildStatusBar();
 
-    chooseUploadFile_ = [this] {
+    upload_.setFileChooser([this] {
         return prompts_->openFileName(this, QString(), qtFileFilter(uiText(text::kUploadFileFilter)));
-    };
-    readUploadFile_ = readUploadFile;
+    });
     openHelp_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
     // The window stays invisible until the start-up has read the configuration.
     startupTimer_.setSingleShot(true);
     startupTimer_.setInterval(100);
     connect(&startupTimer_, &QTimer::timeout, this, &MainWindow::readConfigurationAndShow);
-    calibrationTimer_.setSingleShot(true);
-    calibrationTimer_.setInterval(0);
-    connect(&calibrationTimer_, &QTimer::timeout, this, &MainWindow::openCalibrationDialog);
     usbConnectTimer_.setSingleShot(true);
     usbConnectTimer_.setInterval(300);
     connect(&usbConnectTimer_, &QTimer::timeout, this, [this] { link_.connectUsb(); });
@@ -154,6 +163,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::setPrompts(Prompts* prompts) {
     prompts_ = prompts ? prompts : ownPrompts_.get();
+    calibration_.setPrompts(prompts_);
 }
 
 void MainWindow::tell(const QString& text) {
@@ -263,10 +273,10 @@ void MainWindow::layoutChildren() {
         return;
     const int w = central_->width();
     const int h = central_->height();
-    // Logo bar at the top right, 2 pixels from the top and 5 from the right.
-    logo_->move(w - logo_->width() - 5, 2);
-    int top = logo_->height() > 0 ? logo_->y() + logo_->height() : 2;
-    tabs_->setGeometry(8, top, std::max(0, w - 16), std::max(0, h - top - 8));
+    logo_->move(w - logo_->width() - kPlaces.logoRight, kPlaces.logoTop);
+    const int top = logo_->height() > 0 ? logo_->y() + logo_->height() : kPlaces.logoTop;
+    tabs_->setGeometry(kPlaces.tabsMargin, top, std::max(0, w - 2 * kPlaces.tabsMargin),
+                       std::max(0, h - top - kPlaces.tabsMargin));
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -485,8 +495,7 @@ void MainWindow::onLinkClosed() {
     if (browserPage_)
         browserPage_->linkDown();
     lockForRead(false);
-    if (uploadDialog_)
-        uploadDialog_->onLinkLost();
+    upload_.onLinkLost();
     updateCommandStates();
 }
 
@@ -504,12 +513,7 @@ void MainWindow::onIdentification(const QString& model) {
     if (browserPage_)
         browserPage_->linkUp(model);
     updateCommandStates();
-    calibrationTimer_.start();
-}
-
-void MainWindow::onCalibration(bool ok) {
-    calibrationState_ = 2;
-    tell(uiText(ok ? text::kCalibrationDone : text::kCalibrationFailed));
+    calibration_.offer();
 }
 
 void MainWindow::onReadProgress(int received, int total, int phase) {
@@ -542,28 +546,9 @@ void MainWindow::lockForRead(bool locked) {
     tabs_->tabBar()->setEnabled(!locked);
 }
 
-void MainWindow::onUploadAck(int n) {
-    if (uploadDialog_)
-        uploadDialog_->onAck(n);
-}
-
-void MainWindow::onUploadDone() {
-    if (uploadDialog_)
-        uploadDialog_->onDone();
-}
-
-void MainWindow::onUploadFailed() {
-    if (uploadDialog_ && !uploadDialog_->finished())
-        uploadDialog_->onFailed();
-}
-
 void MainWindow::onNewStandardResult(int result) {
     if (result >= 1 && result <= 4)
         tell(uiText(text::kNewStandardResultFirst + result - 1));
-}
-
-void MainWindow::onUploadRestart() {
-    runCommand(uploadMode_ == UploadMode::StandardsWithRecords ? CMD_UPLOAD_RECORDS : CMD_UPLOAD_STANDARDS);
 }
 
 // ---------------------------------------------------------------- tabs

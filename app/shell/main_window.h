@@ -5,7 +5,8 @@
 // dialogs, routes the commands and enables them by the link and the page in
 // view. It reads the configuration when its start-up timer fires and writes it
 // when it closes. It owns what the pages share: the prompts and the detail
-// dialog's state.
+// dialog's state. The upload and calibration flows are controllers of their
+// own (UploadController, CalibrationController); the window wires them.
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -17,13 +18,12 @@
 #include <optional>
 
 #include "app_paths.h"
-#include "calibration_dialog.h"
+#include "calibration_controller.h"
 #include "configuration.h"
 #include "measure/detail/detail_state.h"
 #include "pages.h"
 #include "protocol/standard_list.h"
-#include "upload_dialog.h"
-#include "upload_file.h"
+#include "upload_controller.h"
 
 class QAction;
 class QLabel;
@@ -70,8 +70,10 @@ public:
     // boxes). Pages get the prompts in use when they are created at start-up.
     void setPrompts(Prompts* prompts);
     // The file the upload commands read (default: a file-open dialog).
-    void setUploadFileChooser(std::function<QString()> chooser) { chooseUploadFile_ = std::move(chooser); }
-    void setUploadFileReader(UploadFileReader reader) { readUploadFile_ = std::move(reader); }
+    void setUploadFileChooser(std::function<QString()> chooser) {
+        upload_.setFileChooser(std::move(chooser));
+    }
+    void setUploadFileReader(UploadFileReader reader) { upload_.setFileReader(std::move(reader)); }
     // Opens a help file (default: the desktop's handler).
     void setHelpOpener(std::function<bool(const QUrl&)> opener) { openHelp_ = std::move(opener); }
     // Whether a printer is present (default: the system's printer list).
@@ -103,10 +105,10 @@ public:
     bool tabsUnlocked() const { return tabsUnlocked_; }
     bool lockedForRead() const { return waitingForRead_; }  // a memory read runs for tab 1
     int linkKind() const { return linkKind_; }
-    int calibrationState() const { return calibrationState_; }
-    CalibrationDialog* calibrationDialog() const { return calibrationDialog_; }
-    UploadDialog* uploadDialog() const { return uploadDialog_; }
-    const gloss::StandardList& uploadList() const { return uploadList_; }
+    int calibrationState() const { return calibration_.state(); }
+    CalibrationDialog* calibrationDialog() const { return calibration_.dialog(); }
+    UploadDialog* uploadDialog() const { return upload_.dialog(); }
+    const gloss::StandardList& uploadList() const { return upload_.list(); }
     TestPageHooks* testPage() const { return testPage_.get(); }
     DetailState& detailState() { return detail_; }
 
@@ -133,16 +135,11 @@ private:
     void onLinkClosed();
     void onMeasurement(const gloss::Reading& reading);
     void onIdentification(const QString& model);
-    void onCalibration(bool ok);
     void onReadProgress(int received, int total, int phase);
     void onReadDone();
     void onReadCancelled();
     void lockForRead(bool locked);
-    void onUploadAck(int n);
-    void onUploadDone();
-    void onUploadFailed();
     void onNewStandardResult(int result);
-    void onUploadRestart();  // MSG_UPLOAD_RESTART
 
     void readConfigurationAndShow();  // the start-up timer
     void tell(const QString& text);   // a message with caption "提示"
@@ -160,15 +157,12 @@ private:
     void commandSaveAs();
     void commandPrint();
     void commandConnect();
-    void commandCalibrate();
-    void commandUpload(UploadMode mode);
     // start: the standard the dialog starts from (none: zeros named "SMP").
     void commandNewStandard(const QString& caption, const std::optional<QStringList>& texts,
                             const std::optional<gloss::StandardRecord>& start = std::nullopt);
     void commandBluetooth();
     void commandAbout();
     void commandHelp();
-    void openCalibrationDialog();
     QStringList connectPorts() const;
 
     AppPaths paths_;
@@ -195,9 +189,8 @@ private:
     std::unique_ptr<BrowserPageHooks> browserPage_;
     std::unique_ptr<StandardsPageHooks> standardsPage_;
 
-    QTimer startupTimer_;      // 100 ms after creation: configuration, window, pages
-    QTimer calibrationTimer_;  // after an identification: the calibration dialog
-    QTimer usbConnectTimer_;   // 300 ms after start-up: looks for a USB instrument
+    QTimer startupTimer_;     // 100 ms after creation: configuration, window, pages
+    QTimer usbConnectTimer_;  // 300 ms after start-up: looks for a USB instrument
     bool mayShow_ = false;
     bool started_ = false;
     bool tabsUnlocked_ = false;
@@ -205,17 +198,12 @@ private:
     bool waitingForRead_ = false;
     bool configWritten_ = false;
     int linkKind_ = 0;
-    int calibrationState_ = 0;
     int currentTab_ = 0;
     bool changingTab_ = false;
 
-    gloss::StandardList uploadList_;
-    UploadMode uploadMode_ = UploadMode::Standards;
-    QPointer<UploadDialog> uploadDialog_;
-    QPointer<CalibrationDialog> calibrationDialog_;
+    UploadController upload_;
+    CalibrationController calibration_;
 
-    std::function<QString()> chooseUploadFile_;
-    UploadFileReader readUploadFile_;
     std::function<bool(const QUrl&)> openHelp_;
     std::function<bool()> hasPrinter_;
     std::function<bool(QWidget*, PrintSettings&)> editPrintSettings_;

@@ -7,14 +7,12 @@
 
 #include "about_dialog.h"
 #include "bluetooth_dialog.h"
-#include "calibration_dialog.h"
 #include "connect_dialog.h"
 #include "language.h"
 #include "link/instrument_link.h"
 #include "main_window_texts.h"
 #include "new_standard_dialog.h"
 #include "ui_text.h"
-#include "upload_dialog.h"
 
 namespace lumetra {
 
@@ -75,13 +73,13 @@ void MainWindow::runCommand(int id) {
             commandConnect();
             break;
         case CMD_CALIBRATE:
-            commandCalibrate();
+            calibration_.open();
             break;
         case CMD_UPLOAD_STANDARDS:
-            commandUpload(UploadMode::Standards);
+            upload_.run(UploadMode::Standards);
             break;
         case CMD_UPLOAD_RECORDS:
-            commandUpload(UploadMode::StandardsWithRecords);
+            upload_.run(UploadMode::StandardsWithRecords);
             break;
         case CMD_NEW_STANDARD:
             commandNewStandard({}, std::nullopt);
@@ -164,53 +162,6 @@ void MainWindow::commandConnect() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
-}
-
-void MainWindow::commandCalibrate() {
-    openCalibrationDialog();
-}
-
-void MainWindow::openCalibrationDialog() {
-    // Opening the calibration dialog unlocks the tabs.
-    tabsUnlocked_ = true;
-    if (calibrationDialog_) {
-        calibrationDialog_->linkReady();
-        calibrationDialog_->raise();
-        return;
-    }
-    auto* dialog = new CalibrationDialog(link_, calibrationState_, *prompts_, this);
-    calibrationDialog_ = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
-}
-
-void MainWindow::commandUpload(UploadMode mode) {
-    uploadMode_ = mode;
-    QString path = chooseUploadFile_ ? chooseUploadFile_() : QString();
-    if (path.isEmpty())
-        return;
-    uploadList_.clear();
-    UploadFileTotals totals;
-    UploadFileResult read =
-        readUploadFile_ ? readUploadFile_(path, link_, uploadList_, totals) : UploadFileResult::Unreadable;
-    if (read == UploadFileResult::ModelMismatch) {
-        tell(uiText(text::kUploadModelMismatch));
-        return;
-    }
-    if (read != UploadFileResult::Ok) {
-        tell(uiText(text::kUploadFileUnreadable));
-        return;
-    }
-    int range = mode == UploadMode::StandardsWithRecords ? totals.frames : totals.standards;
-    auto* dialog = new UploadDialog(link_, uploadList_, mode, range, this);
-    uploadDialog_ = dialog;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    connect(dialog, &UploadDialog::restartRequested, this, &MainWindow::onUploadRestart,
-            Qt::QueuedConnection);
-    dialog->show();
-    dialog->start();
 }
 
 void MainWindow::commandNewStandard(const QString& caption, const std::optional<QStringList>& texts,

@@ -22,10 +22,11 @@
 //   testToolPosition() / setTestToolPosition(): kept under TestTool/PosX, PosY
 // Printing and workbooks read document(), listModel(), graph() and currentTolerance().
 //
-// The rows live in the document (gloss::TestDocument), the test control in
-// gloss::TestControl; the page lays out the widgets, keeps list, graph,
-// statistics lines and title in step with the document and runs the control's
-// interval timer.
+// The rows, their file, the changed state, the journal and the record limit
+// live in the session (gloss::TestSession), the test control in
+// gloss::TestControl; the page asks the questions, lays out the widgets
+// (test_page_layout.h), keeps list, graph, statistics lines and title in step
+// with the session's document and runs the control's interval timer.
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -37,10 +38,10 @@
 #include "gloss_list_model.h"
 #include "measure/row_origin.h"
 #include "measure/samples.h"
-#include "measure/session_journal.h"
 #include "measure/statistics.h"
 #include "measure/test_control.h"
 #include "measure/test_document.h"
+#include "measure/test_session.h"
 #include "page_settings.h"
 
 class QButtonGroup;
@@ -104,9 +105,9 @@ public:
     // The interval of a run has passed and the run waits for the previous answer.
     bool awaitingAnswer() const { return control_.awaitingAnswer(); }
     const gloss::TestControl& testControl() const { return control_; }
-    int recordLimit() const;
-    int sampleCounter() const { return sampleCounter_; }
-    void setSampleCounter(int n) { sampleCounter_ = n; }
+    int recordLimit() const { return session_.recordLimit(); }
+    int sampleCounter() const { return session_.sampleCounter(); }
+    void setSampleCounter(int n) { session_.setSampleCounter(n); }
     CTestTool& testTool() { return *tool_; }
     const QTimer& intervalTimer() const { return intervalTimer_; }
     QPoint testToolPosition() const;
@@ -118,10 +119,10 @@ public:
     // without one the button stays disabled.
     void setLibraryService(std::function<void(const gloss::StandardRecord&)> addToLibrary);
     void addSelectedToLibrary();
-    const gloss::StandardRecord* currentStandard() const { return document_.standard(); }
+    const gloss::StandardRecord* currentStandard() const { return document().standard(); }
     int viewState() const { return viewState_; }
-    bool hasRows() const { return document_.count() > 0; }
-    bool firstRowIsStandard() const { return document_.hasStandard(); }
+    bool hasRows() const { return document().count() > 0; }
+    bool firstRowIsStandard() const { return document().hasStandard(); }
     void selectRow(int row);
     int selectedRow() const;
     void deleteSelected();
@@ -139,8 +140,8 @@ public:
     bool saveFile();
     bool saveFileAs();
     bool askSaveIfChanged();
-    QString filePath() const { return filePath_; }
-    bool isChanged() const { return changed_; }
+    QString filePath() const { return QString::fromStdString(session_.filePath()); }
+    bool isChanged() const { return session_.changed(); }
     QString windowTitleText() const;
 
     // ---- the unsaved session ----
@@ -158,7 +159,10 @@ public:
     void discardSession();
 
     // ---- what the page shows (also for printing and tests) ----
-    const gloss::TestDocument& document() const { return document_; }
+    const gloss::TestDocument& document() const { return session_.document(); }
+    // The work on the page as a file; it saves and opens through here.
+    gloss::TestSession& session() { return session_; }
+    const gloss::TestSession& session() const { return session_; }
     GlossListModel& listModel() { return model_; }
     const GlossListModel& listModel() const { return model_; }
     CGraphCtrl& graph() { return *graph_; }
@@ -184,9 +188,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The trend graph's series: 20°, 60° and 85°.
+    static constexpr int kSeriesIds[3] = {1, 2, 3};
+    static QString pageText(int control);  // a control's text in dialog 132
+
     void buildControls();
     void layoutControls();
     void placeStatusLine();
+    void placeStatisticsLines();
     int statisticsWidth() const;
     bool statisticsFitBeside() const;
     int leastListHeight() const;
@@ -197,7 +206,7 @@ private:
     void updateScrollButtons();
     void updateToolVisibility();
     void placeTestTool();
-    void setChanged(bool changed);
+    void setChanged();
     void updateTitle();
 
     QString toleranceLine() const;  // with the current standard's tolerance
@@ -211,7 +220,6 @@ private:
     void insertStandardRow(const gloss::StandardRecord& standard);
     bool appendTestRow(const gloss::TestRecord& record, bool quietLimit = false);
     void removeStandardRow();
-    void clearRows();
     void showLoadedRows();
     void addGraphItem(int row);
     void rebuildGraph();
@@ -223,17 +231,18 @@ private:
     QString captionText(gloss::TestCaption caption) const;
     void setTestCaption(const QString& caption);
     void updateModeButton();
-    void endSession();
-    void prepareSession();
-    bool crashLeftJournalFiles() const;
-    void takeRestoredRows(const gloss::TestDocument& restored, const QString& sourcePath);
+    void takeRestoredRows(const gloss::TestDocument& restored, const std::string& sourcePath);
 
-    bool saveTo(const QString& path);
-    bool saveWorkbook(const QString& path);
-    bool openWorkbook(const QString& path);
-    void showOpenedFile(const QString& path, bool refused);
+    gloss::SessionInstrument sessionInstrument() const;
+    gloss::xls::WorkbookWriteContext workbookWriting();
+    gloss::xls::WorkbookMessages workbookReading();
+    bool saveAt(const QString& path);
+    void tellSaveFailure(const gloss::SaveResult& result);
+    bool tellOpenFailure(const gloss::OpenedFile& file);
+    int chooseStandard(const gloss::OpenedFile& file);
+    void showOpenedFile(bool refused);
     void showNoFile();
-    bool chooseSavePath();
+    QString chooseSavePath();
     bool singleAngle() const;   // model "TR-300"
     bool narrowLayout() const;  // model "tr300"
     QString linkModel() const;
@@ -246,10 +255,10 @@ private:
     QString resourceDir_;
     QString workbookTemplate_;
 
-    gloss::TestDocument document_;
-    GlossListModel model_{document_};
+    gloss::TestSession session_{{[this] { return sessionInstrument(); }, [this] { return workbookWriting(); },
+                                 [this] { return workbookReading(); }}};
+    GlossListModel model_{session_.document()};
     gloss::TestControl control_{[this] { return sendRequest(); }};
-    std::unique_ptr<gloss::SessionJournal> journal_;
     QTableView* list_ = nullptr;
     CGraphCtrl* graph_ = nullptr;
     CTestTool* tool_ = nullptr;
@@ -273,13 +282,10 @@ private:
 
     std::optional<gloss::PageStatistics> shownStatistics_;
 
-    QString filePath_;
-    bool changed_ = false;
     int viewState_ = 0;
     bool linked_ = false;
     gloss::RowOrigin origin_ = gloss::RowOrigin::Idle;
 
-    int sampleCounter_ = 0;
     bool limitTold_ = false;
     QPoint toolPlace_{210, 210};    // where the user put the test tool
     bool statisticsBelow_ = false;  // the statistics lines lie under the group box

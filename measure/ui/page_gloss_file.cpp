@@ -1,19 +1,15 @@
 // The test page's file commands: New, Open, Save, Save As and the question
-// whether unsaved changes may be dropped.
-#include <QCoreApplication>
-#include <QDir>
+// whether unsaved changes may be dropped. The session reads and writes the
+// files; the page asks, tells and shows.
 #include <QFile>
 #include <QFileInfo>
 #include <QTableView>
-#include <cstdio>
 
 #include "app_paths.h"
 #include "file_filter.h"
 #include "measure/chart/graph_ctrl.h"
-#include "measure/test_data_file.h"
 #include "measure_texts.h"
 #include "page_gloss.h"
-#include "page_link.h"
 #include "prompts.h"
 #include "sel_dlg.h"
 #include "ui_text.h"
@@ -21,10 +17,6 @@
 namespace lumetra {
 
 namespace {
-
-QString lastFour(const QString& path) {
-    return path.right(4).toLower();
-}
 
 QString dataFolder() {
     return appPaths().resource(QStringLiteral("Data"));
@@ -37,11 +29,11 @@ QString withTitle(int id, const QString& path) {
 }  // namespace
 
 bool CPageGloss::askSaveIfChanged() {
-    if (!changed_) {
+    if (!isChanged()) {
         return true;
     }
     const auto answer =
-        prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath_),
+        prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath()),
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         return saveFile();
@@ -59,25 +51,25 @@ void CPageGloss::newPage() {
 // An empty page that names no file: after New, and after a file the page was
 // given up for failed to open.
 void CPageGloss::showNoFile() {
-    filePath_.clear();
-    changed_ = false;
-    endSession();
+    // The title first: the shell's caption and command states change before
+    // the list empties, as the page has always done it.
+    session_.closeFile();
     updateTitle();
     graph_->removeAll();
-    clearRows();
+    session_.clearRows();
     rewriteStatusLine();
     showStatistics();
-    sampleCounter_ = 0;
     updateScrollButtons();
-    prepareSession();
 }
 
-bool CPageGloss::chooseSavePath() {
+// The path to save to, after the save dialog and the question whether to
+// overwrite; empty when the user gave none.
+QString CPageGloss::chooseSavePath() {
     QString selectedFilter;
     QString path =
         prompts_->saveFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)), &selectedFilter);
     if (path.isEmpty()) {
-        return false;
+        return {};
     }
     if (QFileInfo(path).suffix().isEmpty()) {
         const QString extension = extensionOfFilter(selectedFilter);
@@ -88,82 +80,64 @@ bool CPageGloss::chooseSavePath() {
         const QString question = uiText(text::kAskOverwrite).replace(QStringLiteral("<r>"), path);
         if (prompts_->ask(this, uiText(text::kWarningCaption), question,
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-            return false;
+            return {};
         }
     }
-    filePath_ = path;
-    return true;
+    return path;
 }
 
 bool CPageGloss::saveFile() {
-    const QString previousPath = filePath_;
-    if (filePath_.isEmpty() && !chooseSavePath()) {
-        return false;
-    }
-    const QString path = filePath_;
-    if (!saveTo(path)) {
-        // A save that wrote nothing keeps the page's file as it was.
-        filePath_ = previousPath;
-        updateTitle();
-        return false;
-    }
-    changed_ = false;
-    endSession();
-    prepareSession();
-    updateTitle();
-    return true;
+    return saveAt(filePath().isEmpty() ? chooseSavePath() : filePath());
 }
 
 bool CPageGloss::saveFileAs() {
-    const QString previousPath = filePath_;
-    filePath_.clear();
-    if (!saveFile()) {
-        filePath_ = previousPath;
-        updateTitle();
-        return false;
+    if (saveAt(chooseSavePath())) {
+        return true;
     }
-    return true;
+    updateTitle();
+    return false;
 }
 
-bool CPageGloss::saveTo(const QString& path) {
-    const QString ending = lastFour(path);
-    if (ending == QLatin1String(".xls")) {
-        return saveWorkbook(path);
-    }
-    if (ending != QLatin1String(".vkg")) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
+// A save that wrote nothing keeps the page's file as it was.
+bool CPageGloss::saveAt(const QString& path) {
+    if (path.isEmpty()) {
         return false;
     }
-    if (!document_.hasStandard()) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kCannotSave));
-        return false;
+    const gloss::SaveResult result = session_.save(path.toStdString());
+    if (!result.ok()) {
+        tellSaveFailure(result);
     }
-    gloss::TestFileSource source;
-    if (link_ != nullptr) {
-        source.version = link_->version().toStdString();
-        source.model = link_->model().toStdString();
-        source.capacity = {link_->standardsCapacity(), link_->recordsPerStandard()};
+    updateTitle();
+    return result.ok();
+}
+
+void CPageGloss::tellSaveFailure(const gloss::SaveResult& result) {
+    const QString path = QString::fromStdString(result.path);
+    switch (result.failure) {
+        case gloss::SaveFailure::UnknownEnding:
+        case gloss::SaveFailure::WriteFailed:
+            prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
+            break;
+        case gloss::SaveFailure::NoStandard:
+            prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kCannotSave));
+            break;
+        case gloss::SaveFailure::TooManyRows: {
+            QString message = uiText(text::kSaveTooManyRows);
+            message.replace(QStringLiteral("<r0>"), QString::number(result.rows));
+            message.replace(QStringLiteral("<r1>"), QString::number(result.cap));
+            prompts_->tell(this, uiText(text::kCaptionNotice), message);
+            break;
+        }
+        case gloss::SaveFailure::WorkbookFailed:  // the workbook writer has said why
+        case gloss::SaveFailure::None:
+            break;
     }
-    // The file layout holds a bounded number of records per standard; a page
-    // with more rows is not saved rather than saved without its last rows.
-    if (const auto cap = gloss::fileRecordCap(source.version); cap && document_.testCount() > *cap) {
-        QString message = uiText(text::kSaveTooManyRows);
-        message.replace(QStringLiteral("<r0>"), QString::number(document_.testCount()));
-        message.replace(QStringLiteral("<r1>"), QString::number(*cap));
-        prompts_->tell(this, uiText(text::kCaptionNotice), message);
-        return false;
-    }
-    if (!document_.writeFile(path.toStdString(), source).ok()) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
-        return false;
-    }
-    return true;
 }
 
 bool CPageGloss::openFile() {
-    if (changed_) {
+    if (isChanged()) {
         const auto answer =
-            prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath_),
+            prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath()),
                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !saveFile())) {
             return false;
@@ -181,12 +155,77 @@ bool CPageGloss::openFile() {
     return openPath(path);
 }
 
-// After a test data file or a workbook was loaded into the document: the page
-// shows it as the saved state of that file.
-void CPageGloss::showOpenedFile(const QString& path, bool refused) {
-    filePath_ = path;
-    changed_ = false;
-    prepareSession();
+bool CPageGloss::openPath(const QString& path) {
+    origin_ = gloss::RowOrigin::Stored;
+    const gloss::OpenedFile file = session_.read(path.toStdString());
+    if (!tellOpenFailure(file)) {
+        return false;
+    }
+    const int chosen = chooseStandard(file);
+    if (chosen < 0) {
+        return false;
+    }
+    model_.setSingleAngle(singleAngle());
+    const bool refused = session_.take(file, chosen) > 0;
+    limitTold_ = false;
+    if (refused) {
+        apply(control_.rowRefused());
+    }
+    showLoadedRows();
+    showOpenedFile(refused);
+    return true;
+}
+
+// True when the file was read; otherwise says why not (the workbook reader
+// has said it already) and leaves the page as it was, or empty after a
+// workbook it was given up for.
+bool CPageGloss::tellOpenFailure(const gloss::OpenedFile& file) {
+    const QString path = QString::fromStdString(file.path);
+    switch (file.failure) {
+        case gloss::OpenFailure::None:
+            return true;
+        case gloss::OpenFailure::UnknownEnding:
+            break;
+        case gloss::OpenFailure::InstrumentMismatch:
+            prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kModelMismatch));
+            break;
+        case gloss::OpenFailure::Unreadable:
+            prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kOpenUnreadable, path));
+            break;
+        case gloss::OpenFailure::NoStandards:
+            prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
+            break;
+        case gloss::OpenFailure::WorkbookFailed:
+            prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
+            if (file.content.cleared) {
+                // The page was given up for this workbook, and what it read
+                // before failing is a fragment: keeping it would let Save put
+                // that fragment over the file the page named before.
+                showNoFile();
+            }
+            break;
+    }
+    return false;
+}
+
+// The standard of a test data file to take (a workbook holds one); -1 when
+// the user chose none.
+int CPageGloss::chooseStandard(const gloss::OpenedFile& file) {
+    if (file.workbook || file.standardCount() <= 1) {
+        return 0;
+    }
+    CSelDlg choice(this);
+    choice.setList(file.standards.get());
+    // Closing the choice without OK, or OK with nothing selected, loads nothing.
+    if (!prompts_->run(choice) || choice.selection() < 0 || choice.selection() >= file.standardCount()) {
+        return -1;
+    }
+    return choice.selection();
+}
+
+// After a test data file or a workbook was taken: the page shows it as the
+// saved state of that file.
+void CPageGloss::showOpenedFile(bool refused) {
     updateTitle();
     if (viewState_ == 0) {
         setViewState(2);
@@ -198,159 +237,62 @@ void CPageGloss::showOpenedFile(const QString& path, bool refused) {
     }
 }
 
-bool CPageGloss::openPath(const QString& path) {
-    origin_ = gloss::RowOrigin::Stored;
-    const QString ending = lastFour(path);
-    if (ending == QLatin1String(".xls")) {
-        return openWorkbook(path);
-    }
-    if (ending != QLatin1String(".vkg")) {
-        return false;
-    }
-    gloss::StandardList list;
-    gloss::LinkedInstrument instrument;
-    const bool checkInstrument = linked_ && link_ != nullptr;
-    if (checkInstrument) {
-        instrument.version = link_->version().toStdString();
-        instrument.model = link_->model().toStdString();
-        instrument.capacity = {link_->standardsCapacity(), link_->recordsPerStandard()};
-    }
-    const gloss::TestFileResult result =
-        gloss::readTestFile(path.toStdString(), checkInstrument ? &instrument : nullptr, list, nullptr);
-    if (!result.ok()) {
-        prompts_->tell(this, uiText(text::kCaptionNotice),
-                       result.isInstrumentMismatch() ? uiText(text::kModelMismatch)
-                                                     : withTitle(text::kOpenUnreadable, path));
-        return false;
-    }
-    if (list.count() == 0) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
-        return false;
-    }
-    int chosen = 0;
-    if (list.count() > 1) {
-        CSelDlg choice(this);
-        choice.setList(&list);
-        // Closing the choice without OK, or OK with nothing selected, loads nothing.
-        if (!prompts_->run(choice) || choice.selection() < 0 || choice.selection() >= list.count()) {
-            return false;
-        }
-        chosen = choice.selection();
-    }
-
-    endSession();  // the unsaved work, if any, is given up for the file
-    model_.setSingleAngle(singleAngle());
-    const bool refused = document_.loadFromList(list, chosen, recordLimit()) > 0;
-    limitTold_ = false;
-    if (refused) {
-        apply(control_.rowRefused());
-    }
-    showLoadedRows();
-
-    showOpenedFile(path, refused);
-    return true;
-}
-
 // ---------------------------------------------------------------- the unsaved session
 
 void CPageGloss::setJournalPath(const QString& path) {
-    if (journal_ != nullptr) {
-        document_.removeObserver(journal_.get());
-        journal_.reset();
-    }
-    if (path.isEmpty()) {
-        return;
-    }
-    journal_ = std::make_unique<gloss::SessionJournal>(QFile::encodeName(path).toStdString());
-    journal_->setFailureListener([this](bool failing) {
+    session_.setJournalPath(QFile::encodeName(path).toStdString(), [this](bool failing) {
         emit statusText(uiText(failing ? text::kCrashGuardOff : text::kCrashGuardOn));
     });
-    document_.addObserver(journal_.get());
-    if (changed_) {
-        journal_->begin(document_, filePath_.toStdString());
-    } else if (!crashLeftJournalFiles()) {
-        prepareSession();
-    }
-    // Otherwise the files a crash left stay as they are until the user has
-    // answered whether to restore them (offerSessionRestore()).
-}
-
-bool CPageGloss::crashLeftJournalFiles() const {
-    const QString path = journalPath();
-    return QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral(".new"));
-}
-
-// The snapshot of the unchanged rows is written now, while the page is busy
-// with them anyway (a file was opened or saved), so that the first change
-// costs the journal one record instead of every row.
-void CPageGloss::prepareSession() {
-    if (journal_ != nullptr && !changed_) {
-        journal_->prepare(document_, filePath_.toStdString());
-    }
 }
 
 QString CPageGloss::journalPath() const {
-    return journal_ != nullptr ? QFile::decodeName(QByteArray::fromStdString(journal_->path())) : QString();
+    return QFile::decodeName(QByteArray::fromStdString(session_.journalPath()));
 }
 
 bool CPageGloss::hasUnendedSession() const {
-    return journal_ != nullptr && !journal_->isOpen() && gloss::sessionJournalPending(journal_->path());
+    return session_.hasUnendedJournal();
 }
 
 bool CPageGloss::restoreSession() {
-    if (!hasUnendedSession()) {
-        return false;
-    }
     gloss::TestDocument restored;
-    const gloss::RestoredSession session = gloss::readSessionJournalFile(journal_->path(), restored);
+    const gloss::RestoredSession session = session_.readUnendedJournal(restored);
     if (!session.found) {
         return false;
     }
-    takeRestoredRows(restored, QString::fromStdString(session.sourcePath));
+    takeRestoredRows(restored, session.sourcePath);
     return true;
 }
 
 bool CPageGloss::offerSessionRestore() {
     if (!hasUnendedSession()) {
-        prepareSession();
+        session_.prepareJournal();
         return false;
     }
     gloss::TestDocument restored;
-    const gloss::RestoredSession session = gloss::readSessionJournalFile(journal_->path(), restored);
+    const gloss::RestoredSession session = session_.readUnendedJournal(restored);
     if (!session.found || restored.count() == 0) {
         discardSession();  // nothing in it worth a question
-        prepareSession();
+        session_.prepareJournal();
         return false;
     }
     const QString question =
-        replaced(uiText(text::kAskRestore), QStringLiteral("<r>"), QString::number(restored.count()));
+        uiText(text::kAskRestore).replace(QStringLiteral("<r>"), QString::number(restored.count()));
     if (prompts_->ask(this, uiText(text::kCaptionNotice), question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes) {
         discardSession();
-        prepareSession();
+        session_.prepareJournal();
         return false;
     }
-    takeRestoredRows(restored, QString::fromStdString(session.sourcePath));
+    takeRestoredRows(restored, session.sourcePath);
     return true;
 }
 
-void CPageGloss::takeRestoredRows(const gloss::TestDocument& restored, const QString& sourcePath) {
-    std::optional<gloss::StandardRecord> standard;
-    std::vector<gloss::TestRecord> tests;
-    for (const gloss::TestSample& row : restored.rows()) {
-        if (const auto* s = std::get_if<gloss::StandardRecord>(&row)) {
-            standard = *s;
-        } else {
-            tests.push_back(std::get<gloss::TestRecord>(row));
-        }
-    }
+void CPageGloss::takeRestoredRows(const gloss::TestDocument& restored, const std::string& sourcePath) {
     model_.setSingleAngle(singleAngle());
-    document_.assign(standard, std::move(tests));
+    session_.takeRestored(restored, sourcePath);
     showLoadedRows();
-    filePath_ = sourcePath;
     // Restored work is unsaved work: the journal starts again from it.
-    changed_ = false;
-    setChanged(true);
+    setChanged();
     if (viewState_ == 0) {
         setViewState(2);
     }
@@ -359,11 +301,7 @@ void CPageGloss::takeRestoredRows(const gloss::TestDocument& restored, const QSt
 }
 
 void CPageGloss::discardSession() {
-    if (!hasUnendedSession()) {
-        return;
-    }
-    const std::string& path = journal_->path();
-    std::rename(path.c_str(), (path + ".discarded").c_str());
+    session_.discardUnendedJournal();
 }
 
 }  // namespace lumetra

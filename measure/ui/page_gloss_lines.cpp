@@ -1,0 +1,72 @@
+// The test page's text lines: the tolerance status line above the list and
+// the statistics lines under it.
+#include <QLabel>
+
+#include "measure/detail/detail_state.h"
+#include "measure/reflectance.h"
+#include "measure_texts.h"
+#include "page_gloss.h"
+#include "ui_text.h"
+
+namespace lumetra {
+
+QString CPageGloss::noStandardLine() const {
+    return model_.view() == ViewMode::Gloss ? pageText(1101) : uiText(text::kNoToleranceReflectance);
+}
+
+QString CPageGloss::toleranceLine() const {
+    const gloss::StandardRecord* s = model_.standard();
+    return s == nullptr ? noStandardLine() : toleranceLine(s->tolerance());
+}
+
+QString CPageGloss::toleranceLine(double t) const {
+    QString line;
+    if (model_.view() == ViewMode::Gloss) {
+        line = uiText(text::kToleranceGloss);
+        for (int a = 0; a < 3; ++a) {
+            line.replace(QStringLiteral("<r%1>").arg(a), QString::asprintf("%.1f", t));
+        }
+    } else {
+        line = uiText(text::kToleranceReflectance);
+        for (int a = 0; a < 3; ++a) {
+            line.replace(QStringLiteral("<r%1>").arg(a),
+                         QString::asprintf("%.1f", t / gloss::kReflectanceDivisors[std::size_t(a)]));
+        }
+    }
+    return line;
+}
+
+void CPageGloss::rewriteStatusLine() {
+    status_->setText(toleranceLine());
+    placeStatusLine();
+}
+
+QString CPageGloss::statusLineText() const {
+    return status_->text();
+}
+
+float CPageGloss::currentTolerance() const {
+    const gloss::StandardRecord* s = document().standard();
+    return s != nullptr ? s->tolerance() : detailState_.currentTolerance();
+}
+
+void CPageGloss::showStatistics() {
+    shownStatistics_ = document().statistics();
+    for (int a = 0; a < 3; ++a) {
+        QLabel* line = statistics_[std::size_t(a)];
+        if (!shownStatistics_) {
+            line->clear();
+        } else {
+            const QString lineTemplate = uiText(text::kStatistics20 + a);
+            line->setText(QString::fromStdString(gloss::formatStatisticsLine(
+                lineTemplate.toStdString(), (*shownStatistics_)[std::size_t(a)])));
+        }
+    }
+    if (statisticsFitBeside() == statisticsBelow_) {
+        layoutControls();  // longer lines no longer fit beside the view switch, or shorter ones do
+        return;
+    }
+    placeStatisticsLines();
+}
+
+}  // namespace lumetra
