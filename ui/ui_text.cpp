@@ -4,7 +4,7 @@
 #include <QStringDecoder>
 #include <optional>
 
-#include "builtin_texts.h"
+#include "ui/builtin_texts.h"
 #include "language_module.h"
 #include "protocol/debug_log.h"
 
