@@ -3,14 +3,12 @@
 #include <QPointer>
 
 #include "app_paths.h"
-#include "browser_texts.h"
 #include "link/instrument_link.h"
 #include "page_browser.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
-#ifdef LUMETRA_HAVE_EXPORT_WIZARD
 #include "export/wizard/export_wizard.h"
 #include "language.h"
-#endif
 
 namespace lumetra {
 
@@ -52,7 +50,6 @@ public:
         if (c.commandStatesChanged)
             QObject::connect(page_, &CPageBrowser::standardsChanged, page_,
                              [f = c.commandStatesChanged] { f(); });
-#ifdef LUMETRA_HAVE_EXPORT_WIZARD
         if (c.prompts != nullptr)
             page_->setExportService([link = c.link, prompts = c.prompts](QWidget* parent,
                                                                          const gloss::StandardList& list,
@@ -71,7 +68,6 @@ public:
                 context.languageIndex = languageIndex();
                 return runExportWizard(parent, list, context, *prompts);
             });
-#endif
     }
     ~BrowserPageAdapter() override {
         delete page_.data();
@@ -93,7 +89,7 @@ public:
         page_->showReadProgress(received, total);
     }
     void readDone() override {
-        page_->showStandards(uiText(text::browser::kInstrumentHeader));
+        page_->showStandards(uiText(text::kInstrumentHeader));
     }
     int standardCount() const override {
         return page_->standardCount();

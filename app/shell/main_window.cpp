@@ -23,10 +23,10 @@
 #include "file_filter.h"
 #include "language.h"
 #include "link/instrument_link.h"
-#include "main_window_texts.h"
 #include "print_settings_editor.h"
 #include "prompts.h"
 #include "protocol/debug_log.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 #include "upload_dialog.h"
 
@@ -42,16 +42,16 @@ struct ToolButton {
     int image;
 };
 constexpr ToolButton kToolButtons[] = {
-    {CMD_NEW, 177, 0},
-    {CMD_OPEN, 179, 1},
-    {CMD_SAVE, 178, 2},
-    {CMD_PRINT, 180, 3},
+    {CMD_NEW, text::kToolNew, 0},
+    {CMD_OPEN, text::kToolOpen, 1},
+    {CMD_SAVE, text::kToolSave, 2},
+    {CMD_PRINT, text::kPrint, 3},
     {0, 0, 0},
-    {CMD_CALIBRATE, 181, 4},
+    {CMD_CALIBRATE, text::kToolCalibrate, 4},
     {0, 0, 0},
-    {CMD_UPLOAD_STANDARDS, 185, 5},
-    {CMD_UPLOAD_RECORDS, 186, 6},
-    {CMD_NEW_STANDARD, 187, 7},
+    {CMD_UPLOAD_STANDARDS, text::kToolDownloadStandards, 5},
+    {CMD_UPLOAD_RECORDS, text::kDownloadWithRecords, 6},
+    {CMD_NEW_STANDARD, text::kToolNewStandard, 7},
 };
 constexpr int kToolImageWidth = 22;
 
@@ -625,7 +625,7 @@ void MainWindow::setTestStandard(const std::array<std::uint8_t, 36>& record) {
 
 void MainWindow::sendStandardToInstrument(const std::array<std::uint8_t, 36>& entry,
                                           const QStringList& texts) {
-    commandNewStandard(dialogText(text::kStandardsPage, text::kDownloadStandard), texts, entry);
+    commandNewStandard(dialogText(text::kNewStandardDialog, text::kNewStandardDownload), texts, entry);
 }
 
 // ---------------------------------------------------------------- closing

@@ -11,8 +11,8 @@
 #include "connect_dialog.h"
 #include "language.h"
 #include "link/instrument_link.h"
-#include "main_window_texts.h"
 #include "new_standard_dialog.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 #include "upload_dialog.h"
 
@@ -134,7 +134,7 @@ void MainWindow::commandSave() {
 
 void MainWindow::commandSaveAs() {
     if (!testPage_ || testPage_->rowCount() == 0 || !testPage_->firstRowIsStandard()) {
-        tell(uiText(text::kCannotSaveAs));
+        tell(uiText(text::kCannotSave));
         return;
     }
     if (testPage_->saveFileAs())
@@ -195,7 +195,7 @@ void MainWindow::commandUpload(UploadMode mode) {
     UploadFileResult read =
         readUploadFile_ ? readUploadFile_(path, link_, uploadList_, totals) : UploadFileResult::Unreadable;
     if (read == UploadFileResult::ModelMismatch) {
-        tell(uiText(text::kUploadModelMismatch));
+        tell(uiText(text::kModelMismatch));
         return;
     }
     if (read != UploadFileResult::Ok) {

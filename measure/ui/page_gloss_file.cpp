@@ -11,11 +11,11 @@
 #include "file_filter.h"
 #include "graph_ctrl.h"
 #include "measure/test_data_file.h"
-#include "measure_texts.h"
 #include "page_gloss.h"
 #include "page_link.h"
 #include "prompts.h"
 #include "sel_dlg.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -45,7 +45,7 @@ bool CPageGloss::askSaveIfChanged() {
         return true;
     }
     const auto answer =
-        prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath_),
+        prompts_->ask(this, uiText(text::kNotice), withTitle(text::kAskSaveChanges, filePath_),
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         return saveFile();
@@ -78,8 +78,8 @@ void CPageGloss::showNoFile() {
 
 bool CPageGloss::chooseSavePath() {
     QString selectedFilter;
-    QString path =
-        prompts_->saveFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)), &selectedFilter);
+    QString path = prompts_->saveFileName(this, dataFolder(), qtFileFilter(uiText(text::kPageFileFilter)),
+                                          &selectedFilter);
     if (path.isEmpty()) {
         return false;
     }
@@ -135,11 +135,11 @@ bool CPageGloss::saveTo(const QString& path) {
         return saveWorkbook(path);
     }
     if (ending != QLatin1String(".vkg")) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
+        prompts_->tell(this, uiText(text::kNotice), withTitle(text::kSaveFailed, path));
         return false;
     }
     if (!document_.hasStandard()) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kCannotSave));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kCannotSave));
         return false;
     }
     gloss::TestFileSource source;
@@ -154,11 +154,11 @@ bool CPageGloss::saveTo(const QString& path) {
         QString message = uiText(text::kSaveTooManyRows);
         message.replace(QStringLiteral("<r0>"), QString::number(document_.testCount()));
         message.replace(QStringLiteral("<r1>"), QString::number(*cap));
-        prompts_->tell(this, uiText(text::kCaptionNotice), message);
+        prompts_->tell(this, uiText(text::kNotice), message);
         return false;
     }
     if (!document_.writeFile(path.toStdString(), source).ok()) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
+        prompts_->tell(this, uiText(text::kNotice), withTitle(text::kSaveFailed, path));
         return false;
     }
     return true;
@@ -167,19 +167,20 @@ bool CPageGloss::saveTo(const QString& path) {
 bool CPageGloss::openFile() {
     if (changed_) {
         const auto answer =
-            prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath_),
+            prompts_->ask(this, uiText(text::kNotice), withTitle(text::kAskSaveChanges, filePath_),
                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !saveFile())) {
             return false;
         }
     }
     origin_ = gloss::RowOrigin::Idle;
-    const QString path = prompts_->openFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)));
+    const QString path =
+        prompts_->openFileName(this, dataFolder(), qtFileFilter(uiText(text::kPageFileFilter)));
     if (path.isEmpty()) {
         return false;
     }
     if (!QFileInfo::exists(path)) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kNoSuchFile));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kNoSuchFile));
         return false;
     }
     return openPath(path);
@@ -222,13 +223,13 @@ bool CPageGloss::openPath(const QString& path) {
     const gloss::TestFileResult result =
         gloss::readTestFile(path.toStdString(), checkInstrument ? &instrument : nullptr, list, nullptr);
     if (!result.ok()) {
-        prompts_->tell(this, uiText(text::kCaptionNotice),
+        prompts_->tell(this, uiText(text::kNotice),
                        result.isInstrumentMismatch() ? uiText(text::kModelMismatch)
                                                      : withTitle(text::kOpenUnreadable, path));
         return false;
     }
     if (list.count() == 0) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kOpenFailed));
         return false;
     }
     int chosen = 0;
@@ -328,7 +329,7 @@ bool CPageGloss::offerSessionRestore() {
     }
     const QString question =
         replaced(uiText(text::kAskRestore), QStringLiteral("<r>"), QString::number(restored.count()));
-    if (prompts_->ask(this, uiText(text::kCaptionNotice), question, QMessageBox::Yes | QMessageBox::No) !=
+    if (prompts_->ask(this, uiText(text::kNotice), question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes) {
         discardSession();
         prepareSession();

@@ -10,10 +10,10 @@
 #include "export/workbook_layouts.h"
 #include "graph_ctrl.h"
 #include "language.h"
-#include "measure_texts.h"
 #include "page_gloss.h"
 #include "page_link.h"
 #include "prompts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -43,7 +43,7 @@ bool CPageGloss::saveWorkbook(const QString& path) {
     context.model = link_ != nullptr ? link_->model().toStdString() : std::string();
     context.texts = workbookTexts();
     context.messages.engineError = [this](const std::string& reason) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), QString::fromStdString(reason));
+        prompts_->tell(this, uiText(text::kNotice), QString::fromStdString(reason));
     };
     context.messages.templateMissing = [this] {
         prompts_->tell(this, uiText(text::kErrorCaption), uiText(text::kTemplateMissing));
@@ -65,15 +65,15 @@ bool CPageGloss::openWorkbook(const QString& path) {
     }
     gloss::xls::WorkbookMessages messages;
     messages.engineError = [this](const std::string& reason) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), QString::fromStdString(reason));
+        prompts_->tell(this, uiText(text::kNotice), QString::fromStdString(reason));
     };
     messages.modelMismatch = [this] {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kWorkbookModelMismatch));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kWorkbookModelMismatch));
     };
     gloss::xls::TestWorkbookContent content;
     const bool read = gloss::xls::readTestWorkbook(path.toStdString(), instrument, content, messages) == 1;
     if (!read) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kOpenFailed));
         if (content.cleared) {
             // The page was given up for this workbook, and what it read
             // before failing is a fragment: keeping it would let Save put
