@@ -3,12 +3,12 @@
 #include <QPointer>
 
 #include "app_paths.h"
+#include "export/wizard/export_wizard.h"
+#include "language.h"
 #include "link/instrument_link.h"
 #include "page_browser.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
-#include "export/wizard/export_wizard.h"
-#include "language.h"
 
 namespace lumetra {
 
@@ -69,37 +69,17 @@ public:
                 return runExportWizard(parent, list, context, *prompts);
             });
     }
-    ~BrowserPageAdapter() override {
-        delete page_.data();
-    }
+    ~BrowserPageAdapter() override { delete page_.data(); }
 
-    QWidget* widget() override {
-        return page_;
-    }
-    void linkDown() override {
-        page_->onLinkLost();
-    }
-    void retranslate() override {
-        page_->retranslate();
-    }
-    bool startRead() override {
-        return page_->beginRead();
-    }
-    void readProgress(int received, int total) override {
-        page_->showReadProgress(received, total);
-    }
-    void readDone() override {
-        page_->showStandards(uiText(text::kInstrumentHeader));
-    }
-    int standardCount() const override {
-        return page_->standardCount();
-    }
-    void openFile() override {
-        page_->openFile();
-    }
-    bool saveFile() override {
-        return page_->saveFile();
-    }
+    QWidget* widget() override { return page_; }
+    void linkDown() override { page_->onLinkLost(); }
+    void retranslate() override { page_->retranslate(); }
+    bool startRead() override { return page_->beginRead(); }
+    void readProgress(int received, int total) override { page_->showReadProgress(received, total); }
+    void readDone() override { page_->showStandards(uiText(text::kInstrumentHeader)); }
+    int standardCount() const override { return page_->standardCount(); }
+    void openFile() override { page_->openFile(); }
+    bool saveFile() override { return page_->saveFile(); }
 
 private:
     BrowserLinkAdapter pageLink_;

@@ -1,8 +1,8 @@
 #include "page_factory.h"
 
-#include "test_page_adapter.h"
-#include "standards_page_adapter.h"
 #include "browser_page_adapter.h"
+#include "standards_page_adapter.h"
+#include "test_page_adapter.h"
 
 namespace lumetra {
 

@@ -11,9 +11,9 @@
 #include "measure/atomic_file.h"
 #include "measure/test_data_file.h"
 #include "print_settings_editor.h"
+#include "report_of_file.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
-#include "report_of_file.h"
 
 namespace lumetra {
 
@@ -181,9 +181,7 @@ public:
     }
 
 private:
-    void tell(const QString& text) {
-        err_ << "lumetra: " << text << Qt::endl;
-    }
+    void tell(const QString& text) { err_ << "lumetra: " << text << Qt::endl; }
     int fail(const QString& text) {
         tell(text);
         return 1;

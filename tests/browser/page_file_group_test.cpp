@@ -6,10 +6,10 @@
 #include <QRadioButton>
 
 #include "browser_fixture.h"
-#include "ui/text_ids.h"
-#include "ui_text.h"
 #include "export_pages.h"
 #include "export_sheet.h"
+#include "ui/text_ids.h"
+#include "ui_text.h"
 
 namespace {
 

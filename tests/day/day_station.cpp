@@ -24,6 +24,7 @@
 
 #include "app_paths.h"
 #include "calibration_dialog.h"
+#include "export_sheet.h"
 #include "language.h"
 #include "measure/test_data_file.h"
 #include "my_list_box.h"
@@ -41,7 +42,6 @@
 #include "tests/common/event_wait.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
-#include "export_sheet.h"
 
 namespace day {
 
