@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "browser_texts.h"
 #include "name_text.h"
 #include "protocol/decimal_text.h"
 #include "protocol/records.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -19,7 +19,7 @@ namespace lumetra {
 namespace {
 
 QString dialogLabel(int control) {
-    return dialogText(text::browser::kEditDialog, control);
+    return dialogText(text::kEditStandardDialog, control);
 }
 
 QString hundredths(float v) {
@@ -30,7 +30,7 @@ QString hundredths(float v) {
 
 CEditStdDlg::CEditStdDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlg160"));
-    setWindowTitle(dialogLabel(0));
+    setWindowTitle(dialogLabel(text::kTitle));
     auto* form = new QFormLayout;
     auto edit = [&](int id, int label) {
         auto* e = new QLineEdit(this);
@@ -38,17 +38,17 @@ CEditStdDlg::CEditStdDlg(QWidget* parent) : QDialog(parent) {
         form->addRow(dialogLabel(label), e);
         return e;
     };
-    name_ = edit(Name, 2001);
+    name_ = edit(Name, text::kEditStandardName);
     name_->setValidator(new NameBytesValidator(name_));
-    gloss_[0] = edit(Gloss20, 2002);
-    gloss_[1] = edit(Gloss60, 2003);
-    gloss_[2] = edit(Gloss85, 2004);
-    tolerance_ = edit(Tolerance, 2005);
+    gloss_[0] = edit(Gloss20, text::kEditStandard20);
+    gloss_[1] = edit(Gloss60, text::kEditStandard60);
+    gloss_[2] = edit(Gloss85, text::kEditStandard85);
+    tolerance_ = edit(Tolerance, text::kEditStandardTolerance);
 
     auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(dialogLabel(1), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(dialogLabel(text::kEditStandardOk), QDialogButtonBox::AcceptRole);
     ok_->setDefault(true);
-    buttons->addButton(dialogLabel(2), QDialogButtonBox::RejectRole);
+    buttons->addButton(dialogLabel(text::kEditStandardCancel), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CEditStdDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CEditStdDlg::reject);
 

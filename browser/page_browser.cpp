@@ -18,7 +18,6 @@
 
 #include "app_paths.h"
 #include "browser_link.h"
-#include "browser_texts.h"
 #include "edit_std_dlg.h"
 #include "file_filter.h"
 #include "measure/detail/data_dlg.h"
@@ -29,12 +28,10 @@
 #include "protocol/gbk_codec.h"
 #include "protocol/memory_read_plan.h"
 #include "record_rows.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
-
-namespace t = text::browser;
-
 namespace {
 
 constexpr int kItemRole = Qt::UserRole;       // the StandardItem, 0 for a header
@@ -65,15 +62,15 @@ public:
 };
 
 QString pageText(int control) {
-    return dialogText(t::kPageDialog, control);
+    return dialogText(text::kDataPageDialog, control);
 }
 
 // Strings 149 to 157, one a column.
 QString columnHeading(int column) {
-    return uiText(column == kColumnName        ? t::kColumnName
-                  : column == kColumnTime      ? t::kColumnTime
-                  : column == kColumnTolerance ? t::kColumnTolerance
-                                               : t::kColumn20 + (column - kColumn20));
+    return uiText(column == kColumnName        ? text::kColumnName
+                  : column == kColumnTime      ? text::kColumnTime
+                  : column == kColumnTolerance ? text::kColumnTolerance
+                                               : text::kColumn20 + (column - kColumn20));
 }
 
 QString withTitle(int id, const QString& path) {
@@ -116,7 +113,7 @@ CPageBrowser::CPageBrowser(Prompts* prompts, DetailState& detail, QWidget* paren
 CPageBrowser::~CPageBrowser() = default;
 
 void CPageBrowser::buildControls() {
-    caption_ = new QLabel(pageText(1065), this);
+    caption_ = new QLabel(pageText(text::kDataStandardList), this);
     caption_->setObjectName(QStringLiteral("label1065"));
     standards_ = new CMyListBox(this);
     standards_->setObjectName(QStringLiteral("list1043"));
@@ -131,7 +128,7 @@ void CPageBrowser::buildControls() {
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("icon1046"));
     icon_->setFixedSize(kIconSize, kIconSize);
-    hintTitle_ = new QLabel(pageText(1009), this);
+    hintTitle_ = new QLabel(pageText(text::kDataHintTitle), this);
     hintTitle_->setObjectName(QStringLiteral("hint1009"));
     QFont font;
     font.setFamilies(
@@ -140,16 +137,16 @@ void CPageBrowser::buildControls() {
     font.setWeight(QFont::Bold);
     font.setStretch(14 * 200 / 26);  // the character width 14 as a ratio of the height
     hintTitle_->setFont(font);
-    hintText_ = new QLabel(pageText(1010), this);
+    hintText_ = new QLabel(pageText(text::kDataHintText), this);
     hintText_->setObjectName(QStringLiteral("hint1010"));
 
-    progressText_ = new QLabel(pageText(1064), this);
+    progressText_ = new QLabel(pageText(text::kDataReading), this);
     progressText_->setObjectName(QStringLiteral("label1064"));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress1063"));
     progress_->setFixedWidth(kProgressWidth);
     progress_->setTextVisible(false);
-    cancel_ = new QPushButton(pageText(1066), this);
+    cancel_ = new QPushButton(pageText(text::kDataCancel), this);
     cancel_->setObjectName(QStringLiteral("cancel1066"));
     connect(cancel_, &QPushButton::clicked, this, &CPageBrowser::cancelRead);
     for (QLabel* label : {caption_, hintTitle_, hintText_, progressText_}) label->adjustSize();
@@ -188,16 +185,16 @@ void CPageBrowser::setResourceDir(const QString& dir) {
 }
 
 void CPageBrowser::retranslate() {
-    caption_->setText(pageText(1065));
-    hintTitle_->setText(pageText(1009));
-    hintText_->setText(pageText(1010));
+    caption_->setText(pageText(text::kDataStandardList));
+    hintTitle_->setText(pageText(text::kDataHintTitle));
+    hintText_->setText(pageText(text::kDataHintText));
     progressText_->setText(progressText());
-    cancel_->setText(pageText(1066));
+    cancel_->setText(pageText(text::kDataCancel));
     for (QLabel* label : {caption_, hintTitle_, hintText_, progressText_}) label->adjustSize();
     cancel_->adjustSize();
     for (int c = 0; c < kRecordColumnCount; ++c) records_->headerItem()->setText(c, columnHeading(c));
     if (QListWidgetItem* header = groups_[InstrumentGroup].header)
-        header->setText(uiText(t::kInstrumentHeader));
+        header->setText(uiText(text::kInstrumentHeader));
     layoutControls();
 }
 
@@ -256,11 +253,11 @@ void CPageBrowser::showReadProgress(int received, int total, int phase) {
 
 // A read in two phases says which one runs: the bar starts again at the second.
 QString CPageBrowser::progressText() const {
-    const int id = progressPhase_ == int(gloss::ReadPhase::Slots)     ? t::kReadingSlots
-                   : progressPhase_ == int(gloss::ReadPhase::Records) ? t::kReadingRecords
+    const int id = progressPhase_ == int(gloss::ReadPhase::Slots)     ? text::kReadingSlots
+                   : progressPhase_ == int(gloss::ReadPhase::Records) ? text::kReadingRecords
                                                                       : 0;
     if (id == 0)
-        return pageText(1064);
+        return pageText(text::kDataReading);
     return uiText(id)
         .replace(QStringLiteral("<r0>"), QString::number(progressReceived_))
         .replace(QStringLiteral("<r1>"), QString::number(progressTotal_));
@@ -286,7 +283,7 @@ void CPageBrowser::showStandards(const QString& header) {
     {
         const QSignalBlocker quiet(standards_);
         removeGroup(InstrumentGroup);
-        insertGroup(InstrumentGroup, 0, header.isEmpty() ? uiText(t::kInstrumentHeader) : header,
+        insertGroup(InstrumentGroup, 0, header.isEmpty() ? uiText(text::kInstrumentHeader) : header,
                     link_->standards());
         if (standards_->count() > 0)
             standards_->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
@@ -460,7 +457,7 @@ void CPageBrowser::layoutControls() {
 
 void CPageBrowser::openFile() {
     const QString path = prompts_->openFileName(this, appPaths().resource(QStringLiteral("Data")),
-                                                qtFileFilter(uiText(t::kFileFilter)));
+                                                qtFileFilter(uiText(text::kTestFileFilter)));
     if (path.isEmpty() || path.right(4).toLower() != QLatin1String(".vkg"))
         return;
     openPath(path);
@@ -470,7 +467,7 @@ bool CPageBrowser::openPath(const QString& path) {
     if (state_ == Reading)
         return false;  // the shell is locked while reading; nothing opens meanwhile
     if (!QFileInfo::exists(path)) {
-        prompts_->tell(this, uiText(t::kNotice), uiText(t::kNoSuchFile));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kNoSuchFile));
         return false;
     }
     gloss::LinkedInstrument instrument;
@@ -486,13 +483,13 @@ bool CPageBrowser::openPath(const QString& path) {
         gloss::readTestFile(QFile::encodeName(path).toStdString(), checkInstrument ? &instrument : nullptr,
                             *list, nullptr, &source);
     if (!result.ok()) {
-        prompts_->tell(
-            this, uiText(t::kNotice),
-            result.isInstrumentMismatch() ? uiText(t::kModelMismatch) : withTitle(t::kOpenUnreadable, path));
+        prompts_->tell(this, uiText(text::kNotice),
+                       result.isInstrumentMismatch() ? uiText(text::kModelMismatch)
+                                                     : withTitle(text::kOpenUnreadable, path));
         return false;
     }
     if (list->empty()) {
-        prompts_->tell(this, uiText(t::kNotice), uiText(t::kOpenFailed));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kOpenFailed));
         return false;
     }
     {
@@ -552,7 +549,7 @@ void CPageBrowser::showMenu(MenuSource source) {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("menu159"));
     for (int command : {CmdDelete, CmdEdit, CmdAddToLibrary}) {
-        QAction* action = menu.addAction(dialogText(t::kMenu, command));
+        QAction* action = menu.addAction(dialogText(text::kDataMenu, command));
         action->setData(command);
         action->setEnabled(!(command == CmdEdit && source == FromRecords));
     }
@@ -589,7 +586,7 @@ void CPageBrowser::deleteSelected() {
         fillRecords();
         return;
     }
-    const auto answer = prompts_->ask(this, uiText(t::kNotice), uiText(t::kAskDeleteStandard),
+    const auto answer = prompts_->ask(this, uiText(text::kNotice), uiText(text::kAskDeleteDeviceStandard),
                                       QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
@@ -646,7 +643,7 @@ void CPageBrowser::addSelectedToLibrary() {
     }
     gloss::StandardRecord row = gloss::StandardRecord::of(offered);
     CDataDlg dialog(detail_, DetailOrigin::AddToLibrary, this);
-    dialog.setCaption(uiText(t::kAddToLibrary));
+    dialog.setCaption(uiText(text::kAddToLibrary));
     dialog.setModel(link_ != nullptr ? link_->model() : QString());
     dialog.setStandard(&row);
     dialog.setEditingValues(true);

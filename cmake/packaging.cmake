@@ -43,27 +43,23 @@ function(package_docs component package)
 endfunction()
 
 # ------------------------------------------------------------------ Nivora
-if(TARGET nivora)
-  install(TARGETS nivora
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT nivora NAMELINK_COMPONENT nivora_dev
-    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT nivora_dev)
-  install(FILES ${PROJECT_BINARY_DIR}/dll/nivora.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT nivora_dev)
-  package_docs(nivora libnivora1)
-  install(FILES ${packaging_dir}/libnivora1/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME libnivora1 COMPONENT nivora)
-  package_docs(nivora_dev libnivora-dev)
-endif()
+install(TARGETS nivora
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT nivora NAMELINK_COMPONENT nivora_dev
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT nivora_dev)
+install(FILES ${PROJECT_BINARY_DIR}/dll/nivora.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT nivora_dev)
+package_docs(nivora libnivora1)
+install(FILES ${packaging_dir}/libnivora1/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME libnivora1 COMPONENT nivora)
+package_docs(nivora_dev libnivora-dev)
 
 # ------------------------------------------------------------------ glosssim
-if(TARGET glosssim)
-  install(TARGETS glosssim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT glosssim)
-  install(FILES ${packaging_out}/glosssim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT glosssim)
-  package_docs(glosssim glosssim)
-endif()
+install(TARGETS glosssim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT glosssim)
+install(FILES ${packaging_out}/glosssim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT glosssim)
+package_docs(glosssim glosssim)
 
 # ------------------------------------------------------------------ Lumetra
-if(TARGET lumetra)
+if(SUITE_WITH_QT)
   # The program folder is the build's program folder: what the build puts
   # beside the program (language modules, pictures, help, templates, the
   # empty standards database, whatever later work adds) is installed as it

@@ -8,14 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
 
 namespace {
-
-constexpr int kDialog = 149;
-constexpr int kGroupLabel = 2001;
 
 QString controlName(int id) {
     return QStringLiteral("ctl%1").arg(id);
@@ -29,11 +27,11 @@ PrintSettingsDialog::PrintSettingsDialog(const PrintEntries& entries, QWidget* p
     if (!today_) {
         today_ = [] { return QDate::currentDate(); };
     }
-    setWindowTitle(dialogText(kDialog, 0));
-    auto* group = new QGroupBox(dialogText(kDialog, kGroupLabel), this);
+    setWindowTitle(dialogText(text::kPrintSettingsDialog, text::kTitle));
+    auto* group = new QGroupBox(dialogText(text::kPrintSettingsDialog, text::kPrintSettingsGroup), this);
     auto* grid = new QGridLayout(group);
     for (int i = 0; i < 4; ++i) {
-        auto* box = new QCheckBox(dialogText(kDialog, kFirstBox + i), group);
+        auto* box = new QCheckBox(dialogText(text::kPrintSettingsDialog, kFirstBox + i), group);
         box->setObjectName(controlName(kFirstBox + i));
         auto* edit = new QLineEdit(group);
         edit->setObjectName(controlName(kFirstEdit + i));
@@ -50,10 +48,12 @@ PrintSettingsDialog::PrintSettingsDialog(const PrintEntries& entries, QWidget* p
         connect(box, &QCheckBox::clicked, this, [this, i](bool checked) { boxToggled(i, checked); });
     }
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(dialogText(kDialog, 1), QDialogButtonBox::AcceptRole);
+    QPushButton* ok = buttons->addButton(dialogText(text::kPrintSettingsDialog, text::kPrintSettingsOk),
+                                         QDialogButtonBox::AcceptRole);
     ok->setObjectName(controlName(1));
     ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(dialogText(kDialog, 2), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(
+        dialogText(text::kPrintSettingsDialog, text::kPrintSettingsCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(controlName(2));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

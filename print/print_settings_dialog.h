@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "print_settings.h"
+#include "ui/text_ids.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -18,7 +19,7 @@ namespace lumetra {
 class PrintSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kFirstBox = 1088;
+    static constexpr int kFirstBox = text::kPrintSettingsSender;  // then tester, instrument, date
     static constexpr int kFirstEdit = 1092;
 
     // today gives the date the date box fills in (the system's date by default).

@@ -18,31 +18,10 @@
 #include <QVBoxLayout>
 
 #include "report_output.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
-
-namespace {
-
-enum Text {
-    kCaption = 183,
-    kPrint = 180,
-    kCaptionNotice = 105,
-    kExportPdf = 34603,
-    kPreviousPage = 34604,
-    kNextPage = 34605,
-    kZoomIn = 34606,
-    kZoomOut = 34607,
-    kFitWidth = 34608,
-    kWholePage = 34609,
-    kClose = 34610,
-    kPageOf = 34611,
-    kPdfFilter = 34612,
-    kPdfFailed = 34613,
-    kPrintFailed = 34614,
-};
-
-}  // namespace
 
 ReportPreviewPrompts ReportPreviewPrompts::interactive() {
     ReportPreviewPrompts p;
@@ -55,10 +34,11 @@ ReportPreviewPrompts ReportPreviewPrompts::interactive() {
         return dialog.exec() == QDialog::Accepted;
     };
     p.choosePdfPath = [](QWidget* parent, const QString& suggested) {
-        return QFileDialog::getSaveFileName(parent, uiText(kExportPdf), suggested, uiText(kPdfFilter));
+        return QFileDialog::getSaveFileName(parent, uiText(text::kExportPdf), suggested,
+                                            uiText(text::kPdfFilter));
     };
     p.tell = [](QWidget* parent, const QString& text) {
-        QMessageBox::information(parent, uiText(kCaptionNotice), text);
+        QMessageBox::information(parent, uiText(text::kNotice), text);
     };
     return p;
 }
@@ -71,7 +51,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportSnapshot> snapshot, QWi
       prompts_(std::move(prompts)),
       printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(uiText(kCaption));
+    setWindowTitle(uiText(text::kPreviewCaption));
     if (mainWindow != nullptr) {
         setWindowIcon(mainWindow->windowIcon());
     }
@@ -94,22 +74,23 @@ ReportPreview::ReportPreview(std::shared_ptr<const ReportSnapshot> snapshot, QWi
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(QStringLiteral("print"), kPrint, [this] { printPages(); });
-    add(QStringLiteral("pdf"), kExportPdf, [this] { exportPdf(); });
+    add(QStringLiteral("print"), text::kPrint, [this] { printPages(); });
+    add(QStringLiteral("pdf"), text::kExportPdf, [this] { exportPdf(); });
     bar->addSeparator();
-    add(QStringLiteral("previous"), kPreviousPage, [this] { preview_->setCurrentPage(currentPage() - 1); });
-    add(QStringLiteral("next"), kNextPage, [this] { preview_->setCurrentPage(currentPage() + 1); });
+    add(QStringLiteral("previous"), text::kPreviousPage,
+        [this] { preview_->setCurrentPage(currentPage() - 1); });
+    add(QStringLiteral("next"), text::kNextPage, [this] { preview_->setCurrentPage(currentPage() + 1); });
     pageLabel_ = new QLabel(bar);
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
     pageLabel_->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(pageLabel_);
     bar->addSeparator();
-    add(QStringLiteral("zoomIn"), kZoomIn, [this] { preview_->zoomIn(); });
-    add(QStringLiteral("zoomOut"), kZoomOut, [this] { preview_->zoomOut(); });
-    add(QStringLiteral("fitWidth"), kFitWidth, [this] { preview_->fitToWidth(); });
-    add(QStringLiteral("wholePage"), kWholePage, [this] { preview_->fitInView(); });
+    add(QStringLiteral("zoomIn"), text::kZoomIn, [this] { preview_->zoomIn(); });
+    add(QStringLiteral("zoomOut"), text::kZoomOut, [this] { preview_->zoomOut(); });
+    add(QStringLiteral("fitWidth"), text::kFitWidth, [this] { preview_->fitToWidth(); });
+    add(QStringLiteral("wholePage"), text::kWholePage, [this] { preview_->fitInView(); });
     bar->addSeparator();
-    add(QStringLiteral("close"), kClose, [this] { close(); });
+    add(QStringLiteral("close"), text::kClosePreview, [this] { close(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +136,7 @@ QAction* ReportPreview::action(const QString& name) const {
 }
 
 void ReportPreview::updatePageLabel() {
-    QString text = uiText(kPageOf);
+    QString text = uiText(text::kPageOf);
     text.replace(QStringLiteral("<r0>"), QString::number(currentPage()));
     text.replace(QStringLiteral("<r1>"), QString::number(pageCount()));
     pageLabel_->setText(text);
@@ -170,7 +151,7 @@ void ReportPreview::printPages() {
         return;
     }
     if (!printReport(report_, printer, currentPage())) {
-        prompts_.tell(this, uiText(kPrintFailed));
+        prompts_.tell(this, uiText(text::kPrintFailed));
     }
 }
 
@@ -182,7 +163,7 @@ void ReportPreview::exportPdf() {
     }
     QString reason;
     if (!writeReportPdf(report_, path, &reason)) {
-        QString text = uiText(kPdfFailed);
+        QString text = uiText(text::kPdfFailed);
         text.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(path));
         prompts_.tell(this, text + QStringLiteral("\n") + reason);
     }

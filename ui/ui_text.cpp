@@ -4,9 +4,9 @@
 #include <QStringDecoder>
 #include <optional>
 
-#include "builtin_texts.h"
 #include "language_module.h"
 #include "protocol/debug_log.h"
+#include "ui/builtin_texts.h"
 
 namespace lumetra {
 

@@ -7,18 +7,22 @@
 #include <QVBoxLayout>
 
 #include "dialog_util.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
 
 AboutDialog::AboutDialog(const QPixmap& icon, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlg100"));
-    setWindowTitle(dialogText(100, 0));
+    setWindowTitle(dialogText(text::kAboutDialog, text::kTitle));
     auto* picture = new QLabel(this);
     picture->setPixmap(icon);
-    auto* version = namedControl(new QLabel(dialogText(100, 1116), this), 1116);
-    auto* about = namedControl(new QLabel(dialogText(100, 1117), this), 1117);
-    auto* ok = namedControl(new QPushButton(dialogText(100, 1), this), 1);
+    auto* version = namedControl(new QLabel(dialogText(text::kAboutDialog, text::kAboutVersion), this),
+                                 text::kAboutVersion);
+    auto* about =
+        namedControl(new QLabel(dialogText(text::kAboutDialog, text::kAboutText), this), text::kAboutText);
+    auto* ok =
+        namedControl(new QPushButton(dialogText(text::kAboutDialog, text::kAboutOk), this), text::kAboutOk);
     ok->setDefault(true);
     auto* texts = new QVBoxLayout;
     texts->addWidget(version);

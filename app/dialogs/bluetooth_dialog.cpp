@@ -5,16 +5,19 @@
 #include <QVBoxLayout>
 
 #include "dialog_util.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
 
 BluetoothDialog::BluetoothDialog(bool portOpen, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlg156"));
-    setWindowTitle(dialogText(156, 0));
-    text_ = namedControl(new QLabel(uiText(portOpen ? 32822 : 32823), this), 1105);
+    setWindowTitle(dialogText(text::kBluetoothDialog, text::kTitle));
+    text_ = namedControl(
+        new QLabel(uiText(portOpen ? text::kDeviceConnected : text::kDeviceNotConnected), this), 1105);
     text_->setAlignment(Qt::AlignCenter);
-    detect_ = namedControl(new QPushButton(dialogText(156, 1099), this), 1099);
+    detect_ = namedControl(new QPushButton(dialogText(text::kBluetoothDialog, text::kBluetoothDetect), this),
+                           text::kBluetoothDetect);
     detect_->setEnabled(!portOpen);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text_);

@@ -3,6 +3,8 @@
 // which the main window runs when the dialog ends with kDetect.
 #include <QDialog>
 
+#include "ui/text_ids.h"
+
 class QLabel;
 class QPushButton;
 
@@ -11,7 +13,7 @@ namespace lumetra {
 class BluetoothDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kDetect = 1099;
+    static constexpr int kDetect = text::kBluetoothDetect;
     BluetoothDialog(bool portOpen, QWidget* parent = nullptr);
     QPushButton* detectButton() const { return detect_; }
     QLabel* stateText() const { return text_; }

@@ -7,8 +7,8 @@
 
 #include "dialog_util.h"
 #include "link/instrument_link.h"
-#include "main_window_texts.h"
 #include "prompts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -17,11 +17,15 @@ CalibrationDialog::CalibrationDialog(InstrumentLink& link, int& calibrationState
                                      QWidget* parent)
     : QDialog(parent), link_(link), prompts_(prompts), state_(calibrationState) {
     setObjectName(QStringLiteral("dlg148"));
-    setWindowTitle(dialogText(148, 0));
-    auto* text = namedControl(new QLabel(dialogText(148, 1086), this), 1086);
+    setWindowTitle(dialogText(text::kCalibrationDialog, text::kTitle));
+    auto* text = namedControl(new QLabel(dialogText(text::kCalibrationDialog, text::kCalibrationHint), this),
+                              text::kCalibrationHint);
     text->setWordWrap(true);
-    calibrate_ = namedControl(new QPushButton(dialogText(148, 1087), this), 1087);
-    skip_ = namedControl(new QPushButton(dialogText(148, 1), this), 1);
+    calibrate_ =
+        namedControl(new QPushButton(dialogText(text::kCalibrationDialog, text::kCalibrationCalibrate), this),
+                     text::kCalibrationCalibrate);
+    skip_ = namedControl(new QPushButton(dialogText(text::kCalibrationDialog, text::kCalibrationSkip), this),
+                         text::kCalibrationSkip);
     skip_->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -51,7 +55,7 @@ void CalibrationDialog::pressCalibrate() {
         return;
     state_ = 1;
     link_.requestCalibration();
-    skip_->setText(uiText(32798));
+    skip_->setText(uiText(text::kDone));
     calibrate_->setEnabled(false);
     skip_->setEnabled(false);
     timer999_.start();
@@ -82,7 +86,7 @@ void CalibrationDialog::onLinkClosed() {
 
 bool CalibrationDialog::mayClose() {
     if (state_ == 1 && link_.isPortOpen() && !patienceOver_) {
-        prompts_.tell(this, uiText(text::kNotice), uiText(32813));
+        prompts_.tell(this, uiText(text::kNotice), uiText(text::kCalibrationInProgress));
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 
 #include "dialog_util.h"
 #include "link/instrument_link.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -15,8 +16,9 @@ namespace lumetra {
 ConnectDialog::ConnectDialog(InstrumentLink& link, const QStringList& ports, QWidget* parent)
     : QDialog(parent), link_(link) {
     setObjectName(QStringLiteral("dlg172"));
-    setWindowTitle(dialogText(172, 0));
-    auto* label = namedControl(new QLabel(dialogText(172, 1121), this), 1121);
+    setWindowTitle(dialogText(text::kConnectDialog, text::kTitle));
+    auto* label = namedControl(new QLabel(dialogText(text::kConnectDialog, text::kConnectPortLabel), this),
+                               text::kConnectPortLabel);
     list_ = namedControl(new QComboBox(this), 1122);
     list_->addItems(ports);
     list_->setMinimumWidth(180);
@@ -52,7 +54,7 @@ ConnectDialog::ConnectDialog(InstrumentLink& link, const QStringList& ports, QWi
 void ConnectDialog::showState() {
     bool open = link_.isPortOpen();
     list_->setEnabled(!open);
-    button_->setText(uiText(open ? 200 : 199));
+    button_->setText(uiText(open ? text::kDisconnect : text::kConnect));
     button_->setEnabled(open || list_->count() > 0);
 }
 

@@ -8,17 +8,18 @@
 #include <QVBoxLayout>
 
 #include "dialog_util.h"
-#include "main_window_texts.h"
 #include "name_text.h"
 #include "prompts.h"
 #include "protocol/records.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
 
 namespace {
 constexpr int kEditIds[5] = {1106, 1052, 1103, 1104, 1105};
-constexpr int kLabelIds[5] = {1107, 1108, 1109, 1110, 1112};
+constexpr int kLabelIds[5] = {text::kNewStandardName, text::kNewStandard20, text::kNewStandard60,
+                              text::kNewStandard85, text::kNewStandardTolerance};
 }  // namespace
 
 NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, const QString& model,
@@ -26,11 +27,12 @@ NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, c
                                      QWidget* parent)
     : QDialog(parent), buffer_(buffer), prompts_(prompts) {
     setObjectName(QStringLiteral("dlg158"));
-    setWindowTitle(caption.isEmpty() ? dialogText(158, 0) : caption);
+    setWindowTitle(caption.isEmpty() ? dialogText(text::kNewStandardDialog, text::kTitle) : caption);
     auto* form = new QFormLayout;
     for (int i = 0; i < 5; ++i) {
         edits_[i] = namedControl(new QLineEdit(this), kEditIds[i]);
-        auto* label = namedControl(new QLabel(dialogText(158, kLabelIds[i]), this), kLabelIds[i]);
+        auto* label =
+            namedControl(new QLabel(dialogText(text::kNewStandardDialog, kLabelIds[i]), this), kLabelIds[i]);
         form->addRow(label, edits_[i]);
         if (i > 0)
             edits_[i]->installEventFilter(this);
@@ -52,7 +54,9 @@ NewStandardDialog::NewStandardDialog(StandardBuffer& buffer, Prompts& prompts, c
         const float values[4] = {e.gloss20, e.gloss60, e.gloss85, e.tolerance};
         for (int i = 0; i < 4; ++i) edits_[1 + i]->setText(QString::asprintf("%1.2f", double(values[i])));
     }
-    download_ = namedControl(new QPushButton(dialogText(158, 1111), this), 1111);
+    download_ =
+        namedControl(new QPushButton(dialogText(text::kNewStandardDialog, text::kNewStandardDownload), this),
+                     text::kNewStandardDownload);
     download_->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -85,7 +89,7 @@ void NewStandardDialog::pressDownload() {
         bool ok = false;
         values[i] = edits_[1 + i]->text().trimmed().toFloat(&ok);
         if (!ok) {
-            prompts_.tell(this, uiText(text::kNotice), uiText(32862));
+            prompts_.tell(this, uiText(text::kNotice), uiText(text::kEnterNumber));
             edits_[1 + i]->setFocus();
             edits_[1 + i]->selectAll();
             return;
@@ -95,7 +99,7 @@ void NewStandardDialog::pressDownload() {
     const std::string name = nameBytes(edits_[0]->text(), shownName_);
     for (char c : name) {
         if (static_cast<unsigned char>(c) >= 128) {
-            prompts_.tell(this, uiText(text::kNotice), uiText(194));
+            prompts_.tell(this, uiText(text::kNotice), uiText(text::kNewStandardInputError));
             return;
         }
     }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/text_ids.h"
+
 class QLineEdit;
 class QPushButton;
 
@@ -22,7 +24,7 @@ using StandardBuffer = std::array<std::uint8_t, 36>;
 class NewStandardDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kDownload = 1111;
+    static constexpr int kDownload = text::kNewStandardDownload;
 
     // model: the instrument model string ("tr300" disables 20° and 85°).
     // caption: a title instead of the dialog's own (the standards page's).

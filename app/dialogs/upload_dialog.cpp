@@ -9,6 +9,7 @@
 
 #include "dialog_util.h"
 #include "link/instrument_link.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -17,16 +18,20 @@ UploadDialog::UploadDialog(InstrumentLink& link, const gloss::StandardList& list
                            QWidget* parent)
     : QDialog(parent), link_(link), list_(list), mode_(mode) {
     setObjectName(QStringLiteral("dlg153"));
-    setWindowTitle(mode == UploadMode::StandardsWithRecords ? uiText(186) : dialogText(153, 0));
+    setWindowTitle(mode == UploadMode::StandardsWithRecords ? uiText(text::kDownloadWithRecords)
+                                                            : dialogText(text::kUploadDialog, text::kTitle));
     progress_ = namedControl(new QProgressBar(this), 1063);
     // The bar's range is a 16-bit value.
     progress_->setRange(0, std::clamp(range, 0, 32767));
     progress_->setValue(0);
     progress_->setTextVisible(false);
-    text_ = namedControl(new QLabel(dialogText(153, 1098), this), 1098);
+    text_ = namedControl(new QLabel(dialogText(text::kUploadDialog, text::kUploadWaiting), this),
+                         text::kUploadWaiting);
     text_->setWordWrap(true);
-    ok_ = namedControl(new QPushButton(dialogText(153, 1099), this), 1099);
-    restart_ = namedControl(new QPushButton(dialogText(153, 1100), this), 1100);
+    ok_ = namedControl(new QPushButton(dialogText(text::kUploadDialog, text::kUploadOk), this),
+                       text::kUploadOk);
+    restart_ = namedControl(new QPushButton(dialogText(text::kUploadDialog, text::kUploadRestart), this),
+                            text::kUploadRestart);
     ok_->setEnabled(false);
     restart_->setEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -65,7 +70,7 @@ void UploadDialog::onAck(int n) {
 
 void UploadDialog::onDone() {
     finished_ = true;
-    text_->setText(uiText(32819));
+    text_->setText(uiText(text::kDownloadComplete));
     ok_->setEnabled(true);
     restart_->setEnabled(true);
 }
@@ -74,7 +79,7 @@ void UploadDialog::onFailed() {
     if (finished_)
         return;
     finished_ = true;
-    text_->setText(uiText(32860));
+    text_->setText(uiText(text::kDownloadFailed));
     ok_->setEnabled(true);
     restart_->setEnabled(link_.isPortOpen());
 }
@@ -83,7 +88,7 @@ void UploadDialog::onLinkLost() {
     if (finished_)
         return;
     finished_ = true;
-    text_->setText(uiText(32861));
+    text_->setText(uiText(text::kDownloadInterrupted));
     ok_->setEnabled(true);
     restart_->setEnabled(false);
 }

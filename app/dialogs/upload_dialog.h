@@ -6,6 +6,7 @@
 // still running sends the end frame of the running kind.
 #include <QDialog>
 
+#include "ui/text_ids.h"
 #include "upload_file.h"
 
 class QLabel;
@@ -23,8 +24,8 @@ class InstrumentLink;
 class UploadDialog : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int kOk = 1099;
-    static constexpr int kRestart = 1100;
+    static constexpr int kOk = text::kUploadOk;
+    static constexpr int kRestart = text::kUploadRestart;
 
     // range: the file's number of standards (standards only) or its frame
     // total (with records).

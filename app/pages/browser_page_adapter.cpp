@@ -3,9 +3,9 @@
 #include <QPointer>
 
 #include "app_paths.h"
-#include "browser_texts.h"
 #include "link/instrument_link.h"
 #include "page_browser.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 #ifdef LUMETRA_HAVE_EXPORT_WIZARD
 #include "export/wizard/export_wizard.h"
@@ -92,7 +92,7 @@ public:
         page_->showReadProgress(received, total, phase);
     }
     void readDone() override {
-        page_->showStandards(uiText(text::browser::kInstrumentHeader));
+        page_->showStandards(uiText(text::kInstrumentHeader));
     }
     int standardCount() const override {
         return page_->standardCount();

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 
 #include "ini_file.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {

@@ -7,6 +7,7 @@
 #include "report_from_page.h"
 #include "report_output.h"
 #include "report_preview.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -27,7 +28,7 @@ void exportReportPdf(CPageGloss& page, const QString& model, const PrintEntries&
     }
     QString reason;
     if (!writeReportPdf(report, path, &reason)) {
-        QString text = uiText(34613);
+        QString text = uiText(text::kPdfFailed);
         text.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(path));
         prompts.tell(page.window(), text + QStringLiteral("\n") + reason);
     }

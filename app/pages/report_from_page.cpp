@@ -4,12 +4,14 @@
 
 #include "measure/chart/graph_ctrl.h"
 #include "page_gloss.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
 
 std::array<QString, 4> reportHeaderLabels() {
-    return {uiText(32830), uiText(32831), uiText(32832), uiText(32833)};
+    return {uiText(text::kHeaderSender), uiText(text::kHeaderTester), uiText(text::kHeaderInstrument),
+            uiText(text::kHeaderTestDate)};
 }
 
 std::shared_ptr<ReportSnapshot> reportSnapshotOf(CPageGloss& page, const QString& model,

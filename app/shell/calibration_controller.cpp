@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "main_window_texts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {

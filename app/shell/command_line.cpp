@@ -12,6 +12,7 @@
 #include "measure/test_data_file.h"
 #include "print_settings_editor.h"
 #include "read_meter.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 #ifdef LUMETRA_HAVE_TEST_PAGE
 #include "report_of_file.h"
@@ -89,9 +90,10 @@ public:
         gloss::StandardList list;
         const auto result = gloss::readTestFile(in.toStdString(), nullptr, list, nullptr);
         if (!result.ok())
-            return fail(uiText(result.isInstrumentMismatch() ? 192 : 139) + QStringLiteral(" (%1)").arg(in));
+            return fail(uiText(result.isInstrumentMismatch() ? text::kModelMismatch : text::kOpenFailed) +
+                        QStringLiteral(" (%1)").arg(in));
         if (list.count() == 0)
-            return fail(uiText(139) + QStringLiteral(" (%1: no standard)").arg(in));
+            return fail(uiText(text::kOpenFailed) + QStringLiteral(" (%1: no standard)").arg(in));
         if (standardNumber < 1 || standardNumber > list.count())
             return fail(QStringLiteral("%1 holds %2 standard(s); there is no standard %3.")
                             .arg(in)
@@ -118,11 +120,13 @@ public:
                 .toStdString();
         // No meter is linked: the file's own instrument counts as the linked one.
         context.model = instrumentOfFile(in).model;
-        context.texts = {uiText(162).toStdString(), uiText(163).toStdString(), uiText(184).toStdString(),
-                         uiText(188).toStdString()};
+        context.texts = {uiText(text::kWorkbookSummaryStandards).toStdString(),
+                         uiText(text::kWorkbookSummarySamples).toStdString(),
+                         uiText(text::kWorkbookModel).toStdString(),
+                         uiText(text::kWorkbookRecordCount).toStdString()};
         context.messages.engineError = [this](const std::string& t) { tell(QString::fromStdString(t)); };
         context.messages.templateMissing = [this] {
-            tell(uiText(32817) + QStringLiteral(": ") + uiText(32818));
+            tell(uiText(text::kErrorCaption) + QStringLiteral(": ") + uiText(text::kTemplateMissing));
         };
         if (gloss::xls::writeTestWorkbook(out.toStdString(), &standard, samples, context) != 1)
             return fail(QStringLiteral("%1 was not written.").arg(out));
@@ -161,12 +165,12 @@ public:
     int toTestFile(const QString& in, const QString& out) {
         gloss::xls::WorkbookMessages messages;
         messages.engineError = [this](const std::string& t) { tell(QString::fromStdString(t)); };
-        messages.modelMismatch = [this] { tell(uiText(191)); };
+        messages.modelMismatch = [this] { tell(uiText(text::kWorkbookModelMismatch)); };
         gloss::xls::TestWorkbookContent content;
         if (gloss::xls::readTestWorkbook(in.toStdString(), {}, content, messages) != 1)
-            return fail(uiText(139) + QStringLiteral(" (%1)").arg(in));
+            return fail(uiText(text::kOpenFailed) + QStringLiteral(" (%1)").arg(in));
         if (!content.standard)
-            return fail(uiText(195));
+            return fail(uiText(text::kCannotSave));
         // The workbook names the model, not the version: the layout is the one
         // of a V6/V7 instrument when the records fit it (what the test page writes
         // before any instrument answered), else the V8 one.
@@ -311,7 +315,7 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
     selectLanguageIndex(programDir, language);
     const QString in = positional[0], out_ = positional[1];
     if (!QFileInfo(in).isFile()) {
-        err << "lumetra: " << uiText(32842) << " (" << in << ")" << Qt::endl;
+        err << "lumetra: " << uiText(text::kNoSuchFile) << " (" << in << ")" << Qt::endl;
         return 1;
     }
     Converter converter(programDir, err);

@@ -22,10 +22,10 @@
 #include "file_filter.h"
 #include "language.h"
 #include "link/instrument_link.h"
-#include "main_window_texts.h"
 #include "print_settings_editor.h"
 #include "prompts.h"
 #include "protocol/debug_log.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -608,7 +608,7 @@ void MainWindow::setTestStandard(const gloss::StandardRecord& record) {
 }
 
 void MainWindow::sendStandardToInstrument(const gloss::StandardRecord& entry, const QStringList& texts) {
-    commandNewStandard(dialogText(text::kStandardsPage, text::kDownloadStandard), texts, entry);
+    commandNewStandard(dialogText(text::kNewStandardDialog, text::kNewStandardDownload), texts, entry);
 }
 
 // ---------------------------------------------------------------- closing

@@ -10,8 +10,8 @@
 #include "connect_dialog.h"
 #include "language.h"
 #include "link/instrument_link.h"
-#include "main_window_texts.h"
 #include "new_standard_dialog.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -132,7 +132,7 @@ void MainWindow::commandSave() {
 
 void MainWindow::commandSaveAs() {
     if (!testPage_ || testPage_->rowCount() == 0 || !testPage_->firstRowIsStandard()) {
-        tell(uiText(text::kCannotSaveAs));
+        tell(uiText(text::kCannotSave));
         return;
     }
     if (testPage_->saveFileAs())

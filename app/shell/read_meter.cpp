@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "app_paths.h"
-#include "browser/browser_texts.h"
 #include "export/instrument_export.h"
-#include "export/wizard/export_wizard_texts.h"
 #include "language.h"
 #include "link/instrument_link.h"
 #include "protocol/memory_read_plan.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -55,8 +54,7 @@ public:
             return;
         phase_ = phase;
         tenth_ = tenth;
-        const int id = phase == int(gloss::ReadPhase::Records) ? text::browser::kReadingRecords
-                                                               : text::browser::kReadingSlots;
+        const int id = phase == int(gloss::ReadPhase::Records) ? text::kReadingRecords : text::kReadingSlots;
         err_ << "lumetra: "
              << uiText(id)
                     .replace(QStringLiteral("<r0>"), QString::number(received))
@@ -158,17 +156,17 @@ private:
         QString reason;
         switch (written.status) {
             case gloss::TestFileStatus::TooManyStandards:
-                reason = uiText(wizard_text::kTooManyStandards);
+                reason = uiText(text::kTooManyStandards);
                 break;
             case gloss::TestFileStatus::NoLayout:
-                reason = uiText(wizard_text::kUnknownVersion);
+                reason = uiText(text::kUnknownVersion);
                 break;
             default:
-                reason = withR(wizard_text::kCannotWriteFile,
+                reason = withR(text::kCannotWriteFile,
                                errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
                 break;
         }
-        return fail(uiText(wizard_text::kStandardFileFailed)
+        return fail(uiText(text::kStandardFileFailed)
                         .replace(QStringLiteral("<r>"), reason)
                         .replace(QStringLiteral("<%title%>"), request_.out));
     }
@@ -185,14 +183,13 @@ private:
                         QStringLiteral("Template/") +
                             QString::fromStdString(gloss::xls::templateFileName(languageIndex())))
                 .toStdString();
-        settings.texts = {utf8(wizard_text::kWorkbookSummaryStandards),
-                          utf8(wizard_text::kWorkbookSummarySamples), utf8(wizard_text::kWorkbookModel),
-                          utf8(wizard_text::kWorkbookRecordCount)};
-        const QStringList titles = uiText(wizard_text::kCsvHeadings).split(u'\n');
+        settings.texts = {utf8(text::kWorkbookSummaryStandards), utf8(text::kWorkbookSummarySamples),
+                          utf8(text::kWorkbookModel), utf8(text::kWorkbookRecordCount)};
+        const QStringList titles = uiText(text::kCsvHeadings).split(u'\n');
         for (int c = 0; c < gloss::xls::kDataColumns && c < titles.size(); ++c)
             settings.csvHeadings[c] = titles[c].toStdString();
         if (list.count() == 0 && !QDir().mkpath(QString::fromStdString(settings.folder)))
-            return fail(withR(wizard_text::kFolderNotMade, QString::fromStdString(settings.folder)));
+            return fail(withR(text::kFolderNotMade, QString::fromStdString(settings.folder)));
 
         gloss::xls::FolderExport job(list, all, settings, [](const std::string&) { return true; });
         int failed = 0;
@@ -204,7 +201,7 @@ private:
             fail(QString::fromStdString(report.path) + QStringLiteral(": ") + failureText(report));
         }
         if (failed)
-            return fail(withR(wizard_text::kFilesNotSaved, QString::number(failed)));
+            return fail(withR(text::kFilesNotSaved, QString::number(failed)));
         return 0;
     }
 
@@ -212,18 +209,18 @@ private:
         const QString detail = QString::fromStdString(report.detail);
         switch (report.failure) {
             case gloss::xls::FileFailure::FolderNotMade:
-                return withR(wizard_text::kFolderNotMade, detail);
+                return withR(text::kFolderNotMade, detail);
             case gloss::xls::FileFailure::NotAFile:
-                return uiText(wizard_text::kFolderInTheWay);
+                return uiText(text::kFolderInTheWay);
             case gloss::xls::FileFailure::TemplateMissing:
-                return uiText(wizard_text::kTemplateMissing);
+                return uiText(text::kTemplateMissing);
             case gloss::xls::FileFailure::CannotWrite:
-                return withR(wizard_text::kCannotWriteFile, detail);
+                return withR(text::kCannotWriteFile, detail);
             case gloss::xls::FileFailure::WorkbookError:
             case gloss::xls::FileFailure::None:
                 break;
         }
-        return detail.isEmpty() ? uiText(wizard_text::kWorkbookError) : detail;
+        return detail.isEmpty() ? uiText(text::kWorkbookError) : detail;
     }
 
     const ReadMeterRequest& request_;

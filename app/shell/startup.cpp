@@ -7,10 +7,10 @@
 #include "language_module.h"
 #include "link/instrument_link.h"
 #include "main_window.h"
-#include "main_window_texts.h"
 #include "print_settings_editor.h"
 #include "prompts.h"
 #include "single_instance.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "link/instrument_link.h"
-#include "main_window_texts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -21,7 +21,7 @@ void UploadController::run(UploadMode mode) {
     UploadFileTotals totals;
     UploadFileResult read = readFile_ ? readFile_(path, link_, list_, totals) : UploadFileResult::Unreadable;
     if (read == UploadFileResult::ModelMismatch) {
-        tell_(uiText(text::kUploadModelMismatch));
+        tell_(uiText(text::kModelMismatch));
         return;
     }
     if (read != UploadFileResult::Ok) {

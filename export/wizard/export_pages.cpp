@@ -15,10 +15,10 @@
 #include <span>
 #include <utility>
 
-#include "export_wizard_texts.h"
 #include "file_filter.h"
 #include "name_text.h"
 #include "prompts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -37,11 +37,11 @@ CExportPage::CExportPage(int dialogId, QWidget* parent) : QWidget(parent), dialo
     setFixedSize(kPageWidth, kPageHeight);
     body_ = new QVBoxLayout(this);
     body_->setContentsMargins(0, 0, 0, 0);
-    auto* heading = new QLabel(dialogText(dialogId, wizard_text::kHeading), this);
+    auto* heading = new QLabel(dialogText(dialogId, kPageHeading), this);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
-    addControl(wizard_text::kHeading, heading);
+    addControl(kPageHeading, heading);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -64,7 +64,7 @@ void CExportPage::addControl(int id, QWidget* widget) {
 // Page 1 -------------------------------------------------------------------
 
 CExportPage1::CExportPage1(const gloss::StandardList& standards, QWidget* parent)
-    : CExportPage(wizard_text::kPage1Dialog, parent) {
+    : CExportPage(text::kWizardItemsPage, parent) {
     list_ = new QListWidget(this);
     for (int i = 0; i < standards.count(); ++i) {
         const gloss::StandardItem* item = nullptr;
@@ -76,8 +76,8 @@ CExportPage1::CExportPage1(const gloss::StandardList& standards, QWidget* parent
         line->setCheckState(Qt::Unchecked);
         line->setData(kStandardIndexRole, i);
     }
-    selectAll_ = new QCheckBox(dialogText(wizard_text::kPage1Dialog, SelectAll), this);
-    count_ = new QLabel(dialogText(wizard_text::kPage1Dialog, Count), this);
+    selectAll_ = new QCheckBox(dialogText(text::kWizardItemsPage, SelectAll), this);
+    count_ = new QLabel(dialogText(text::kWizardItemsPage, Count), this);
     auto* row = new QHBoxLayout;
     row->addWidget(selectAll_);
     row->addStretch(1);
@@ -123,7 +123,7 @@ void CExportPage1::selectAllClicked(bool checked) {
 }
 
 void CExportPage1::showCount(int n) {
-    count_->setText(withNumber(uiText(wizard_text::kSelectedCount), n));
+    count_->setText(withNumber(uiText(text::kSelectedCount), n));
 }
 
 void CExportPage1::onLeave(ExportWizardState& state, bool forward) {
@@ -138,11 +138,11 @@ void CExportPage1::onLeave(ExportWizardState& state, bool forward) {
 
 // Page 2 -------------------------------------------------------------------
 
-CExportPage2::CExportPage2(QWidget* parent) : CExportPage(wizard_text::kPage2Dialog, parent) {
+CExportPage2::CExportPage2(QWidget* parent) : CExportPage(text::kWizardFormatPage, parent) {
     formats_ = new QButtonGroup(this);
     const std::pair<int, int> formats[] = {{Workbook, 0}, {StandardFile, 1}, {Csv, 2}};
     for (const auto& [id, format] : formats) {
-        auto* radio = new QRadioButton(dialogText(wizard_text::kPage2Dialog, id), this);
+        auto* radio = new QRadioButton(dialogText(text::kWizardFormatPage, id), this);
         formats_->addButton(radio, format);
         body()->addWidget(radio);
         addControl(id, radio);
@@ -158,19 +158,19 @@ void CExportPage2::onLeave(ExportWizardState& state, bool) {
 // Page 3 -------------------------------------------------------------------
 
 CExportPage3::CExportPage3(const QString& folder, Prompts& prompts, QWidget* parent)
-    : CExportPage(wizard_text::kPage3Dialog, parent), prompts_(prompts) {
+    : CExportPage(text::kWizardPlacePage, parent), prompts_(prompts) {
     auto label = [this](int id) {
-        auto* l = new QLabel(dialogText(wizard_text::kPage3Dialog, id), this);
+        auto* l = new QLabel(dialogText(text::kWizardPlacePage, id), this);
         addControl(id, l);
         body()->addWidget(l);
     };
-    label(wizard_text::kLabel1);
+    label(kPageLabel1);
     folder_ = new QLineEdit(this);
     folder_->setReadOnly(true);
     // The whole path shows as a tip when the field is too narrow for it.
     connect(folder_, &QLineEdit::textChanged, folder_, &QLineEdit::setToolTip);
     folder_->setText(QDir::toNativeSeparators(folder));
-    auto* browse = new QPushButton(dialogText(wizard_text::kPage3Dialog, Browse), this);
+    auto* browse = new QPushButton(dialogText(text::kWizardPlacePage, Browse), this);
     auto* row = new QHBoxLayout;
     row->addWidget(folder_, 1);
     row->addWidget(browse);
@@ -179,18 +179,18 @@ CExportPage3::CExportPage3(const QString& folder, Prompts& prompts, QWidget* par
     addControl(Browse, browse);
     connect(browse, &QPushButton::clicked, this, [this] { this->browse(); });
 
-    label(wizard_text::kLabel2);
-    auto* rule = new QRadioButton(dialogText(wizard_text::kPage3Dialog, NameRule), this);
+    label(kPageLabel2);
+    auto* rule = new QRadioButton(dialogText(text::kWizardPlacePage, NameRule), this);
     rule->setChecked(true);
     rule->setEnabled(false);
     body()->addWidget(rule);
     addControl(NameRule, rule);
 
-    label(wizard_text::kLabel3);
+    label(kPageLabel3);
     policies_ = new QButtonGroup(this);
     const std::pair<int, int> policies[] = {{Skip, 0}, {Overwrite, 1}, {Ask, 2}};
     for (const auto& [id, policy] : policies) {
-        auto* radio = new QRadioButton(dialogText(wizard_text::kPage3Dialog, id), this);
+        auto* radio = new QRadioButton(dialogText(text::kWizardPlacePage, id), this);
         policies_->addButton(radio, policy);
         body()->addWidget(radio);
         addControl(id, radio);
@@ -200,8 +200,8 @@ CExportPage3::CExportPage3(const QString& folder, Prompts& prompts, QWidget* par
 }
 
 void CExportPage3::browse() {
-    const QString chosen = prompts_.folderName(this, uiText(wizard_text::kBrowseCaption),
-                                               uiText(wizard_text::kBrowsePrompt), folder_->text());
+    const QString chosen =
+        prompts_.folderName(this, uiText(text::kBrowseCaption), uiText(text::kBrowsePrompt), folder_->text());
     if (!chosen.isEmpty())
         folder_->setText(QDir::toNativeSeparators(chosen));
 }
@@ -215,10 +215,10 @@ void CExportPage3::onLeave(ExportWizardState& state, bool forward) {
 
 // Page 4 -------------------------------------------------------------------
 
-CExportPage4::CExportPage4(QWidget* parent) : CExportPage(wizard_text::kPage4Dialog, parent) {
-    auto* label = new QLabel(dialogText(wizard_text::kPage4Dialog, wizard_text::kLabel1), this);
+CExportPage4::CExportPage4(QWidget* parent) : CExportPage(text::kWizardFinishPage, parent) {
+    auto* label = new QLabel(dialogText(text::kWizardFinishPage, kPageLabel1), this);
     label->setWordWrap(true);
-    addControl(wizard_text::kLabel1, label);
+    addControl(kPageLabel1, label);
     body()->addWidget(label);
     body()->addStretch(1);
 }
@@ -226,19 +226,19 @@ CExportPage4::CExportPage4(QWidget* parent) : CExportPage(wizard_text::kPage4Dia
 // Page 5 -------------------------------------------------------------------
 
 CExportPage5::CExportPage5(const QString& startFolder, Prompts& prompts, QWidget* parent)
-    : CExportPage(wizard_text::kPage5Dialog, parent), prompts_(prompts), startFolder_(startFolder) {
-    auto* label = new QLabel(dialogText(wizard_text::kPage5Dialog, wizard_text::kLabel1), this);
+    : CExportPage(text::kWizardFilePage, parent), prompts_(prompts), startFolder_(startFolder) {
+    auto* label = new QLabel(dialogText(text::kWizardFilePage, kPageLabel1), this);
     path_ = new QLineEdit(this);
     path_->setReadOnly(true);
     connect(path_, &QLineEdit::textChanged, path_, &QLineEdit::setToolTip);
-    auto* browse = new QPushButton(dialogText(wizard_text::kPage5Dialog, Browse), this);
+    auto* browse = new QPushButton(dialogText(text::kWizardFilePage, Browse), this);
     auto* row = new QHBoxLayout;
     row->addWidget(path_, 1);
     row->addWidget(browse);
     body()->addWidget(label);
     body()->addLayout(row);
     body()->addStretch(1);
-    addControl(wizard_text::kLabel1, label);
+    addControl(kPageLabel1, label);
     addControl(Path, path_);
     addControl(Browse, browse);
     connect(browse, &QPushButton::clicked, this, [this] { this->browse(); });
@@ -252,17 +252,17 @@ WizardButtons CExportPage5::onSetActive() {
 void CExportPage5::browse() {
     const QString start = path_->text().isEmpty() ? startFolder_ : path_->text();
     QString path =
-        prompts_.saveFileName(this, start, qtFileFilter(uiText(wizard_text::kStandardFileFilter)), nullptr);
+        prompts_.saveFileName(this, start, qtFileFilter(uiText(text::kStandardFileFilter)), nullptr);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".vkg");  // the dialog's default extension
     // The save dialog does not ask about an existing file; the file would be replaced.
     if (QFileInfo(path).isFile()) {
-        QString question = uiText(wizard_text::kAskOverwriteFile);
+        QString question = uiText(text::kAskOverwriteFile);
         question.replace(QStringLiteral("<r>"), QDir::toNativeSeparators(path));
-        if (prompts_.ask(this, uiText(wizard_text::kCaptionNotice), question,
-                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        if (prompts_.ask(this, uiText(text::kNotice), question, QMessageBox::Yes | QMessageBox::No) !=
+            QMessageBox::Yes)
             return;
     }
     path_->setText(QDir::toNativeSeparators(path));

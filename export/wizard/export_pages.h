@@ -41,12 +41,19 @@ struct WizardButtons {
 inline constexpr int kPageWidth = 327;
 inline constexpr int kPageHeight = 257;
 
+// Headings and labels have no control number of their own: every page numbers
+// them alike from 100 on (its heading, then its labels from the top).
+inline constexpr int kPageHeading = 100;
+inline constexpr int kPageLabel1 = 101;
+inline constexpr int kPageLabel2 = 102;
+inline constexpr int kPageLabel3 = 103;
+
 class CExportPage : public QWidget {
     Q_OBJECT
 public:
     CExportPage(int dialogId, QWidget* parent);
     int dialogId() const { return dialogId_; }
-    // A control by its number (headings and labels: text::kHeading on).
+    // A control by its number (headings and labels: kPageHeading on).
     QWidget* control(int id) const;
 
     virtual WizardButtons onSetActive() { return {true, true, false}; }

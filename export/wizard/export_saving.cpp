@@ -17,9 +17,9 @@
 #include "export/instrument_export.h"
 #include "export_pages.h"
 #include "export_wizard.h"
-#include "export_wizard_texts.h"
 #include "name_text.h"
 #include "prompts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -44,23 +44,23 @@ QString failureText(const FileReport& report) {
     const QString detail = QString::fromStdString(report.detail);
     switch (report.failure) {
         case FileFailure::FolderNotMade:
-            return withR(wizard_text::kFolderNotMade, detail);
+            return withR(text::kFolderNotMade, detail);
         case FileFailure::NotAFile:
-            return uiText(wizard_text::kFolderInTheWay);
+            return uiText(text::kFolderInTheWay);
         case FileFailure::TemplateMissing:
-            return uiText(wizard_text::kTemplateMissing);
+            return uiText(text::kTemplateMissing);
         case FileFailure::CannotWrite:
-            return withR(wizard_text::kCannotWriteFile, detail);
+            return withR(text::kCannotWriteFile, detail);
         case FileFailure::WorkbookError:
         case FileFailure::None:
             break;
     }
-    return detail.isEmpty() ? uiText(wizard_text::kWorkbookError) : detail;
+    return detail.isEmpty() ? uiText(text::kWorkbookError) : detail;
 }
 
 gloss::xls::DataRow csvHeadings() {
     gloss::xls::DataRow headings;
-    const QStringList titles = uiText(wizard_text::kCsvHeadings).split(u'\n');
+    const QStringList titles = uiText(text::kCsvHeadings).split(u'\n');
     for (int c = 0; c < gloss::xls::kDataColumns && c < titles.size(); ++c)
         headings[c] = titles[c].toStdString();
     return headings;
@@ -72,8 +72,8 @@ public:
     SaveProgress(QWidget* parent, int total, const ExportWizardContext& context) : hook_(context.progress) {
         if (hook_ || total <= 1)
             return;
-        dialog_.emplace(QString(), uiText(wizard_text::kButtonCancel), 0, total, parent);
-        dialog_->setWindowTitle(uiText(wizard_text::kCaptionNotice));
+        dialog_.emplace(QString(), uiText(text::kButtonCancel), 0, total, parent);
+        dialog_->setWindowTitle(uiText(text::kNotice));
         dialog_->setWindowModality(Qt::WindowModal);
         dialog_->setMinimumDuration(kProgressDelayMs);
         dialog_->setAutoReset(false);
@@ -95,7 +95,7 @@ public:
 
 private:
     void show(int done, int total) {
-        QString label = uiText(wizard_text::kSavingProgress);
+        QString label = uiText(text::kSavingProgress);
         label.replace(QStringLiteral("<r0>"),
                       QString::number(std::min(done + 1, total)));  // the file in hand
         label.replace(QStringLiteral("<r1>"), QString::number(total));
@@ -128,16 +128,15 @@ bool saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const
                     QStringLiteral("Template/") +
                         QString::fromStdString(gloss::xls::templateFileName(context.languageIndex)))
             .toStdString();
-    settings.texts = {utf8(wizard_text::kWorkbookSummaryStandards),
-                      utf8(wizard_text::kWorkbookSummarySamples), utf8(wizard_text::kWorkbookModel),
-                      utf8(wizard_text::kWorkbookRecordCount)};
+    settings.texts = {utf8(text::kWorkbookSummaryStandards), utf8(text::kWorkbookSummarySamples),
+                      utf8(text::kWorkbookModel), utf8(text::kWorkbookRecordCount)};
     settings.csvHeadings = csvHeadings();
 
     QWidget* questionParent = parent;
     gloss::xls::FolderExport job(standards, state.selectedIndexes, settings, [&](const std::string& path) {
         const QString question =
-            withR(wizard_text::kAskOverwriteFile, QDir::toNativeSeparators(QString::fromStdString(path)));
-        return prompts.ask(questionParent, uiText(wizard_text::kCaptionNotice), question,
+            withR(text::kAskOverwriteFile, QDir::toNativeSeparators(QString::fromStdString(path)));
+        return prompts.ask(questionParent, uiText(text::kNotice), question,
                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     });
     bool cancelled = false;
@@ -168,14 +167,13 @@ bool saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const
     // only reinstalling mends, gives it the caption of an error.
     QStringList message;
     if (!lines.isEmpty())
-        message << withR(wizard_text::kFilesNotSaved, QString::number(lines.size())) << lines;
+        message << withR(text::kFilesNotSaved, QString::number(lines.size())) << lines;
     if (cancelled) {
-        message << withR(wizard_text::kSavingCancelled, QString::number(job.total() - job.done()));
-        message << withR(wizard_text::kFilesSavedBeforeCancel, QString::number(written.size())) << written;
+        message << withR(text::kSavingCancelled, QString::number(job.total() - job.done()));
+        message << withR(text::kFilesSavedBeforeCancel, QString::number(written.size())) << written;
     }
     if (!message.isEmpty())
-        prompts.tell(parent,
-                     uiText(templateMissing ? wizard_text::kErrorCaption : wizard_text::kCaptionNotice),
+        prompts.tell(parent, uiText(templateMissing ? text::kErrorCaption : text::kNotice),
                      message.join(u'\n'));
     openFolder(context, QString::fromStdString(settings.folder));
     return lines.isEmpty() && !cancelled;
@@ -191,14 +189,14 @@ bool saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
     // A standard the layout cannot hold whole is not saved cut short.
     if (const auto excess = gloss::xls::recordCapExcess(standards, state.selectedIndexes, source.version)) {
         const gloss::StandardItem* item = standards.item(excess->index);
-        QString reason = uiText(wizard_text::kTooManyRecords);
+        QString reason = uiText(text::kTooManyRecords);
         reason.replace(QStringLiteral("<r0>"),
                        nameText(gloss::StandardEntry::decode(std::span(item->entry, 28)).name));
         reason.replace(QStringLiteral("<r1>"), QString::number(excess->records));
         reason.replace(QStringLiteral("<r2>"), QString::number(excess->cap));
-        QString message = withR(wizard_text::kStandardFileFailed, reason);
+        QString message = withR(text::kStandardFileFailed, reason);
         message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
-        prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message);
+        prompts.tell(parent, uiText(text::kNotice), message);
         return false;
     }
     errno = 0;
@@ -209,19 +207,19 @@ bool saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
     QString reason;
     switch (result.status) {
         case gloss::TestFileStatus::TooManyStandards:
-            reason = uiText(wizard_text::kTooManyStandards);
+            reason = uiText(text::kTooManyStandards);
             break;
         case gloss::TestFileStatus::NoLayout:
-            reason = uiText(wizard_text::kUnknownVersion);
+            reason = uiText(text::kUnknownVersion);
             break;
         default:
-            reason = withR(wizard_text::kCannotWriteFile,
+            reason = withR(text::kCannotWriteFile,
                            errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
             break;
     }
-    QString message = withR(wizard_text::kStandardFileFailed, reason);
+    QString message = withR(text::kStandardFileFailed, reason);
     message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
-    prompts.tell(parent, uiText(wizard_text::kCaptionNotice), message);
+    prompts.tell(parent, uiText(text::kNotice), message);
     return false;
 }
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "export_wizard.h"
-#include "export_wizard_texts.h"
 #include "preview_wnd.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -25,7 +25,7 @@ constexpr int kButtonY = CExportSheet::kSheetHeight - kMargin - kButtonHeight;
 CExportSheet::CExportSheet(QWidget* parent, const gloss::StandardList& standards,
                            const ExportWizardContext& context, const QString& defaultFolder, Prompts& prompts)
     : QDialog(parent) {
-    setWindowTitle(uiText(wizard_text::kWizardCaption));
+    setWindowTitle(uiText(text::kWizardCaption));
     pages_ = {new CExportPage1(standards, this), new CExportPage2(this),
               new CExportPage3(defaultFolder, prompts, this), new CExportPage4(this),
               new CExportPage5(defaultFolder, prompts, this)};
@@ -77,10 +77,10 @@ void CExportSheet::setButtonTexts(int languageIndex) {
         finish_->setText(QStringLiteral("FINISH"));
         return;
     }
-    cancel_->setText(uiText(wizard_text::kButtonCancel));
-    back_->setText(uiText(wizard_text::kButtonBack));
-    next_->setText(uiText(wizard_text::kButtonNext));
-    finish_->setText(uiText(wizard_text::kButtonFinish));
+    cancel_->setText(uiText(text::kButtonCancel));
+    back_->setText(uiText(text::kButtonBack));
+    next_->setText(uiText(text::kButtonNext));
+    finish_->setText(uiText(text::kButtonFinish));
 }
 
 void CExportSheet::applyLayout(int pictureWidth) {
@@ -136,7 +136,7 @@ void CExportSheet::activate(int number) {
     CExportPage* shown = page(number);
     shown->move(pictureWidth_ + 2 * kMargin, kMargin);
     shown->show();
-    setWindowTitle(dialogText(shown->dialogId(), wizard_text::kTitle));
+    setWindowTitle(dialogText(shown->dialogId(), text::kTitle));
     showButtons(shown->onSetActive());
     picture_->update();
 }

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "measure/detail/detail_texts.h"
 #include "measure/reflectance.h"
 #include "name_text.h"
 #include "protocol/decimal_text.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -46,18 +46,18 @@ double leadingNumber(const QString& text) {
 
 CDataDlg::CDataDlg(DetailState& shared, DetailOrigin origin, QWidget* parent)
     : QDialog(parent), shared_(shared), origin_(origin) {
-    setWindowTitle(dlgText(0));
+    setWindowTitle(dlgText(text::kTitle));
     // Only digits, "." and deletion reach the gloss and tolerance fields.
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
 
     auto* layout = new QVBoxLayout(this);
-    group_ = new QGroupBox(dlgText(1054), this);
+    group_ = new QGroupBox(dlgText(text::kDetailGroup), this);
     auto* grid = new QGridLayout(group_);
     layout->addWidget(group_);
 
     name_ = makeEdit(group_, 0, QStringLiteral("name"));
     name_->setValidator(new NameBytesValidator(name_));
-    grid->addWidget(new QLabel(dlgText(2001), group_), 0, 0);
+    grid->addWidget(new QLabel(dlgText(text::kDetailName), group_), 0, 0);
     grid->addWidget(name_, 0, 1);
 
     tolerance_ = makeEdit(group_, 0, QStringLiteral("tolerance"));
@@ -73,12 +73,12 @@ CDataDlg::CDataDlg(DetailState& shared, DetailOrigin origin, QWidget* parent)
     spin->addWidget(tolerance_);
     spin->addWidget(up);
     spin->addWidget(down);
-    grid->addWidget(new QLabel(dlgText(2002), group_), 1, 0);
+    grid->addWidget(new QLabel(dlgText(text::kDetailGlossTolerance), group_), 1, 0);
     grid->addLayout(spin, 1, 1);
     connect(up, &QToolButton::clicked, this, [this] { stepTolerance(1); });
     connect(down, &QToolButton::clicked, this, [this] { stepTolerance(-1); });
 
-    grid->addWidget(new QLabel(dlgText(2003), group_), 2, 0);
+    grid->addWidget(new QLabel(dlgText(text::kDetailReflectanceTolerance), group_), 2, 0);
     auto* refTolRow = new QHBoxLayout;
     for (int a = 0; a < 3; ++a) {
         reflectanceTolerance_[std::size_t(a)] = makeEdit(group_, 0, QStringLiteral("refTol%1").arg(a));
@@ -86,11 +86,11 @@ CDataDlg::CDataDlg(DetailState& shared, DetailOrigin origin, QWidget* parent)
         refTolRow->addWidget(reflectanceTolerance_[std::size_t(a)]);
     }
     grid->addLayout(refTolRow, 2, 1);
-    grid->addWidget(new QLabel(dlgText(2004), group_), 3, 0, 1, 2);
+    grid->addWidget(new QLabel(dlgText(text::kDetailToleranceHint), group_), 3, 0, 1, 2);
 
     auto* values = new QGridLayout;
     for (int a = 0; a < 3; ++a) {
-        values->addWidget(new QLabel(dlgText(2008 + a), group_), 0, a + 1, Qt::AlignHCenter);
+        values->addWidget(new QLabel(dlgText(text::kDetail20 + a), group_), 0, a + 1, Qt::AlignHCenter);
         gloss_[std::size_t(a)] = makeEdit(group_, 8, QStringLiteral("gloss%1").arg(a));
         gloss_[std::size_t(a)]->setValidator(digits);
         reflectance_[std::size_t(a)] = makeEdit(group_, 0, QStringLiteral("reflectance%1").arg(a));
@@ -100,18 +100,18 @@ CDataDlg::CDataDlg(DetailState& shared, DetailOrigin origin, QWidget* parent)
         connect(reflectance_[std::size_t(a)], &QLineEdit::textChanged, this,
                 [this, a] { reflectanceEdited(a); });
     }
-    values->addWidget(new QLabel(dlgText(2005), group_), 1, 0);
-    values->addWidget(new QLabel(dlgText(2006), group_), 2, 0);
+    values->addWidget(new QLabel(dlgText(text::kDetailGloss), group_), 1, 0);
+    values->addWidget(new QLabel(dlgText(text::kDetailReflectance), group_), 2, 0);
     grid->addLayout(values, 4, 0, 1, 2);
     connect(tolerance_, &QLineEdit::textChanged, this, [this] { toleranceEdited(); });
 
     remark_ = makeEdit(group_, 100, QStringLiteral("remark"));
-    grid->addWidget(new QLabel(dlgText(2007), group_), 5, 0);
+    grid->addWidget(new QLabel(dlgText(text::kDetailRemark), group_), 5, 0);
     grid->addWidget(remark_, 5, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(dlgText(1), QDialogButtonBox::AcceptRole);
-    buttons->addButton(dlgText(2), QDialogButtonBox::RejectRole);
+    buttons->addButton(dlgText(text::kDetailOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(dlgText(text::kDetailClose), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDataDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDataDlg::reject);
     layout->addWidget(buttons);

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "measure/reflectance.h"
-#include "measure_texts.h"
 #include "name_text.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {

@@ -13,10 +13,10 @@
 #include "app_paths.h"
 #include "measure/chart/graph_ctrl.h"
 #include "measure/detail/data_dlg.h"
-#include "measure_texts.h"
 #include "page_link.h"
 #include "prompts.h"
 #include "test_tool.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -171,7 +171,7 @@ void CPageGloss::addSelectedToLibrary() {
         return;
     }
     CDataDlg dialog(detailState_, DetailOrigin::AddToLibrary, this);
-    dialog.setCaption(uiText(text::kAddToLibraryCaption));
+    dialog.setCaption(uiText(text::kAddToLibrary));
     dialog.setModel(linkModel());
     dialog.setStandard(&b);
     dialog.setEditingValues(true);
@@ -318,7 +318,7 @@ void CPageGloss::tellRecordLimit() {
     limitTold_ = true;
     QString message = uiText(text::kRecordLimit);
     message.replace(QStringLiteral("ntemp"), QString::number(recordLimit()));
-    prompts_->tell(this, uiText(text::kCaptionNotice), message);
+    prompts_->tell(this, uiText(text::kNotice), message);
 }
 
 bool CPageGloss::appendTestRow(const gloss::TestRecord& record, bool quietLimit) {
@@ -380,10 +380,10 @@ void CPageGloss::setStandardFromLibrary(const gloss::StandardRecord& standard) {
 void CPageGloss::deleteSelected() {
     const int row = selectedRow();
     if (row < 0 || (row == 0 && model_.hasStandard())) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kCannotDeleteStandard));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kCannotDeleteStandard));
         return;
     }
-    if (prompts_->ask(this, uiText(text::kCaptionNotice), uiText(text::kAskDelete),
+    if (prompts_->ask(this, uiText(text::kNotice), uiText(text::kAskDelete),
                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         return;
     }

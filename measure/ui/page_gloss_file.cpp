@@ -8,10 +8,10 @@
 #include "app_paths.h"
 #include "file_filter.h"
 #include "measure/chart/graph_ctrl.h"
-#include "measure_texts.h"
 #include "page_gloss.h"
 #include "prompts.h"
 #include "sel_dlg.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -33,7 +33,7 @@ bool CPageGloss::askSaveIfChanged() {
         return true;
     }
     const auto answer =
-        prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath()),
+        prompts_->ask(this, uiText(text::kNotice), withTitle(text::kAskSaveChanges, filePath()),
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         return saveFile();
@@ -66,8 +66,8 @@ void CPageGloss::showNoFile() {
 // overwrite; empty when the user gave none.
 QString CPageGloss::chooseSavePath() {
     QString selectedFilter;
-    QString path =
-        prompts_->saveFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)), &selectedFilter);
+    QString path = prompts_->saveFileName(this, dataFolder(), qtFileFilter(uiText(text::kPageFileFilter)),
+                                          &selectedFilter);
     if (path.isEmpty()) {
         return {};
     }
@@ -116,16 +116,16 @@ void CPageGloss::tellSaveFailure(const gloss::SaveResult& result) {
     switch (result.failure) {
         case gloss::SaveFailure::UnknownEnding:
         case gloss::SaveFailure::WriteFailed:
-            prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kSaveFailed, path));
+            prompts_->tell(this, uiText(text::kNotice), withTitle(text::kSaveFailed, path));
             break;
         case gloss::SaveFailure::NoStandard:
-            prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kCannotSave));
+            prompts_->tell(this, uiText(text::kNotice), uiText(text::kCannotSave));
             break;
         case gloss::SaveFailure::TooManyRows: {
             QString message = uiText(text::kSaveTooManyRows);
             message.replace(QStringLiteral("<r0>"), QString::number(result.rows));
             message.replace(QStringLiteral("<r1>"), QString::number(result.cap));
-            prompts_->tell(this, uiText(text::kCaptionNotice), message);
+            prompts_->tell(this, uiText(text::kNotice), message);
             break;
         }
         case gloss::SaveFailure::WorkbookFailed:  // the workbook writer has said why
@@ -137,19 +137,20 @@ void CPageGloss::tellSaveFailure(const gloss::SaveResult& result) {
 bool CPageGloss::openFile() {
     if (isChanged()) {
         const auto answer =
-            prompts_->ask(this, uiText(text::kCaptionNotice), withTitle(text::kAskSaveChanges, filePath()),
+            prompts_->ask(this, uiText(text::kNotice), withTitle(text::kAskSaveChanges, filePath()),
                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !saveFile())) {
             return false;
         }
     }
     origin_ = gloss::RowOrigin::Idle;
-    const QString path = prompts_->openFileName(this, dataFolder(), qtFileFilter(uiText(text::kFileFilter)));
+    const QString path =
+        prompts_->openFileName(this, dataFolder(), qtFileFilter(uiText(text::kPageFileFilter)));
     if (path.isEmpty()) {
         return false;
     }
     if (!QFileInfo::exists(path)) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kNoSuchFile));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kNoSuchFile));
         return false;
     }
     return openPath(path);
@@ -187,16 +188,16 @@ bool CPageGloss::tellOpenFailure(const gloss::OpenedFile& file) {
         case gloss::OpenFailure::UnknownEnding:
             break;
         case gloss::OpenFailure::InstrumentMismatch:
-            prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kModelMismatch));
+            prompts_->tell(this, uiText(text::kNotice), uiText(text::kModelMismatch));
             break;
         case gloss::OpenFailure::Unreadable:
-            prompts_->tell(this, uiText(text::kCaptionNotice), withTitle(text::kOpenUnreadable, path));
+            prompts_->tell(this, uiText(text::kNotice), withTitle(text::kOpenUnreadable, path));
             break;
         case gloss::OpenFailure::NoStandards:
-            prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
+            prompts_->tell(this, uiText(text::kNotice), uiText(text::kOpenFailed));
             break;
         case gloss::OpenFailure::WorkbookFailed:
-            prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kOpenFailed));
+            prompts_->tell(this, uiText(text::kNotice), uiText(text::kOpenFailed));
             if (file.content.cleared) {
                 // The page was given up for this workbook, and what it read
                 // before failing is a fragment: keeping it would let Save put
@@ -277,7 +278,7 @@ bool CPageGloss::offerSessionRestore() {
     }
     const QString question =
         uiText(text::kAskRestore).replace(QStringLiteral("<r>"), QString::number(restored.count()));
-    if (prompts_->ask(this, uiText(text::kCaptionNotice), question, QMessageBox::Yes | QMessageBox::No) !=
+    if (prompts_->ask(this, uiText(text::kNotice), question, QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes) {
         discardSession();
         session_.prepareJournal();

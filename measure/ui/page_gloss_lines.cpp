@@ -4,14 +4,15 @@
 
 #include "measure/detail/detail_state.h"
 #include "measure/reflectance.h"
-#include "measure_texts.h"
 #include "page_gloss.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
 
 QString CPageGloss::noStandardLine() const {
-    return model_.view() == ViewMode::Gloss ? pageText(1101) : uiText(text::kNoToleranceReflectance);
+    return model_.view() == ViewMode::Gloss ? pageText(text::kNoToleranceGloss)
+                                            : uiText(text::kNoToleranceReflectance);
 }
 
 QString CPageGloss::toleranceLine() const {

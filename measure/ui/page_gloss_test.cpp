@@ -3,12 +3,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "measure_texts.h"
 #include "page_gloss.h"
 #include "page_link.h"
 #include "prompts.h"
 #include "test_settings_dlg.h"
 #include "test_tool.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {

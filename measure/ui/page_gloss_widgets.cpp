@@ -12,10 +12,10 @@
 #include <algorithm>
 
 #include "measure/chart/graph_ctrl.h"
-#include "measure_texts.h"
 #include "page_gloss.h"
 #include "test_page_layout.h"
 #include "test_tool.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -25,7 +25,7 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kListId = 1018;
 const QColor kSeriesColours[3] = {QColor(187, 81, 83), QColor(153, 204, 0), QColor(85, 134, 190)};
-constexpr int kSeriesNames[3] = {text::kSeries20, text::kSeries60, text::kSeries85};
+constexpr int kSeriesNames[3] = {text::kColumn20, text::kColumn60, text::kColumn85};
 constexpr int kInitialWidths[9] = {120, 138, 68, 68, 68, 68, 68, 68, 68};
 constexpr int kLinkedWidths[8] = {120, 138, 70, 70, 70, 70, 70, 70};
 constexpr int kNarrowWidths[8] = {120, 138, 0, 0, 120, 120, 0, 0};
@@ -35,7 +35,7 @@ constexpr int kStatisticsPixelSize = 12;
 }  // namespace
 
 QString CPageGloss::pageText(int control) {
-    return dialogText(text::kPageDialog, control);
+    return dialogText(text::kTestPageDialog, control);
 }
 
 void CPageGloss::buildControls() {
@@ -78,10 +78,10 @@ void CPageGloss::buildControls() {
         statistics_[std::size_t(a)]->setFont(mono);
     }
 
-    viewGroup_ = new QGroupBox(pageText(1098), this);
+    viewGroup_ = new QGroupBox(pageText(text::kTestPageViewGroup), this);
     viewGroup_->setObjectName(QStringLiteral("group1098"));
-    glossRadio_ = new QRadioButton(pageText(1070), this);
-    reflectanceRadio_ = new QRadioButton(pageText(1071), this);
+    glossRadio_ = new QRadioButton(pageText(text::kTestPageGloss), this);
+    reflectanceRadio_ = new QRadioButton(pageText(text::kTestPageReflectance), this);
     auto* radios = new QButtonGroup(this);
     radios->addButton(glossRadio_, 0);
     radios->addButton(reflectanceRadio_, 1);
@@ -95,18 +95,18 @@ void CPageGloss::buildControls() {
     separator_->setFixedHeight(1);
     separator_->setStyleSheet(QStringLiteral("background-color: rgb(200,200,200);"));
 
-    back_ = new QPushButton(pageText(1084), this);
-    forward_ = new QPushButton(pageText(1085), this);
+    back_ = new QPushButton(pageText(text::kTestPageBack), this);
+    forward_ = new QPushButton(pageText(text::kTestPageForward), this);
     for (QPushButton* b : {back_, forward_}) {
         b->setFixedWidth(28);
     }
     connect(back_, &QPushButton::clicked, this, &CPageGloss::graphBack);
     connect(forward_, &QPushButton::clicked, this, &CPageGloss::graphForward);
 
-    addToLibrary_ = new QPushButton(pageText(1114), this);
-    setStandard_ = new QPushButton(pageText(1113), this);
-    delete_ = new QPushButton(pageText(1032), this);
-    detail_ = new QPushButton(pageText(1031), this);
+    addToLibrary_ = new QPushButton(pageText(text::kTestPageAddToLibrary), this);
+    setStandard_ = new QPushButton(pageText(text::kTestPageSetStandard), this);
+    delete_ = new QPushButton(pageText(text::kTestPageDelete), this);
+    detail_ = new QPushButton(pageText(text::kTestPageDetail), this);
     // Without the standards library the button is never enabled, and says why.
     addToLibrary_->setToolTip(uiText(text::kLibraryLater));
     connect(addToLibrary_, &QPushButton::clicked, this, &CPageGloss::addSelectedToLibrary);
@@ -119,14 +119,14 @@ void CPageGloss::buildControls() {
     for (int a = 0; a < 3; ++a) {
         graph_->addSeries(kSeriesIds[a], kSeriesColours[a], uiText(kSeriesNames[a]));
     }
-    graph_->setAxisTitle(uiText(text::kAxisTitle));
+    graph_->setAxisTitle(uiText(text::kColumnName));
 
     hintIcon_ = new QLabel(this);
     hintIcon_->setObjectName(QStringLiteral("hint1046"));
     hintIcon_->setFixedSize(48, 48);
-    hintTitle_ = new QLabel(pageText(1009), this);
+    hintTitle_ = new QLabel(pageText(text::kTestPageHintTitle), this);
     hintTitle_->setObjectName(QStringLiteral("hint1009"));
-    hintText_ = new QLabel(pageText(1010), this);
+    hintText_ = new QLabel(pageText(text::kTestPageHintText), this);
     hintText_->setObjectName(QStringLiteral("hint1010"));
 
     tool_ = new CTestTool(this);

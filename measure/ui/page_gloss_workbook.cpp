@@ -6,9 +6,9 @@
 #include "export/workbook_layouts.h"
 #include "language.h"
 #include "measure/chart/graph_ctrl.h"
-#include "measure_texts.h"
 #include "page_gloss.h"
 #include "prompts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -37,7 +37,7 @@ gloss::xls::WorkbookWriteContext CPageGloss::workbookWriting() {
     context.templatePath = templatePath.toStdString();
     context.texts = workbookTexts();
     context.messages.engineError = [this](const std::string& reason) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), QString::fromStdString(reason));
+        prompts_->tell(this, uiText(text::kNotice), QString::fromStdString(reason));
     };
     context.messages.templateMissing = [this] {
         prompts_->tell(this, uiText(text::kErrorCaption), uiText(text::kTemplateMissing));
@@ -48,10 +48,10 @@ gloss::xls::WorkbookWriteContext CPageGloss::workbookWriting() {
 gloss::xls::WorkbookMessages CPageGloss::workbookReading() {
     gloss::xls::WorkbookMessages messages;
     messages.engineError = [this](const std::string& reason) {
-        prompts_->tell(this, uiText(text::kCaptionNotice), QString::fromStdString(reason));
+        prompts_->tell(this, uiText(text::kNotice), QString::fromStdString(reason));
     };
     messages.modelMismatch = [this] {
-        prompts_->tell(this, uiText(text::kCaptionNotice), uiText(text::kWorkbookModelMismatch));
+        prompts_->tell(this, uiText(text::kNotice), uiText(text::kWorkbookModelMismatch));
     };
     return messages;
 }

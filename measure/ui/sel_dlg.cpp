@@ -6,21 +6,22 @@
 #include <QVBoxLayout>
 
 #include "measure/samples.h"
-#include "measure_texts.h"
 #include "name_text.h"
 #include "protocol/standard_list.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
 
 CSelDlg::CSelDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(dialogText(text::kChoiceDialog, 0));
+    setWindowTitle(dialogText(text::kChoiceDialog, text::kTitle));
     auto* layout = new QVBoxLayout(this);
     box_ = new QListWidget(this);
     box_->setObjectName(QStringLiteral("standards"));
     layout->addWidget(box_);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(dialogText(text::kChoiceDialog, 1), QDialogButtonBox::AcceptRole);
+    QPushButton* ok =
+        buttons->addButton(dialogText(text::kChoiceDialog, text::kChoiceOk), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSelDlg::accept);
     connect(box_, &QListWidget::itemDoubleClicked, this, &CSelDlg::accept);

@@ -8,8 +8,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "measure_texts.h"
 #include "prompts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -17,7 +17,7 @@ namespace lumetra {
 namespace {
 
 QString dlgText(int control) {
-    return dialogText(text::kSettingsDialog, control);
+    return dialogText(text::kRunSettingsDialog, control);
 }
 
 // An integer field with its up-down: the spin box steps within the range and
@@ -39,17 +39,17 @@ int parseInteger(const QString& text, bool* ok) {
 
 CTestSetDlg::CTestSetDlg(int interval, int count, Prompts& prompts, QWidget* parent)
     : QDialog(parent), prompts_(prompts), interval_(interval), count_(count) {
-    setWindowTitle(dlgText(0));
+    setWindowTitle(dlgText(text::kTitle));
     auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox(dlgText(2001), this);
+    auto* group = new QGroupBox(dlgText(text::kRunSettingsGroup), this);
     auto* form = new QFormLayout(group);
     // 0 can be typed into the interval so that the check below can refuse it.
-    intervalEdit_ = integerField(group, form, dlgText(2002), 0, 600, interval);
-    countEdit_ = integerField(group, form, dlgText(2003), 1, 1000, count);
+    intervalEdit_ = integerField(group, form, dlgText(text::kRunSettingsInterval), 0, 600, interval);
+    countEdit_ = integerField(group, form, dlgText(text::kRunSettingsCount), 1, 1000, count);
     layout->addWidget(group);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(dlgText(1), QDialogButtonBox::AcceptRole);
-    buttons->addButton(dlgText(2), QDialogButtonBox::RejectRole);
+    buttons->addButton(dlgText(text::kRunSettingsOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(dlgText(text::kRunSettingsCancel), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CTestSetDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CTestSetDlg::reject);
     layout->addWidget(buttons);
@@ -61,7 +61,7 @@ void CTestSetDlg::accept() {
     const int interval = parseInteger(intervalEdit_->text(), &intervalOk);
     const int count = parseInteger(countEdit_->text(), &countOk);
     if (!intervalOk || interval <= 0) {
-        prompts_.tell(this, uiText(text::kCaptionNotice), uiText(text::kIntervalTooShort));
+        prompts_.tell(this, uiText(text::kNotice), uiText(text::kIntervalTooShort));
         intervalEdit_->setFocus();
         return;
     }

@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "measure_texts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -20,7 +20,7 @@ CTestTool::CTestTool(QWidget* parent) : QFrame(parent) {
     layout->setContentsMargins(3, 2, 3, 2);
     layout->setSpacing(4);
 
-    test_ = new QPushButton(dialogText(text::kToolDialog, kTestButton), this);
+    test_ = new QPushButton(dialogText(text::kTestToolDialog, kTestButton), this);
     test_->setObjectName(QStringLiteral("testButton"));
     test_->setIconSize(QSize(16, 16));
     layout->addWidget(test_, 1);
@@ -32,15 +32,15 @@ CTestTool::CTestTool(QWidget* parent) : QFrame(parent) {
 
     mode_ = new QToolButton(this);
     mode_->setObjectName(QStringLiteral("modeButton"));
-    mode_->setText(dialogText(text::kToolDialog, kModeButton));
+    mode_->setText(dialogText(text::kTestToolDialog, kModeButton));
     mode_->setPopupMode(QToolButton::InstantPopup);
     mode_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Never narrower than its caption: the test button's longer run captions
     // must not squeeze it.
     mode_->setSizePolicy(QSizePolicy::Minimum, mode_->sizePolicy().verticalPolicy());
-    menu_ = new QMenu(dialogText(text::kModeMenu, 0), this);
+    menu_ = new QMenu(dialogText(text::kModeMenu, text::kTitle), this);
     auto* group = new QActionGroup(this);
-    const int commands[3] = {32783, 32784, 32785};
+    const int commands[3] = {text::kModeMenuCollect, text::kModeMenuManual, text::kModeMenuAutomatic};
     for (int m = 0; m < 3; ++m) {
         actions_[m] = menu_->addAction(dialogText(text::kModeMenu, commands[m]));
         actions_[m]->setCheckable(true);

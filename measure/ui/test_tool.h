@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QPoint>
 
+#include "ui/text_ids.h"
+
 class QAction;
 class QMenu;
 class QPushButton;
@@ -15,8 +17,8 @@ namespace lumetra {
 class CTestTool : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int kTestButton = 1017;
-    static constexpr int kModeButton = 1018;
+    static constexpr int kTestButton = text::kTestToolTest;
+    static constexpr int kModeButton = text::kTestToolMode;
     // 160 x 20 dialog units; wider where a language's captions need it.
     static constexpr int kLeastWidth = 250;
     static constexpr int kLeastHeight = 32;

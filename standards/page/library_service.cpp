@@ -2,7 +2,7 @@
 
 #include "prompts.h"
 #include "standards_store.h"
-#include "standards_texts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {

@@ -15,7 +15,7 @@
 #include "measure/detail/data_dlg.h"
 #include "measure/local_time.h"
 #include "prompts.h"
-#include "standards_texts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {
@@ -237,11 +237,11 @@ void CPageStandbase::buildControls() {
 void CPageStandbase::retranslate() {
     const int column = std::max(0, columnBox_->currentIndex());
     columnBox_->clear();
-    columnBox_->addItems(dialogText(text::kStandbaseDialog, SearchColumn).split(u'\n'));
+    columnBox_->addItems(dialogText(text::kStandardsPageDialog, SearchColumn).split(u'\n'));
     columnBox_->setCurrentIndex(column);
     for (QPushButton* b : {searchButton_, backButton_, previousButton_, nextButton_, viewButton_,
                            deleteButton_, selectButton_, downloadButton_})
-        b->setText(dialogText(text::kStandbaseDialog, b->objectName().mid(1).toInt()));
+        b->setText(dialogText(text::kStandardsPageDialog, b->objectName().mid(1).toInt()));
     QStringList headings;
     for (const ColumnSpec& spec : kColumnSpecs) headings << (spec.text ? uiText(spec.text) : QString());
     list_->setHeaderLabels(headings);

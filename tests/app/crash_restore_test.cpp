@@ -27,6 +27,7 @@
 #include "page_gloss.h"
 #include "prompts.h"
 #include "startup.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace apptest {
@@ -51,7 +52,8 @@ struct ChildPrompts : lumetra::Prompts {
     QMessageBox::StandardButton ask(QWidget*, const QString&, const QString& text,
                                     QMessageBox::StandardButtons) override {
         std::fprintf(stderr, "asked: %s\n", text.toUtf8().constData());
-        return text.contains(lumetra::uiText(33116).left(6)) ? QMessageBox::Yes : QMessageBox::No;
+        return text.contains(lumetra::uiText(lumetra::text::kAskRestore).left(6)) ? QMessageBox::Yes
+                                                                                  : QMessageBox::No;
     }
     void tell(QWidget*, const QString&, const QString& text) override {
         std::fprintf(stderr, "told: %s\n", text.toUtf8().constData());

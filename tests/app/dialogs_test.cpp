@@ -31,6 +31,7 @@
 #include "new_standard_dialog.h"
 #include "prompts.h"
 #include "protocol/frame.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 #include "upload_dialog.h"
 
@@ -77,14 +78,14 @@ TEST(NewStandardDialog, InputRules) {
     // A Chinese character in the name: string 194, the dialog stays.
     dlg.nameEdit()->setText(QStringLiteral("样1"));
     dlg.pressDownload();
-    EXPECT_EQ(messages.last(), uiText(194));
+    EXPECT_EQ(messages.last(), uiText(text::kNewStandardInputError));
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), 0);
     // A number field that is not a number: the prompt, the dialog stays.
     dlg.nameEdit()->setText(QStringLiteral("A"));
     dlg.valueEdit(1)->setText(QStringLiteral("."));
     dlg.pressDownload();
-    EXPECT_EQ(messages.last(), uiText(32862));
+    EXPECT_EQ(messages.last(), uiText(text::kEnterNumber));
     EXPECT_TRUE(dlg.isVisible());
 }
 
@@ -100,7 +101,7 @@ TEST(NewStandardDialog, NamesAreGbkBytes) {
     dlg.show();
     EXPECT_EQ(dlg.nameEdit()->text(), QStringLiteral("红色"));
     dlg.pressDownload();
-    EXPECT_EQ(messages.last(), uiText(194));
+    EXPECT_EQ(messages.last(), uiText(text::kNewStandardInputError));
     EXPECT_EQ(dlg.result(), 0);
     dlg.nameEdit()->clear();
     typeCommitted(dlg.nameEdit(), QStringLiteral("红色标样"));

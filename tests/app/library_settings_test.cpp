@@ -12,7 +12,7 @@
 #include "measure/detail/detail_state.h"
 #include "page_standbase.h"
 #include "standards_page_adapter.h"
-#include "standards_texts.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace lumetra {

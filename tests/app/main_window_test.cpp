@@ -28,6 +28,7 @@
 #include "measure/detail/data_dlg.h"
 #include "page_factory.h"
 #include "page_gloss.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 using namespace lumetra;
@@ -310,7 +311,7 @@ TEST(MainWindowLink, BluetoothStatusAndDataBrowserRefusal) {
     w.messages.texts.clear();
     win.tabs()->setCurrentIndex(1);
     EXPECT_EQ(win.tabs()->currentIndex(), 0);
-    EXPECT_EQ(w.messages.last(), uiText(32810));
+    EXPECT_EQ(w.messages.last(), uiText(text::kNoBrowsingOverBluetooth));
     win.tabs()->setCurrentIndex(2);
     EXPECT_EQ(win.tabs()->currentIndex(), 2);
     // The Bluetooth dialog while a port is open.
@@ -336,7 +337,7 @@ TEST(MainWindowLink, BluetoothDialogRunsTheSearch) {
     bt->detectButton()->click();
     // No Bluetooth ports on this machine: the search says so.
     ASSERT_TRUE(waitFor([&] { return !w.messages.texts.isEmpty(); }));
-    EXPECT_EQ(w.messages.last(), uiText(32865));
+    EXPECT_EQ(w.messages.last(), uiText(text::kBluetoothNotFound));
 }
 
 // Calibration: one request at a time, the result message, the close box.
@@ -364,8 +365,8 @@ TEST(MainWindowLink, CalibrationDialogRequestResultAndCloseBox) {
     cal->pressCalibrate();
     cal->close();
     EXPECT_TRUE(cal->isVisible());
-    EXPECT_EQ(w.messages.last(), uiText(32813));
-    EXPECT_FALSE(uiText(32813).isEmpty());
+    EXPECT_EQ(w.messages.last(), uiText(text::kCalibrationInProgress));
+    EXPECT_FALSE(uiText(text::kCalibrationInProgress).isEmpty());
     // The link is lost: the dialog can be closed.
     w.link.disconnectLink();
     cal->close();
@@ -478,15 +479,15 @@ TEST(MainWindowCommands, HelpPerLanguageAndSaveRules) {
     page->view = 2;
     window.updateCommandStates();
     window.runCommand(CMD_SAVE);
-    EXPECT_EQ(messages.last(), uiText(193));
+    EXPECT_EQ(messages.last(), uiText(text::kCollectStandardFirst));
     window.runCommand(CMD_SAVE_AS);
-    EXPECT_EQ(messages.last(), uiText(195));
+    EXPECT_EQ(messages.last(), uiText(text::kCannotSave));
     page->rows = 2;
     window.runCommand(CMD_SAVE);
-    EXPECT_EQ(messages.last(), uiText(141));
+    EXPECT_EQ(messages.last(), uiText(text::kSaved));
     window.setPrinterCheck([] { return false; });
     window.runCommand(CMD_PRINT);
-    EXPECT_EQ(messages.last(), uiText(196));
+    EXPECT_EQ(messages.last(), uiText(text::kNoPrinter));
 }
 
 }  // namespace
@@ -532,7 +533,7 @@ TEST(MainWindowPages, ClosingWithUnsavedRowsAsksTheRealTestPage) {
     ASSERT_NO_FATAL_FAILURE(startLinked(w));
     win.testPage()->onMeasurement({50.0f, 60.0f, 70.0f});  // collected as the standard
     ASSERT_EQ(win.testPage()->rowCount(), 1);
-    const QString question = uiText(138).replace(QStringLiteral("<%title%>"), QString());
+    const QString question = uiText(text::kAskSaveChanges).replace(QStringLiteral("<%title%>"), QString());
 
     w.messages.answers = {QMessageBox::Cancel};
     EXPECT_FALSE(win.close());
@@ -576,9 +577,9 @@ TEST(MainWindowPages, TheStatusBarSaysWhileUnsavedWorkIsNotKeptSafe) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
     page->setStandardFromLibrary(gloss::makeStandard({51.0f, 61.0f, 71.0f}, 0));
     ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(window.statusPart(0)->text(), uiText(33140));
+    EXPECT_EQ(window.statusPart(0)->text(), uiText(text::kCrashGuardOff));
     page->setStandardFromLibrary(gloss::makeStandard({52.0f, 62.0f, 72.0f}, 0));
-    EXPECT_EQ(window.statusPart(0)->text(), uiText(33141));
+    EXPECT_EQ(window.statusPart(0)->text(), uiText(text::kCrashGuardOn));
     messages.answers = {QMessageBox::No};
     EXPECT_TRUE(window.close());
 }

@@ -18,6 +18,7 @@
 #include "language_module.h"
 #include "single_instance.h"
 #include "startup.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 using namespace lumetra;
@@ -199,7 +200,7 @@ TEST(Language, SelectLoadsTheModuleOrKeepsBuiltIn) {
             dir.writeFile(QStringLiteral("Language.ini"),
                           QStringLiteral("[Default]\nIndex=%1\n").arg(c.section) + c.extra);
         selectLanguage(dir.path());
-        EXPECT_EQ(uiText(142), QString::fromUtf8(c.expected142)) << c.section;
+        EXPECT_EQ(uiText(text::kAlreadyRunning), QString::fromUtf8(c.expected142)) << c.section;
         EXPECT_EQ(languageIndex(), languageIndexFor(c.section));
     }
     apptest::useLanguage(LANG_SIMPLIFIED);
@@ -287,7 +288,7 @@ TEST(Startup, SecondCopyIsRefusedWithString142) {
         options.prompts = &messages;
         EXPECT_EQ(runLumetra(options), 0);
         ASSERT_EQ(messages.texts.size(), 1);
-        EXPECT_EQ(messages.texts[0], uiText(142));
+        EXPECT_EQ(messages.texts[0], uiText(text::kAlreadyRunning));
         EXPECT_EQ(messages.texts[0], section == 1 ? QStringLiteral("该软件已经运行了!")
                                                   : QStringLiteral("The software is already running!"));
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty() ||

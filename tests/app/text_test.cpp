@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "language.h"
 #include "language_module.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 using namespace lumetra;
@@ -37,16 +38,17 @@ TEST(LanguageModules, EveryTextHasAnEntryInBothModules) {
 
 TEST(LanguageModules, LoadedModuleReplacesTextsAndUnloadRestoresBuiltIn) {
     apptest::useLanguage(LANG_SIMPLIFIED);
-    EXPECT_EQ(uiText(142), QStringLiteral("该软件已经运行了!"));
-    EXPECT_EQ(dialogText(148, 1086), QStringLiteral("请将底盖套好，然后点击校准按钮.\n或者跳过这一步."));
+    EXPECT_EQ(uiText(text::kAlreadyRunning), QStringLiteral("该软件已经运行了!"));
+    EXPECT_EQ(dialogText(text::kCalibrationDialog, text::kCalibrationHint),
+              QStringLiteral("请将底盖套好，然后点击校准按钮.\n或者跳过这一步."));
     apptest::useLanguage(LANG_ENGLISH);
-    EXPECT_EQ(uiText(142), QStringLiteral("The software is already running!"));
-    EXPECT_EQ(dialogText(148, 1086),
+    EXPECT_EQ(uiText(text::kAlreadyRunning), QStringLiteral("The software is already running!"));
+    EXPECT_EQ(dialogText(text::kCalibrationDialog, text::kCalibrationHint),
               QStringLiteral("Put the base cover on, then press Calibrate.\nOr skip this step."));
     apptest::useLanguage(LANG_TRADITIONAL);
-    EXPECT_EQ(uiText(32799), QStringLiteral("未連接"));
+    EXPECT_EQ(uiText(text::kNotLinked), QStringLiteral("未連接"));
     apptest::useLanguage(LANG_SIMPLIFIED);
-    EXPECT_EQ(uiText(32799), QStringLiteral("未连接"));
+    EXPECT_EQ(uiText(text::kNotLinked), QStringLiteral("未连接"));
     EXPECT_TRUE(uiText(999999).isEmpty());
 }
 
@@ -77,8 +79,8 @@ TEST(LanguageModules, BadModulesKeepBuiltInTexts) {
         EXPECT_EQ(languageModuleLoaded(), c.loads) << c.name;
     }
     // partial.dll is loaded now.
-    EXPECT_EQ(uiText(141), QStringLiteral("Gespeichert"));
-    EXPECT_EQ(uiText(142), QStringLiteral("该软件已经运行了!"));
+    EXPECT_EQ(uiText(text::kSaved), QStringLiteral("Gespeichert"));
+    EXPECT_EQ(uiText(text::kAlreadyRunning), QStringLiteral("该软件已经运行了!"));
     unloadLanguageModule();
 }
 

@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 #include "calibration_dialog.h"
 #include "measure/test_data_file.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 #include "upload_dialog.h"
 
@@ -140,10 +141,10 @@ TEST(Upload, MismatchedOrUnreadableFileSendsNothing) {
     run.nextFile = writeFile(run.files, 3, 0, "V7.10", "TR-999");
     apptest::SentFrames sent;
     EXPECT_EQ(run.open(CMD_UPLOAD_STANDARDS), nullptr);
-    EXPECT_EQ(run.w.messages.last(), uiText(192));
+    EXPECT_EQ(run.w.messages.last(), uiText(text::kModelMismatch));
     run.nextFile = run.files.path() + QStringLiteral("/missing.vkg");
     EXPECT_EQ(run.open(CMD_UPLOAD_STANDARDS), nullptr);
-    EXPECT_EQ(run.w.messages.last(), uiText(32869));
+    EXPECT_EQ(run.w.messages.last(), uiText(text::kUploadFileUnreadable));
     run.nextFile.clear();  // cancelled
     EXPECT_EQ(run.open(CMD_UPLOAD_STANDARDS), nullptr);
     for (const auto& f : sent.frames()) EXPECT_NE(f[1], gloss::CMD_WRITE_STANDARD);
@@ -159,7 +160,7 @@ TEST(Upload, FailureIsToldAndClosingEndsTheUpload) {
     UploadDialog* dlg = run.open(CMD_UPLOAD_STANDARDS);
     ASSERT_NE(dlg, nullptr);
     ASSERT_TRUE(waitFor([&] { return dlg->finished(); }, 30000));
-    EXPECT_EQ(dlg->text()->text(), uiText(32860));
+    EXPECT_EQ(dlg->text()->text(), uiText(text::kDownloadFailed));
     EXPECT_TRUE(dlg->okButton()->isEnabled());
     EXPECT_TRUE(dlg->restartButton()->isEnabled());
     dlg->close();
@@ -185,7 +186,7 @@ TEST(Upload, LostLinkIsTold) {
     ASSERT_TRUE(waitFor([&] { return dlg->progress()->value() >= 2; }, 30000));
     run.w.link.disconnectLink();
     EXPECT_TRUE(dlg->finished());
-    EXPECT_EQ(dlg->text()->text(), uiText(32861));
+    EXPECT_EQ(dlg->text()->text(), uiText(text::kDownloadInterrupted));
     EXPECT_TRUE(dlg->okButton()->isEnabled());
     EXPECT_FALSE(dlg->restartButton()->isEnabled());
     dlg->okButton()->click();

@@ -10,6 +10,7 @@
 
 #include "browser_fixture.h"
 #include "protocol/bytes.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(BrowserSimTest, DeleteAsksForAStandardButNotForARecord) {
     prompts.answers = {QMessageBox::No};
     page->standardsMenu();
     ASSERT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(prompts.asked[0], uiText(32837));
+    EXPECT_EQ(prompts.asked[0], uiText(text::kAskDeleteDeviceStandard));
     EXPECT_EQ(page->standardsList().count(), 4);
     EXPECT_EQ(link->standards().count(), 3);
 

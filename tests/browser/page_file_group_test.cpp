@@ -6,11 +6,10 @@
 #include <QRadioButton>
 
 #include "browser_fixture.h"
-#include "ui_text.h"
-#ifdef LUMETRA_HAVE_EXPORT_WIZARD
 #include "export_pages.h"
 #include "export_sheet.h"
-#endif
+#include "ui/text_ids.h"
+#include "ui_text.h"
 
 namespace {
 
@@ -82,9 +81,9 @@ TEST_F(BrowserSimTest, OpenErrorsAreToldAndChangeNothing) {
         QString told;  // empty: nothing told
     };
     const Case cases[] = {
-        {dir.filePath(QStringLiteral("missing.vkg")), uiText(32842)},
-        {garbage, uiText(33112).replace(QStringLiteral("<%title%>"), garbage)},
-        {empty, uiText(139)},
+        {dir.filePath(QStringLiteral("missing.vkg")), uiText(text::kNoSuchFile)},
+        {garbage, uiText(text::kOpenUnreadable).replace(QStringLiteral("<%title%>"), garbage)},
+        {empty, uiText(text::kOpenFailed)},
         {text, QString()},
     };
     for (const Case& c : cases) {
@@ -147,7 +146,7 @@ TEST_F(BrowserSimTest, AFileGroupBesideTheInstrumentGroup) {
     }
     prompts.openPath = foreign;
     page->openFile();
-    EXPECT_EQ(prompts.told, std::vector<QString>{uiText(192)});
+    EXPECT_EQ(prompts.told, std::vector<QString>{uiText(text::kModelMismatch)});
     EXPECT_EQ(page->standardsList().count(), 7);
 
     link->disconnectLink();
@@ -164,7 +163,6 @@ TEST_F(BrowserSimTest, AFileGroupBesideTheInstrumentGroup) {
     EXPECT_EQ(page->standardsList().currentRow(), 0);
 }
 
-#ifdef LUMETRA_HAVE_EXPORT_WIZARD
 // Save goes to the export wizard the shell links in; closing it without
 // Finish saves nothing.
 TEST_F(BrowserSimTest, SaveRunsTheExportWizard) {
@@ -220,6 +218,5 @@ TEST_F(BrowserSimTest, AFilesGroupIsSavedWithTheFilesOwnInstrument) {
     ASSERT_EQ(back.count(), 1);
     EXPECT_EQ(back.recordCount(0), 3);
 }
-#endif
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "app_paths.h"
 #include "calibration_dialog.h"
+#include "export_sheet.h"
 #include "language.h"
 #include "measure/test_data_file.h"
 #include "my_list_box.h"
@@ -39,10 +40,8 @@
 #include "test_settings_dlg.h"
 #include "test_tool.h"
 #include "tests/common/event_wait.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
-#ifdef LUMETRA_HAVE_EXPORT_WIZARD
-#include "export_sheet.h"
-#endif
 
 namespace day {
 
@@ -354,7 +353,8 @@ bool Station::saveAs(const QString& path) {
     const int told = int(prompts_.told.size());
     window_->runCommand(lumetra::CMD_SAVE_AS);
     prompts_.files.clear();
-    return prompts_.told.size() > told && prompts_.last() == lumetra::uiText(141) && QFile::exists(path);
+    return prompts_.told.size() > told && prompts_.last() == lumetra::uiText(lumetra::text::kSaved) &&
+           QFile::exists(path);
 }
 
 bool Station::newPage() {
@@ -563,7 +563,6 @@ bool Station::deleteDeviceRecord(int row) {
 }
 
 bool Station::exportThroughWizard(const std::vector<int>& lines, int format, const QString& target) {
-#ifdef LUMETRA_HAVE_EXPORT_WIZARD
     window_->tabs()->setCurrentIndex(1);
     bool finished = false;
     prompts_.files = {target};
@@ -609,12 +608,6 @@ bool Station::exportThroughWizard(const std::vector<int>& lines, int format, con
     prompts_.fill = nullptr;
     prompts_.files.clear();
     return finished;
-#else
-    (void)lines;
-    (void)format;
-    (void)target;
-    return false;
-#endif
 }
 
 // ---------------------------------------------------------------- outside

@@ -29,6 +29,7 @@
 #include "page_standbase.h"
 #include "protocol/standard_list.h"
 #include "test_tool.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace {
@@ -82,7 +83,7 @@ protected:
         ASSERT_TRUE(station.skipCalibration());
         QString result;
         ASSERT_TRUE(station.calibrate(&result));
-        EXPECT_EQ(result, uiText(197));
+        EXPECT_EQ(result, uiText(lumetra::text::kCalibrationDone));
         EXPECT_EQ(station.testPage().viewState(), 1);
         EXPECT_TRUE(station.testPage().testTool().isVisible());
     }
@@ -93,7 +94,7 @@ protected:
         ASSERT_TRUE(station.showGloss());  // the first start shows reflectance
         ASSERT_TRUE(station.collectStandard({40.0f, 60.0f, 80.0f}));
         ASSERT_TRUE(station.addStandardToLibrary());
-        EXPECT_EQ(station.prompts().last(), uiText(146));
+        EXPECT_EQ(station.prompts().last(), uiText(lumetra::text::kLibrarySaved));
         ASSERT_TRUE(station.manualReadings(manualReadings()));
         ASSERT_TRUE(station.timedRun(timedReadings()));
         const day::PageView view = station.pageView();
@@ -185,7 +186,7 @@ protected:
         EXPECT_FALSE(page.hintVisible());
         ASSERT_EQ(page.standardCount(), 3);
         ASSERT_EQ(page.standardsList().count(), 4) << "the header and three standards";
-        EXPECT_EQ(page.standardsList().item(0)->text(), uiText(32807));
+        EXPECT_EQ(page.standardsList().item(0)->text(), uiText(lumetra::text::kInstrumentHeader));
         QStringList names;
         for (int i = 1; i <= 3; ++i) names << page.standardsList().item(i)->text().trimmed();
         EXPECT_EQ(names, (QStringList{QStringLiteral("STD001"), QStringLiteral("STD002"),
@@ -208,7 +209,8 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder));
         const int told = int(station.prompts().told.size());
         ASSERT_TRUE(station.exportThroughWizard({0, 1}, 0, folder));
-        EXPECT_EQ(station.prompts().told.mid(told), QStringList{uiText(141)}) << "saved, and no failure told";
+        EXPECT_EQ(station.prompts().told.mid(told), QStringList{uiText(lumetra::text::kSaved)})
+            << "saved, and no failure told";
         EXPECT_EQ(station.openedFolders(), QStringList{folder});
         EXPECT_EQ(QDir(folder).entryList(QDir::Files),
                   (QStringList{QStringLiteral("STD001.xls"), QStringLiteral("STD002.xls")}));
@@ -222,7 +224,8 @@ protected:
 
         // The third standard as a standard file.
         ASSERT_TRUE(station.exportThroughWizard({2}, 1, path("third.vkg")));
-        EXPECT_EQ(station.prompts().told.mid(told), (QStringList{uiText(141), uiText(141)}));
+        EXPECT_EQ(station.prompts().told.mid(told),
+                  (QStringList{uiText(lumetra::text::kSaved), uiText(lumetra::text::kSaved)}));
         gloss::StandardList file;
         ASSERT_TRUE(gloss::readTestFile(path("third.vkg").toStdString(), nullptr, file, nullptr).ok());
         ASSERT_EQ(file.count(), 1);
@@ -250,7 +253,7 @@ protected:
 
         EXPECT_FALSE(station.meterStandardNames().contains(name));
         ASSERT_TRUE(station.sendLineToMeter(0));
-        EXPECT_EQ(station.prompts().last(), uiText(32829));
+        EXPECT_EQ(station.prompts().last(), uiText(lumetra::text::kNewStandardSuccess));
         EXPECT_TRUE(station.meterStandardNames().contains(name)) << name.toStdString();
     }
 

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QImage>
 
-#include "export_wizard_texts.h"
 #include "language_module.h"
 #include "preview_wnd.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 #include "wizard_fixture.h"
 

@@ -15,6 +15,7 @@
 #include "protocol/standard_list.h"
 #include "sel_dlg.h"
 #include "test_settings_dlg.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(DetailTest, StandardViewShowsBothUnitsAndReflectanceEditsDriveGloss) {
     dialog.setStandard(&s);
     dialog.setEditingValues(true);
     dialog.prepare();
-    EXPECT_EQ(dialog.groupTitle(), lumetra::uiText(160));
+    EXPECT_EQ(dialog.groupTitle(), lumetra::uiText(lumetra::text::kStandardSample));
     EXPECT_EQ(text(dialog, CDataDlg::Name), QStringLiteral("std"));
     EXPECT_EQ(text(dialog, CDataDlg::Gloss20), QStringLiteral("40.00"));
     EXPECT_EQ(text(dialog, CDataDlg::Gloss60), QStringLiteral("50.0"));
@@ -110,7 +111,7 @@ TEST_F(DetailTest, TestViewIsReadOnlyAndOkChangesNothing) {
     dialog.setStandard(&s);
     dialog.setTest(gloss::makeTest({41.0f, 85.0f, 59.0f}, 0), QStringLiteral("3"));
     dialog.prepare();
-    EXPECT_EQ(dialog.groupTitle(), lumetra::uiText(161));
+    EXPECT_EQ(dialog.groupTitle(), lumetra::uiText(lumetra::text::kTestSample));
     EXPECT_EQ(text(dialog, CDataDlg::Name), QStringLiteral("3"));
     EXPECT_FALSE(dialog.field(CDataDlg::Name)->isEnabled());
     EXPECT_FALSE(dialog.field(CDataDlg::Tolerance)->isEnabled());
@@ -313,7 +314,8 @@ TEST(TestSettingsDialog, RefusesAnIntervalBelowOneAndTakesValidValues) {
         dialog.countField()->setText(QString::fromLatin1(c.count));
         dialog.accept();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.interval << "/" << c.count;
-        EXPECT_EQ(prompts.toldContains(lumetra::uiText(32808)), c.told) << c.interval << "/" << c.count;
+        EXPECT_EQ(prompts.toldContains(lumetra::uiText(lumetra::text::kIntervalTooShort)), c.told)
+            << c.interval << "/" << c.count;
     }
     EXPECT_EQ(dialog.interval(), 3);
     EXPECT_EQ(dialog.count(), 7);

@@ -13,6 +13,7 @@
 #include "measure/test_data_file.h"
 #include "page_fixture.h"
 #include "test_tool.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace {
@@ -80,7 +81,8 @@ TEST_F(FilePageTest, SaveReopenAndCompare) {
     page->newPage();
     EXPECT_EQ(page->listModel().count(), 0);
     EXPECT_EQ(page->windowTitleText(), QStringLiteral("Kavelo - []"));
-    EXPECT_EQ(page->statusLineText(), lumetra::dialogText(132, 1101));
+    EXPECT_EQ(page->statusLineText(),
+              lumetra::dialogText(lumetra::text::kTestPageDialog, lumetra::text::kNoToleranceGloss));
     EXPECT_EQ(page->statisticsLineText(0), QString());
 
     ASSERT_TRUE(page->openPath(path("session.vkg")));
@@ -112,7 +114,7 @@ TEST_F(FilePageTest, AFailingSaveIsReportedAsFailed) {
     EXPECT_EQ(page->filePath(), QString());
     ASSERT_EQ(prompts.told.size(), 1u);
     EXPECT_TRUE(prompts.told[0].text.contains(prompts.savePath));
-    EXPECT_NE(prompts.told[0].text, lumetra::uiText(141));
+    EXPECT_NE(prompts.told[0].text, lumetra::uiText(lumetra::text::kSaved));
     EXPECT_TRUE(page->windowTitleText().endsWith(QStringLiteral(" *]")));
 }
 
@@ -163,7 +165,7 @@ TEST_F(FilePageTest, WorkbookFailuresAreReported) {
     prompts.savePath = path("lost.xls");
     EXPECT_FALSE(page->saveFile());
     EXPECT_FALSE(QFile::exists(path("lost.xls")));
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(32818)));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kTemplateMissing)));
     EXPECT_TRUE(page->isChanged());
 
     // A workbook of another model while an instrument is linked: 191, then 139,
@@ -175,8 +177,8 @@ TEST_F(FilePageTest, WorkbookFailuresAreReported) {
     ASSERT_TRUE(page->saveFileAs());
     link.modelText = QStringLiteral("TR-380");
     EXPECT_FALSE(page->openPath(path("other.xls")));
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(191)));
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(139)));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kWorkbookModelMismatch)));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kOpenFailed)));
     EXPECT_EQ(page->listModel().count(), 0);
     EXPECT_EQ(page->currentStandard(), nullptr);
 
@@ -187,7 +189,7 @@ TEST_F(FilePageTest, WorkbookFailuresAreReported) {
     text.close();
     prompts.told.clear();
     EXPECT_FALSE(page->openPath(path("text.xls")));
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(139)));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kOpenFailed)));
 }
 
 TEST_F(FilePageTest, OverwriteQuestionAndSaveAs) {
@@ -302,13 +304,13 @@ TEST_F(FilePageTest, MissingAndMismatchedFilesLeaveThePageAlone) {
     prompts.answers = {QMessageBox::No, QMessageBox::No};
     prompts.openPath = path("nothing.vkg");
     EXPECT_FALSE(page->openFile());
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(32842)));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kNoSuchFile)));
 
     const QString v8 = writeFile("v8.vkg", {"A"}, 3);
     link.versionText = QStringLiteral("V7.10");
     prompts.openPath = v8;
     EXPECT_FALSE(page->openFile());
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(192)));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kModelMismatch)));
     EXPECT_EQ(page->listModel().count(), 4);
 }
 

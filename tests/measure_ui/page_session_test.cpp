@@ -13,6 +13,7 @@
 
 #include "measure/session_journal.h"
 #include "page_fixture.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace {
@@ -182,12 +183,12 @@ TEST_F(SessionPageTest, AFullDiskIsToldAndTheRowsTakenMeanwhileComeBackAfterACra
     measure({55.0f, 65.0f, 75.0f});
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ASSERT_EQ(status.count(), 1) << "told once";
-    EXPECT_EQ(status[0][0].toString(), lumetra::uiText(33140));
-    EXPECT_TRUE(lumetra::uiText(33140).contains(QStringLiteral("崩溃保护已关闭")));
+    EXPECT_EQ(status[0][0].toString(), lumetra::uiText(lumetra::text::kCrashGuardOff));
+    EXPECT_TRUE(lumetra::uiText(lumetra::text::kCrashGuardOff).contains(QStringLiteral("崩溃保护已关闭")));
 
     measure({56.0f, 66.0f, 76.0f});
     ASSERT_EQ(status.count(), 2);
-    EXPECT_EQ(status[1][0].toString(), lumetra::uiText(33141));
+    EXPECT_EQ(status[1][0].toString(), lumetra::uiText(lumetra::text::kCrashGuardOn));
     measure({57.0f, 67.0f, 77.0f});
     const auto before = rowsOf(*page);
     ASSERT_EQ(before.size(), 8u);

@@ -14,6 +14,7 @@
 #include "page_fixture.h"
 #include "test_settings_dlg.h"
 #include "test_tool.h"
+#include "ui/text_ids.h"
 #include "ui_text.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(LinkedPageTest, ToleranceEdgesAreJudgedOnGlossStrictly) {
         EXPECT_EQ(marked(1, D60), c.mark) << c.tolerance << " " << c.test60;
         if (c.tolerance == -1.0f) {
             // A tolerance of -1 shows the "--" line of the view after a switch.
-            EXPECT_EQ(page->statusLineText(), lumetra::uiText(32820));
+            EXPECT_EQ(page->statusLineText(), lumetra::uiText(lumetra::text::kNoToleranceReflectance));
         }
         page->setView(lumetra::ViewMode::Gloss);
         EXPECT_EQ(marked(1, D60), c.mark) << c.tolerance << " " << c.test60;
@@ -151,8 +152,9 @@ TEST_F(PageTest, MissingDispRefStartsInReflectanceAndNoStandardRowsShowDashes) {
     lumetra::TestPageSettings empty;
     lumetra::CPageGloss fresh(empty, &prompts, detail);
     EXPECT_EQ(fresh.viewMode(), lumetra::ViewMode::Reflectance);
-    EXPECT_EQ(fresh.statusLineText(), lumetra::uiText(32820));
-    EXPECT_EQ(page->statusLineText(), lumetra::dialogText(132, 1101));
+    EXPECT_EQ(fresh.statusLineText(), lumetra::uiText(lumetra::text::kNoToleranceReflectance));
+    EXPECT_EQ(page->statusLineText(),
+              lumetra::dialogText(lumetra::text::kTestPageDialog, lumetra::text::kNoToleranceGloss));
 
     page->onLinked();
     page->modeCommand(CPageGloss::CmdManual);
@@ -166,7 +168,7 @@ TEST_F(PageTest, MissingDispRefStartsInReflectanceAndNoStandardRowsShowDashes) {
     }
     page->setView(lumetra::ViewMode::Reflectance);
     EXPECT_EQ(cell(1, D20), QStringLiteral("-"));
-    EXPECT_EQ(page->statusLineText(), lumetra::uiText(32820));
+    EXPECT_EQ(page->statusLineText(), lumetra::uiText(lumetra::text::kNoToleranceReflectance));
 }
 
 TEST_F(PageTest, SingleAngleModelsShowDashesAndNarrowColumns) {
@@ -202,7 +204,7 @@ TEST_F(LinkedPageTest, DeleteRenumbersAndRefusesTheStandard) {
     manual({{51, 61, 71}, {52, 62, 72}, {53, 63, 73}});
     page->selectRow(0);
     page->deleteSelected();
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(189)));
+    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kCannotDeleteStandard)));
     page->selectRow(2);
     prompts.answers = {QMessageBox::No};
     page->deleteSelected();
@@ -284,9 +286,9 @@ TEST_F(LinkedPageTest, DetailEditsTheStandardAndTheStatusLineFollows) {
 }
 
 TEST_F(LinkedPageTest, ModesCaptionsAndTheSettingsDialog) {
-    EXPECT_EQ(page->testTool().modeButton()->text(), lumetra::uiText(107));
+    EXPECT_EQ(page->testTool().modeButton()->text(), lumetra::uiText(lumetra::text::kModeNameFirst));
     page->modeCommand(CPageGloss::CmdManual);
-    EXPECT_EQ(page->testTool().modeButton()->text(), lumetra::uiText(108));
+    EXPECT_EQ(page->testTool().modeButton()->text(), lumetra::uiText(lumetra::text::kModeManual));
     EXPECT_TRUE(page->testTool().modeAction(1)->isChecked());
     prompts.onDialog = [](QDialog&) { return false; };
     page->modeCommand(CPageGloss::CmdAutomatic);
@@ -295,8 +297,8 @@ TEST_F(LinkedPageTest, ModesCaptionsAndTheSettingsDialog) {
     EXPECT_EQ(page->mode(), CPageGloss::AutomaticTest);
     EXPECT_EQ(page->interval(), 2);
     EXPECT_EQ(page->count(), 4);
-    EXPECT_EQ(testCaption(), lumetra::uiText(32801));
-    EXPECT_EQ(page->testTool().modeButton()->text(), lumetra::uiText(109));
+    EXPECT_EQ(testCaption(), lumetra::uiText(lumetra::text::kRunStartCaption));
+    EXPECT_EQ(page->testTool().modeButton()->text(), lumetra::uiText(lumetra::text::kModeAutomatic));
 }
 
 TEST_F(LinkedPageTest, TheTestButtonComesBackWhenTheLinkClosesOrOpens) {
@@ -375,7 +377,7 @@ TEST_F(LinkedPageTest, ARunCutByTheRowCeilingSendsOnlyTheRemainingRequests) {
     ASSERT_TRUE(waitUntil([&] { return !page->runActive(); }));
     ASSERT_TRUE(waitUntil([&] { return page->listModel().testRowCount() == 1000; }));
     EXPECT_EQ(link.requests, 5);
-    EXPECT_EQ(testCaption(), lumetra::uiText(32801));
+    EXPECT_EQ(testCaption(), lumetra::uiText(lumetra::text::kRunStartCaption));
     EXPECT_TRUE(page->testTool().modeButton()->isEnabled());
     // With 1000 test rows no run starts.
     page->testPressed();
@@ -390,7 +392,7 @@ TEST_F(LinkedPageTest, PressingDuringARunStopsIt) {
     page->testPressed();
     EXPECT_FALSE(page->runActive());
     EXPECT_FALSE(page->intervalTimer().isActive());
-    EXPECT_EQ(testCaption(), lumetra::uiText(171));
+    EXPECT_EQ(testCaption(), lumetra::uiText(lumetra::text::kStartRun));
     EXPECT_TRUE(page->testTool().modeButton()->isEnabled());
     EXPECT_EQ(link.requests, 0);
 }
@@ -474,7 +476,7 @@ TEST_F(PageTest, AddToLibraryGoesThroughTheDetailDialog) {
     detail.libraryRowCount = 4;
     page->button(1114)->click();
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(caption, lumetra::uiText(32836));
+    EXPECT_EQ(caption, lumetra::uiText(lumetra::text::kAddToLibrary));
     EXPECT_EQ(origin, lumetra::DetailOrigin::AddToLibrary);
     EXPECT_EQ(added[0].name(), "1005");  // row 1, library row 5
     EXPECT_FLOAT_EQ(added[0].reading().gloss60, 20.0f);
