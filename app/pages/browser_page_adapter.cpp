@@ -3,14 +3,12 @@
 #include <QPointer>
 
 #include "app_paths.h"
+#include "export/wizard/export_wizard.h"
+#include "language.h"
 #include "link/instrument_link.h"
 #include "page_browser.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
-#ifdef LUMETRA_HAVE_EXPORT_WIZARD
-#include "export/wizard/export_wizard.h"
-#include "language.h"
-#endif
 
 namespace lumetra {
 
@@ -51,7 +49,6 @@ public:
         if (c.commandStatesChanged)
             QObject::connect(page_, &CPageBrowser::standardsChanged, page_,
                              [f = c.commandStatesChanged] { f(); });
-#ifdef LUMETRA_HAVE_EXPORT_WIZARD
         if (c.prompts != nullptr)
             page_->setExportService([link = c.link, prompts = c.prompts](QWidget* parent,
                                                                          const gloss::StandardList& list,
@@ -70,39 +67,20 @@ public:
                 context.languageIndex = languageIndex();
                 return runExportWizard(parent, list, context, *prompts);
             });
-#endif
     }
-    ~BrowserPageAdapter() override {
-        delete page_.data();
-    }
+    ~BrowserPageAdapter() override { delete page_.data(); }
 
-    QWidget* widget() override {
-        return page_;
-    }
-    void linkDown() override {
-        page_->onLinkLost();
-    }
-    void retranslate() override {
-        page_->retranslate();
-    }
-    bool startRead() override {
-        return page_->beginRead();
-    }
+    QWidget* widget() override { return page_; }
+    void linkDown() override { page_->onLinkLost(); }
+    void retranslate() override { page_->retranslate(); }
+    bool startRead() override { return page_->beginRead(); }
     void readProgress(int received, int total, int phase) override {
         page_->showReadProgress(received, total, phase);
     }
-    void readDone() override {
-        page_->showStandards(uiText(text::kInstrumentHeader));
-    }
-    int standardCount() const override {
-        return page_->standardCount();
-    }
-    void openFile() override {
-        page_->openFile();
-    }
-    bool saveFile() override {
-        return page_->saveFile();
-    }
+    void readDone() override { page_->showStandards(uiText(text::kInstrumentHeader)); }
+    int standardCount() const override { return page_->standardCount(); }
+    void openFile() override { page_->openFile(); }
+    bool saveFile() override { return page_->saveFile(); }
 
 private:
     BrowserLinkAdapter pageLink_;

@@ -12,11 +12,9 @@
 #include "measure/test_data_file.h"
 #include "print_settings_editor.h"
 #include "read_meter.h"
+#include "report_of_file.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
-#ifdef LUMETRA_HAVE_TEST_PAGE
-#include "report_of_file.h"
-#endif
 
 namespace lumetra {
 
@@ -134,7 +132,6 @@ public:
     }
 
     int toReport(const QString& in, const QString& out, int standardNumber) {
-#ifdef LUMETRA_HAVE_TEST_PAGE
         const AppPaths paths = AppPaths::forProgram(QCoreApplication::applicationFilePath());
         const Configuration config = Configuration::load(paths.configFile);
         FileReportRequest request;
@@ -155,11 +152,6 @@ public:
         if (!said.isEmpty())
             tell(said.join(QStringLiteral(" ")));
         return 0;
-#else
-        (void)in;
-        (void)standardNumber;
-        return fail(QStringLiteral("%1 was not written: this build has no test page.").arg(out));
-#endif
     }
 
     int toTestFile(const QString& in, const QString& out) {
@@ -197,9 +189,7 @@ public:
     }
 
 private:
-    void tell(const QString& text) {
-        err_ << "lumetra: " << text << Qt::endl;
-    }
+    void tell(const QString& text) { err_ << "lumetra: " << text << Qt::endl; }
     int fail(const QString& text) {
         tell(text);
         return 1;

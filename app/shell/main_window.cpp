@@ -40,16 +40,16 @@ struct ToolButton {
     int image;
 };
 constexpr ToolButton kToolButtons[] = {
-    {CMD_NEW, 177, 0},
-    {CMD_OPEN, 179, 1},
-    {CMD_SAVE, 178, 2},
-    {CMD_PRINT, 180, 3},
+    {CMD_NEW, text::kToolNew, 0},
+    {CMD_OPEN, text::kToolOpen, 1},
+    {CMD_SAVE, text::kToolSave, 2},
+    {CMD_PRINT, text::kPrint, 3},
     {0, 0, 0},
-    {CMD_CALIBRATE, 181, 4},
+    {CMD_CALIBRATE, text::kToolCalibrate, 4},
     {0, 0, 0},
-    {CMD_UPLOAD_STANDARDS, 185, 5},
-    {CMD_UPLOAD_RECORDS, 186, 6},
-    {CMD_NEW_STANDARD, 187, 7},
+    {CMD_UPLOAD_STANDARDS, text::kToolDownloadStandards, 5},
+    {CMD_UPLOAD_RECORDS, text::kDownloadWithRecords, 6},
+    {CMD_NEW_STANDARD, text::kToolNewStandard, 7},
 };
 constexpr int kToolImageWidth = 22;
 
