@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -374,7 +375,11 @@ TEST(MainWindowLink, CalibrationDialogRequestResultAndCloseBox) {
 
     // Linked again and still no answer: after a while the dialog lets the user
     // go instead of holding the program until the link's long time-out.
+    QSignalSpy layoutKnown(&w.link, &InstrumentLink::capacityAnswered);
     ASSERT_EQ(w.link.connectUsb(), 1);
+    // The dropped answer must be the calibration's, not one of the link's own
+    // queries still under way after linking.
+    ASSERT_TRUE(waitFor([&] { return layoutKnown.count() > 0; }));
     cal = openDialog<CalibrationDialog>(&win);
     ASSERT_NE(cal, nullptr);
     w.sim.sim->control("fault drop at 1");
