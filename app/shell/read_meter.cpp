@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cerrno>
-#include <cstring>
 #include <numeric>
 #include <vector>
 
 #include "app_paths.h"
 #include "export/instrument_export.h"
+#include "export/wizard/export_saving.h"
 #include "language.h"
 #include "link/instrument_link.h"
 #include "protocol/memory_read_plan.h"
@@ -151,23 +151,11 @@ private:
         errno = 0;
         const auto written =
             gloss::xls::writeStandardFile(list, all, QDir::cleanPath(request_.out).toStdString(), source);
+        const int error = errno;
         if (written.ok())
             return 0;
-        QString reason;
-        switch (written.status) {
-            case gloss::TestFileStatus::TooManyStandards:
-                reason = uiText(text::kTooManyStandards);
-                break;
-            case gloss::TestFileStatus::NoLayout:
-                reason = uiText(text::kUnknownVersion);
-                break;
-            default:
-                reason = withR(text::kCannotWriteFile,
-                               errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
-                break;
-        }
         return fail(uiText(text::kStandardFileFailed)
-                        .replace(QStringLiteral("<r>"), reason)
+                        .replace(QStringLiteral("<r>"), standardFileFailureReason(written, error))
                         .replace(QStringLiteral("<%title%>"), request_.out));
     }
 

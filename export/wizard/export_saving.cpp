@@ -204,20 +204,7 @@ bool saveStandardFile(QWidget* parent, const gloss::StandardList& standards, con
         gloss::xls::writeStandardFile(standards, state.selectedIndexes, path, source);
     if (result.ok())
         return true;
-    QString reason;
-    switch (result.status) {
-        case gloss::TestFileStatus::TooManyStandards:
-            reason = uiText(text::kTooManyStandards);
-            break;
-        case gloss::TestFileStatus::NoLayout:
-            reason = uiText(text::kUnknownVersion);
-            break;
-        default:
-            reason = withR(text::kCannotWriteFile,
-                           errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
-            break;
-    }
-    QString message = withR(text::kStandardFileFailed, reason);
+    QString message = withR(text::kStandardFileFailed, standardFileFailureReason(result, errno));
     message.replace(QStringLiteral("<%title%>"), QDir::toNativeSeparators(state.standardFilePath));
     prompts.tell(parent, uiText(text::kNotice), message);
     return false;
@@ -244,6 +231,18 @@ bool saveExport(QWidget* parent, const gloss::StandardList& standards, const Exp
     if (state.format == 1)
         return saveStandardFile(parent, standards, state, context, prompts);
     return saveIntoFolder(parent, standards, state, context, prompts);
+}
+
+QString standardFileFailureReason(const gloss::TestFileResult& result, int error) {
+    switch (result.status) {
+        case gloss::TestFileStatus::TooManyStandards:
+            return uiText(text::kTooManyStandards);
+        case gloss::TestFileStatus::NoLayout:
+            return uiText(text::kUnknownVersion);
+        default:
+            return withR(text::kCannotWriteFile,
+                         error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString());
+    }
 }
 
 }  // namespace lumetra

@@ -8,6 +8,7 @@
 // every file was skipped.
 #include <QString>
 
+#include "measure/test_data_file.h"
 #include "protocol/standard_list.h"
 
 class QWidget;
@@ -27,5 +28,9 @@ QString defaultExportFolder(const QString& programDir, const QString& documentsD
 // chose, left as it was); false after a failure or Cancel, which were told.
 bool saveExport(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
                 const ExportWizardContext& context, Prompts& prompts);
+
+// Why a standard file was not written, in the user's language (what the
+// standard-file failure text says in place of <r>); error: errno after the write.
+QString standardFileFailureReason(const gloss::TestFileResult& result, int error);
 
 }  // namespace lumetra
