@@ -10,31 +10,15 @@
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
 #include "measure/test_data_file.h"
+#include "tests/app/program_run.h"
 #include "tests/export/hostile_workbooks.h"
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    QString out, err;
-};
+using apptest::ProgramRun;
 
 ProgramRun lumetra(const QStringList& arguments) {
-    QProcess process;
-    // As a script under cron runs it: no runtime folder, which Qt would note
-    // on standard error.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    environment.remove(QStringLiteral("GLOSS_DEBUG"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(LUMETRA_BIN_DIR "/lumetra"), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return apptest::runLumetra(arguments, 60000);
 }
 
 std::string cellText(const QString& path, int r, int c) {

@@ -15,27 +15,14 @@
 #include "measure/test_data_file.h"
 #include "protocol/records.h"
 #include "sim/simulator.h"
+#include "tests/app/program_run.h"
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    QString err;
-};
+using apptest::ProgramRun;
 
 ProgramRun lumetra(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    environment.remove(QStringLiteral("GLOSS_DEBUG"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(LUMETRA_BIN_DIR "/lumetra"), arguments);
-    ProgramRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return apptest::runLumetra(arguments);
 }
 
 class ReadMeterTest : public ::testing::Test {
