@@ -102,6 +102,17 @@ struct StationOptions {
     PictureHook picture;
 };
 
+// A V7 "TR-380" on the port alone, three standards of five records in its memory.
+inline StationOptions v7MeterOptions() {
+    StationOptions options;
+    options.sim.instrument.version = "V7.02";
+    options.sim.instrument.model = "TR-380";
+    options.onlyThePort = true;
+    options.sim.memory = gloss::sim::MemorySource::Generated;
+    options.sim.generate = {3, 5};
+    return options;
+}
+
 // What the test page shows: every cell's text and mark, the statistics lines.
 struct PageView {
     QStringList cells;  // row by row, "text" or "text!" when marked

@@ -52,20 +52,9 @@ std::vector<gloss::Reading> timedReadings() {
     return readings;
 }
 
-day::StationOptions v7Meter() {
-    day::StationOptions options;
-    options.sim.instrument.version = "V7.02";
-    options.sim.instrument.model = "TR-380";
-    options.onlyThePort = true;
-    // Three standards of five records in the meter's memory.
-    options.sim.memory = gloss::sim::MemorySource::Generated;
-    options.sim.generate = {3, 5};
-    return options;
-}
-
 class TechniciansDay : public ::testing::Test {
 protected:
-    TechniciansDay() : station(v7Meter()) {}
+    TechniciansDay() : station(day::v7MeterOptions()) {}
 
     QString path(const char* name) const { return station.file(QLatin1String(name)); }
     lumetra::MainWindow& window() { return station.window(); }

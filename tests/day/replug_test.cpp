@@ -15,16 +15,6 @@
 
 namespace {
 
-day::StationOptions v7Meter() {
-    day::StationOptions options;
-    options.sim.instrument.version = "V7.02";
-    options.sim.instrument.model = "TR-380";
-    options.onlyThePort = true;
-    options.sim.memory = gloss::sim::MemorySource::Generated;
-    options.sim.generate = {3, 5};
-    return options;
-}
-
 // LUMETRA_REPLUG_CYCLES raises the count for a long hunt.
 int cyclesPerCase() {
     const int asked = qEnvironmentVariableIntValue("LUMETRA_REPLUG_CYCLES");
@@ -45,7 +35,7 @@ TEST(MeterPluggedAgain, LinksAgainEveryTime) {
         {"linking again with answers in pieces", false, "fault pieces 1,5,32"},
         {"linking again with slow answers", false, "fault latency 100"},
     };
-    day::Station station(v7Meter());
+    day::Station station(day::v7MeterOptions());
     ASSERT_TRUE(station.start());
     ASSERT_TRUE(station.waitLinked());
     ASSERT_TRUE(station.skipCalibration());
