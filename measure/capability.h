@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "protocol/frame.h"
@@ -34,6 +35,16 @@ struct AngleCapability {
 struct CapabilityTarget {
     Reading value;
     float tolerance = 0.0f;
+};
+
+// What a capability is asked of: readings of one standard name, judged
+// against one standard (a file's standard, or an archive selection's most
+// recent session's standard). The name is kept as the user sees it (UTF-8).
+struct CapabilitySelection {
+    std::string standardName;
+    CapabilityTarget target;
+    bool singleAngle = false;
+    std::vector<Reading> readings;
 };
 
 // One angle (index 0 20°, 1 60°, 2 85°) of the readings.
