@@ -14,6 +14,7 @@
 
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
+#include "suite_test_paths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "standards_store.h"
+#include "suite_test_paths.h"
 
 namespace {
 

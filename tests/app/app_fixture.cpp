@@ -12,6 +12,7 @@
 #include "language.h"
 #include "language_module.h"
 #include "protocol/debug_log.h"
+#include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
 
 namespace apptest {

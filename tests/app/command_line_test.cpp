@@ -10,6 +10,7 @@
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
 #include "measure/test_data_file.h"
+#include "suite_test_paths.h"
 #include "tests/app/program_run.h"
 #include "tests/export/hostile_workbooks.h"
 

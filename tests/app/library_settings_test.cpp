@@ -12,6 +12,7 @@
 #include "measure/detail/detail_state.h"
 #include "page_standbase.h"
 #include "standards_page_adapter.h"
+#include "suite_test_paths.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
 

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include "suite_test_paths.h"
 
 namespace apptest {
 

@@ -11,6 +11,7 @@
 #include "report_from_page.h"
 #include "report_output.h"
 #include "report_painter.h"
+#include "suite_test_paths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "app_fixture.h"
 #include "language.h"
 #include "language_module.h"
+#include "suite_test_paths.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
 

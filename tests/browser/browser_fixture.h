@@ -33,6 +33,7 @@
 #include "protocol/records.h"
 #include "record_rows.h"
 #include "sim/simulator.h"
+#include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
 
 namespace browsertest {

@@ -37,6 +37,7 @@
 #include "print_settings_editor.h"
 #include "protocol/standard_list.h"
 #include "report_preview.h"
+#include "suite_test_paths.h"
 #include "test_settings_dlg.h"
 #include "test_tool.h"
 #include "tests/common/event_wait.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nivora_api.h"
+#include "suite_test_paths.h"
 
 namespace nivora_test {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "measure/atomic_file.h"
+#include "suite_test_paths.h"
 
 namespace gloss::xls::testing {
 

@@ -13,6 +13,7 @@
 #include "hostile_workbooks.h"
 #include "measure/atomic_file.h"
 #include "measure/local_time.h"
+#include "suite_test_paths.h"
 
 using namespace gloss;
 using namespace gloss::xls;

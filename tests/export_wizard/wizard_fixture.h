@@ -19,6 +19,7 @@
 #include "export_wizard.h"
 #include "instrument_list_fixture.h"
 #include "prompts.h"
+#include "suite_test_paths.h"
 
 namespace lumetra::testing {
 
@@ -75,7 +76,7 @@ protected:
         for (const char* name : {"Excel01.xls", "Excel01_en.xls", "Excel01_TW.xls"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(SUITE_TEMPLATE_DIR "/") + QLatin1String(name),
                                     program_ + QStringLiteral("/Template/") + QLatin1String(name)));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_RES_DIR "/ExportWizard.BMP"),
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SUITE_RESOURCE_DIR "/ExportWizard.BMP"),
                                 program_ + QStringLiteral("/res/ExportWizard.BMP")));
         context_.programDir = program_ + u'/';
         context_.model = QStringLiteral("TR-380");

@@ -11,6 +11,7 @@
 
 #include "freexl_reader.h"
 #include "measure/test_data_file.h"
+#include "suite_test_paths.h"
 #include "wizard_fixture.h"
 
 namespace lumetra::testing {
@@ -217,8 +218,8 @@ TEST_F(WizardTest, TheProgressDialogsCancelStopsBeforeTheNextFile) {
         }
         ASSERT_NE(progress, nullptr);
         progress->show();
-        QDir().mkpath(QStringLiteral(LUMETRA_SCREENSHOT_DIR));
-        EXPECT_TRUE(progress->grab().save(QStringLiteral(LUMETRA_SCREENSHOT_DIR "/progress.png")));
+        QDir().mkpath(QStringLiteral(WIZARD_SCREENSHOT_DIR));
+        EXPECT_TRUE(progress->grab().save(QStringLiteral(WIZARD_SCREENSHOT_DIR "/progress.png")));
         EXPECT_EQ(progress->labelText(), QStringLiteral("正在保存 2 / 3 ..."));
         progress->cancel();
     };

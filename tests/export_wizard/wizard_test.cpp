@@ -7,6 +7,7 @@
 
 #include "language_module.h"
 #include "preview_wnd.h"
+#include "suite_test_paths.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
 #include "wizard_fixture.h"
@@ -191,8 +192,8 @@ TEST_F(WizardTest, LayoutMakesRoomForThePicture) {
         EXPECT_EQ(s->button(Button::Finish)->geometry(), s->button(Button::Next)->geometry());
         EXPECT_EQ(s->button(Button::Back)->x(), CExportSheet::kBaseWidth - 243 + grow);
         if (!withPicture) {
-            QDir().mkpath(QStringLiteral(LUMETRA_SCREENSHOT_DIR));
-            EXPECT_TRUE(s->grab().save(QStringLiteral(LUMETRA_SCREENSHOT_DIR "/no_picture.png")));
+            QDir().mkpath(QStringLiteral(WIZARD_SCREENSHOT_DIR));
+            EXPECT_TRUE(s->grab().save(QStringLiteral(WIZARD_SCREENSHOT_DIR "/no_picture.png")));
         }
         for (int page = 1; page <= 4; ++page) {
             EXPECT_EQ(s->page(page)->pos(), QPoint(w + 20, 10)) << page;
@@ -233,7 +234,7 @@ TEST_F(WizardTest, EveryPageInBothLanguages) {
            "b"},
           {"GLOSS1"},
           {"\xd6\xd0/.."}});
-    QDir().mkpath(QStringLiteral(LUMETRA_SCREENSHOT_DIR));
+    QDir().mkpath(QStringLiteral(WIZARD_SCREENSHOT_DIR));
     for (const int language : {1, 0}) {
         if (language == 0) {
             ASSERT_TRUE(loadLanguageModule(QStringLiteral(LUMETRA_LANGUAGE_DIR "/ResEN.dll")));
@@ -248,7 +249,7 @@ TEST_F(WizardTest, EveryPageInBothLanguages) {
             EXPECT_EQ(s->button(Button::Finish)->text(),
                       language == 0 ? QStringLiteral("FINISH") : QStringLiteral("完成"));
             const QString file =
-                QStringLiteral(LUMETRA_SCREENSHOT_DIR "/page%1_%2.png").arg(page).arg(language);
+                QStringLiteral(WIZARD_SCREENSHOT_DIR "/page%1_%2.png").arg(page).arg(language);
             EXPECT_TRUE(s->grab().save(file)) << file.toStdString();
         };
         ASSERT_EQ(lines(*s)->count(), 5);

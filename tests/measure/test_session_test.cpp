@@ -6,6 +6,7 @@
 #include "measure/test_session.h"
 
 #include "measure/test_control.h"
+#include "suite_test_paths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

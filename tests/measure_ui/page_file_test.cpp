@@ -12,6 +12,7 @@
 #include "measure/chart/graph_ctrl.h"
 #include "measure/test_data_file.h"
 #include "page_fixture.h"
+#include "suite_test_paths.h"
 #include "test_tool.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"

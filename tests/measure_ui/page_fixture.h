@@ -19,6 +19,7 @@
 #include "page_settings.h"
 #include "prompts.h"
 #include "sel_dlg.h"
+#include "suite_test_paths.h"
 
 namespace pagetest {
 

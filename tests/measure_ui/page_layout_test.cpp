@@ -15,6 +15,7 @@
 #include "language_module.h"
 #include "measure/chart/graph_ctrl.h"
 #include "page_fixture.h"
+#include "suite_test_paths.h"
 #include "test_settings_dlg.h"
 #include "test_tool.h"
 

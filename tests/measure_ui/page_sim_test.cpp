@@ -11,6 +11,7 @@
 #include "measure/test_data_file.h"
 #include "page_fixture.h"
 #include "sim/simulator.h"
+#include "suite_test_paths.h"
 #include "test_settings_dlg.h"
 #include "test_tool.h"
 #include "ui_text.h"

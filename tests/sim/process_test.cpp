@@ -11,6 +11,7 @@
 
 #include "protocol/bytes.h"
 #include "sim_host.h"
+#include "suite_test_paths.h"
 
 using namespace gloss;
 using namespace gloss::simtest;

@@ -21,6 +21,7 @@
 #include "page_standbase.h"
 #include "prompts.h"
 #include "scripted_prompts.h"
+#include "suite_test_paths.h"
 
 namespace lumetra::testing {
 namespace {
@@ -372,7 +373,7 @@ TEST_F(PageTest, ShowsTheChosenRowInBothLanguages) {
     e.tolerance = 1.5f;
     QString error;
     ASSERT_EQ(store.insertStandard(e, QStringLiteral("汽车面漆 O'Neil 批次"), error), 1);
-    const QString out = QStringLiteral(LUMETRA_SCREENSHOT_DIR);
+    const QString out = QStringLiteral(STANDARDS_SCREENSHOT_DIR);
     QDir().mkpath(out);
     for (const char* language : {"zh", "en"}) {
         if (QByteArray(language) == "en") {

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "suite_test_paths.h"
 
 #include <unistd.h>
 #include <QFile>

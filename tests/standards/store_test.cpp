@@ -15,6 +15,7 @@
 #include "library_search.h"
 #include "library_text.h"
 #include "store_fixture.h"
+#include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
 
 namespace lumetra::testing {
