@@ -155,6 +155,8 @@ void MainWindow::commandPrint() {
 
 void MainWindow::openFileFromOutside(const QString& path) {
     filesFromOutside_ << path;
+    if (started_)
+        bringToFront();  // once per file: the window shows itself when it starts
     // From the event loop: the caller may be a socket's signal.
     openFromOutsideTimer_.start(0);
 }
@@ -166,7 +168,6 @@ void MainWindow::openFilesFromOutside() {
         filesFromOutside_.clear();
         return;
     }
-    bringToFront();
     // A question, a dialog or a memory read is in the way: the file waits for it.
     if (waitingForRead_ || QApplication::activeModalWidget()) {
         openFromOutsideTimer_.start(250);
