@@ -1,9 +1,11 @@
-// Lumetra: with no arguments it opens its window, and everything it needs is
-// beside the program; arguments run the command line (command_line.h).
+// Lumetra: with no arguments, or a file to open, it opens its window, and
+// everything it needs is beside the program; options run the command line
+// (command_line.h); anything else gets the usage (start_arguments.h).
 #include <QApplication>
 #include <QFileInfo>
 #include <memory>
 
+#include "app/shell/start_arguments.h"
 #include "command_line.h"
 #include "page_factory.h"
 #include "startup.h"
@@ -25,10 +27,16 @@ int main(int argc, char** argv) {
         return lumetra::runCommandLine(
             arguments, QFileInfo(QCoreApplication::applicationFilePath()).absolutePath(), out, err);
     }
+    const lumetra::WindowStart start = lumetra::windowStartOf(arguments);
+    if (!start.ok) {
+        QTextStream err(stderr);
+        return lumetra::refuseArguments(start.problem, err);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lumetra"));
     lumetra::StartupOptions options;
     options.programFile = QCoreApplication::applicationFilePath();
+    options.file = start.file;
     options.pages = lumetra::builtInPages();
     return lumetra::runLumetra(options);
 }

@@ -2,7 +2,8 @@
 # out of one build:
 #   lumetra        the program with everything it loads beside itself in the
 #                  read-only program folder /usr/lib/lumetra, /usr/bin/lumetra,
-#                  desktop entry, icons, metainfo, manual page and udev rule
+#                  desktop entry, the test data file's MIME type, icons,
+#                  metainfo, manual page and udev rule
 #   libnivora1     the shared library with its version links
 #   libnivora-dev  header, pkg-config file and the unversioned link
 #   glosssim       the gloss meter simulator with its manual page
@@ -82,6 +83,10 @@ if(SUITE_WITH_QT)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT lumetra)
   install(FILES ${packaging_dir}/desktop/com.kavelo.Lumetra.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT lumetra)
+  # The test data file's type (*.vkg); shared-mime-info's trigger adds it to
+  # the system's database, desktop-file-utils' the entry's types to its cache.
+  install(FILES ${packaging_dir}/mime/lumetra.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages COMPONENT lumetra)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/icons/hicolor
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT lumetra)
   install(FILES ${packaging_out}/lumetra.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT lumetra)

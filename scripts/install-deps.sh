@@ -13,6 +13,7 @@ packages=(
   postgresql sqlite3
   mingw-w64 wine wine64
   dpkg-dev fakeroot lintian desktop-file-utils appstream
+  shared-mime-info xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

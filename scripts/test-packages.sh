@@ -140,6 +140,26 @@ as_user() {
     env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" LANG=C.UTF-8 "$@"
 }
+# ---------------------------------------------------------------- the file manager
+# What a file manager asks of a double-clicked test data file: its type (from
+# the installed MIME type) and the program that opens it (Lumetra's entry,
+# which hands the file over with %f). Asked as the user, whose own folders
+# hold no choices of their own.
+[[ -s /usr/share/mime/packages/lumetra.xml ]] || fail "missing /usr/share/mime/packages/lumetra.xml"
+grep -q '^Exec=lumetra %f$' /usr/share/applications/com.kavelo.Lumetra.desktop ||
+  fail "the desktop entry does not hand a file to lumetra"
+as_user sh -c 'printf "V7.02" >"$1"' sh "$user_run/Sample Test.VKG"
+filetype=$(as_user xdg-mime query filetype "$user_run/Sample Test.VKG")
+[[ $filetype == application/x-lumetra-test-data ]] || fail "xdg-mime query filetype of a .VKG file gives '$filetype'"
+for type in application/x-lumetra-test-data application/vnd.ms-excel \
+  application/vnd.openxmlformats-officedocument.spreadsheetml.sheet; do
+  grep -q "^MimeType=.*$type;" /usr/share/applications/com.kavelo.Lumetra.desktop ||
+    fail "the desktop entry does not open $type"
+done
+handler=$(as_user xdg-mime query default application/x-lumetra-test-data)
+[[ $handler == com.kavelo.Lumetra.desktop ]] || fail "xdg-mime query default application/x-lumetra-test-data gives '$handler'"
+pass "a .vkg file is $filetype and opens with $handler; the entry also opens .xls and .xlsx"
+
 tty_link=$user_run/glosssim-tty
 socket=$user_run/glosssim.sock
 # A reading whose values are exact in binary, so the one decimal kept by the

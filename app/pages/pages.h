@@ -45,6 +45,9 @@ public:
     // File commands: true when saved (the main window then says so).
     virtual void newPage() = 0;
     virtual void openFile() = 0;
+    // Opens a file named from outside the page (the desktop, a second start)
+    // as Open does after its dialog, asking about unsaved rows first.
+    virtual bool openFileAt(const QString& /*path*/) { return false; }
     virtual bool saveFile() = 0;
     virtual bool saveFileAs() = 0;
     virtual void print() = 0;

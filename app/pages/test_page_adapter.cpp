@@ -55,6 +55,7 @@ public:
     bool hasCurrentStandard() const override { return page_->currentStandard() != nullptr; }
     void newPage() override { page_->newPage(); }
     void openFile() override { page_->openFile(); }
+    bool openFileAt(const QString& path) override { return page_->openFileAt(path); }
     bool saveFile() override { return page_->saveFile(); }
     bool saveFileAs() override { return page_->saveFileAs(); }
     void print() override { openReportPreview(*page_, pageLink_.model(), printEntries()); }

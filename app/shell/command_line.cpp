@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "app/shell/csv_conversion.h"
+#include "app/shell/file_instrument.h"
 #include "app_paths.h"
 #include "configuration.h"
 #include "export/workbook_layouts.h"
@@ -21,10 +23,14 @@ namespace lumetra {
 namespace {
 
 const char* const kUsage =
-    "Usage: lumetra                      open the window\n"
+    "Usage: lumetra [FILE]               open the window, and FILE (.vkg, .xls) on the test page; with\n"
+    "                                    Lumetra running, FILE goes to its window\n"
     "       lumetra --convert IN OUT [--language 0|1|2] [--standard N]\n"
     "                                    convert a test data file (.vkg) to a workbook (.xls) or back,\n"
     "                                    by the endings, without a window; messages go to standard error\n"
+    "       lumetra --convert IN OUT.csv [--language 0|1|2] [--standard N]\n"
+    "                                    write a standard of a test data file or workbook as the export\n"
+    "                                    wizard's CSV file\n"
     "       lumetra --convert IN OUT.pdf [--language 0|1|2] [--standard N]\n"
     "                                    write the report of a test data file or workbook as a PDF file,\n"
     "                                    as the test page prints it, with the configuration's print "
@@ -43,27 +49,6 @@ const char* const kUsage =
 
 QString ending(const QString& path) {
     return path.right(4).toLower();
-}
-
-// The instrument a test data file was written with, from its header block.
-struct FileInstrument {
-    std::string version;
-    std::string model;
-};
-
-FileInstrument instrumentOfFile(const QString& path) {
-    FileInstrument f;
-    const auto read = gloss::readWholeFile(path.toStdString(), gloss::kTestFileMaxBytes);
-    if (read.bytes.size() < gloss::kTestFileBlockSize)
-        return f;
-    auto text = [&](std::size_t at, std::size_t width) {
-        std::string s(reinterpret_cast<const char*>(read.bytes.data() + at), width);
-        return s.substr(0, s.find('\0'));
-    };
-    f.version = text(0, 16);
-    const auto layout = gloss::testFileLayoutOf(f.version);
-    f.model = text(layout == gloss::TestFileLayout::V8 ? 44 : 32, 8);
-    return f;
 }
 
 void selectLanguageIndex(const QString& programDir, std::optional<int> index) {
@@ -215,6 +200,12 @@ void quietQtMessages() {
         });
 }
 
+int refuseArguments(const QString& reason, QTextStream& err) {
+    err << "lumetra: " << reason << Qt::endl << kUsage;
+    err.flush();
+    return 2;
+}
+
 bool wantsCommandLine(const QStringList& arguments) {
     // Other arguments (Qt's own, such as -platform) still open the window.
     for (const QString& a : arguments) {
@@ -317,9 +308,12 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
     else if ((ending(in) == QLatin1String(".vkg") || ending(in) == QLatin1String(".xls")) &&
              ending(out_) == QLatin1String(".pdf"))
         code = converter.toReport(in, out_, standard);
+    else if (isCsvConversionInput(in) && ending(out_) == QLatin1String(".csv"))
+        code = convertToCsv(in, out_, standard, err);
     else
         return usageError(
-            QStringLiteral("converts .vkg to .xls or .pdf, or .xls to .vkg or .pdf, not %1 to %2.")
+            QStringLiteral(
+                "converts .vkg to .xls, .csv or .pdf, or .xls to .vkg, .csv or .pdf, not %1 to %2.")
                 .arg(in, out_));
     err.flush();
     return code;

@@ -149,6 +149,8 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
     usbConnectTimer_.setSingleShot(true);
     usbConnectTimer_.setInterval(300);
     connect(&usbConnectTimer_, &QTimer::timeout, this, [this] { link_.connectUsb(); });
+    openFromOutsideTimer_.setSingleShot(true);
+    connect(&openFromOutsideTimer_, &QTimer::timeout, this, &MainWindow::openFilesFromOutside);
     startupTimer_.start();
     updateCommandStates();
 }
@@ -401,6 +403,7 @@ void MainWindow::readConfigurationAndShow() {
     if (testPage_)
         testPage_->offerUnsavedSession();
     usbConnectTimer_.start();
+    openFilesFromOutside();
 }
 
 // ---------------------------------------------------------------- states

@@ -118,6 +118,13 @@ public:
     // The library's "下载标样": the row's entry and the line's five texts.
     void sendStandardToInstrument(const gloss::StandardRecord& entry, const QStringList& texts);
 
+    // A file named from outside (lumetra FILE, or a later start that handed
+    // it over): the window comes to the front and the test page opens it as
+    // File -> Open does, once the pages exist and no dialog or memory read
+    // is in the way.
+    void openFileFromOutside(const QString& path);
+    QStringList filesWaitingToOpen() const { return filesFromOutside_; }
+
     // Writes the configuration now (done once when the window closes).
     bool writeConfiguration();
 
@@ -164,6 +171,8 @@ private:
     void commandAbout();
     void commandHelp();
     QStringList connectPorts() const;
+    void openFilesFromOutside();
+    void bringToFront();
 
     AppPaths paths_;
     InstrumentLink& link_;
@@ -189,8 +198,11 @@ private:
     std::unique_ptr<BrowserPageHooks> browserPage_;
     std::unique_ptr<StandardsPageHooks> standardsPage_;
 
-    QTimer startupTimer_;     // 100 ms after creation: configuration, window, pages
-    QTimer usbConnectTimer_;  // 300 ms after start-up: looks for a USB instrument
+    QTimer startupTimer_;          // 100 ms after creation: configuration, window, pages
+    QTimer usbConnectTimer_;       // 300 ms after start-up: looks for a USB instrument
+    QTimer openFromOutsideTimer_;  // opens files from outside; again later while a dialog is open
+    QStringList filesFromOutside_;
+    bool openingFromOutside_ = false;
     bool mayShow_ = false;
     bool started_ = false;
     bool tabsUnlocked_ = false;

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinterInfo>
@@ -148,6 +149,46 @@ void MainWindow::commandPrint() {
     }
     if (testPage_)
         testPage_->print();
+}
+
+// ---------------------------------------------------------------- files from outside
+
+void MainWindow::openFileFromOutside(const QString& path) {
+    filesFromOutside_ << path;
+    if (started_)
+        bringToFront();  // once per file: the window shows itself when it starts
+    // From the event loop: the caller may be a socket's signal.
+    openFromOutsideTimer_.start(0);
+}
+
+void MainWindow::openFilesFromOutside() {
+    if (openingFromOutside_ || filesFromOutside_.isEmpty() || !started_)
+        return;  // the start-up comes back here
+    if (!testPage_) {
+        filesFromOutside_.clear();
+        return;
+    }
+    // A question, a dialog or a memory read is in the way: the file waits for it.
+    if (waitingForRead_ || QApplication::activeModalWidget()) {
+        openFromOutsideTimer_.start(250);
+        return;
+    }
+    openingFromOutside_ = true;
+    while (!filesFromOutside_.isEmpty()) {
+        const QString path = filesFromOutside_.takeFirst();
+        if (tabs_->currentIndex() != 0)
+            tabs_->setCurrentIndex(0);
+        testPage_->openFileAt(path);
+    }
+    openingFromOutside_ = false;
+    updateCommandStates();
+}
+
+void MainWindow::bringToFront() {
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
 }
 
 QStringList MainWindow::connectPorts() const {

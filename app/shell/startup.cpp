@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include "app_paths.h"
 #include "language.h"
@@ -22,6 +23,8 @@ int runLumetra(const StartupOptions& options) {
     // The language comes first so that the refusal of a second copy is in it.
     selectLanguage(paths.programDir);
     if (!instance.acquire()) {
+        if (!options.file.isEmpty() && instance.handFileOver(options.file))
+            return 0;
         Prompts ownPrompts;
         Prompts& prompts = options.prompts ? *options.prompts : ownPrompts;
         prompts.tell(nullptr, uiText(text::kNotice), uiText(text::kAlreadyRunning));
@@ -33,6 +36,9 @@ int runLumetra(const StartupOptions& options) {
         MainWindow window(paths, link, options.pages);
         window.setPrompts(options.prompts);
         window.setPrintSettingsEditor(editPrintSettings);
+        instance.listenForFiles([&window](const QString& path) { window.openFileFromOutside(path); });
+        if (!options.file.isEmpty())
+            window.openFileFromOutside(QFileInfo(options.file).absoluteFilePath());
         code = QApplication::exec();
     }
     instance.release();

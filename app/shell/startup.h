@@ -15,12 +15,14 @@ struct StartupOptions {
     QString programFile;    // the running program's path
     QString lockDir;        // where the single-instance lock lives (empty: the user's runtime folder)
     QString userConfigDir;  // configuration when the program folder is not writable (empty: per-user default)
+    QString file;           // opened on the test page once the window is up (empty: none)
     PageFactory pages;
     Prompts* prompts = nullptr;  // questions and messages (null: message boxes)
 };
 
-// Needs a QApplication. Returns the exit code; a second copy shows string 142
-// and returns 0 without opening a window.
+// Needs a QApplication. Returns the exit code; a second copy opens no window:
+// with a file it hands the file to the running copy's window, and shows
+// string 142 only when that fails or without a file; it returns 0.
 int runLumetra(const StartupOptions& options);
 
 }  // namespace lumetra

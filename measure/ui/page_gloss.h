@@ -137,6 +137,9 @@ public:
     void newPage();
     bool openFile();
     bool openPath(const QString& path);  // the open command after its dialog
+    // A file named from outside (the desktop, the command line): asks about
+    // unsaved rows as Open does, then opens it; says so when it cannot.
+    bool openFileAt(const QString& path);
     bool saveFile();
     bool saveFileAs();
     bool askSaveIfChanged();
@@ -238,6 +241,7 @@ private:
     gloss::xls::WorkbookMessages workbookReading();
     bool saveAt(const QString& path);
     void tellSaveFailure(const gloss::SaveResult& result);
+    bool takeOpenedFile(const gloss::OpenedFile& file);  // after reading: the page takes it or says why not
     bool tellOpenFailure(const gloss::OpenedFile& file);
     int chooseStandard(const gloss::OpenedFile& file);
     void showOpenedFile(bool refused);

@@ -158,7 +158,31 @@ bool CPageGloss::openFile() {
 
 bool CPageGloss::openPath(const QString& path) {
     origin_ = gloss::RowOrigin::Stored;
+    return takeOpenedFile(session_.read(path.toStdString()));
+}
+
+// Nobody chose this file in the page's dialog, so nothing has checked it yet:
+// a file that is not there, or that the page has no reader for, is said by
+// name instead of leaving the page silently as it was.
+bool CPageGloss::openFileAt(const QString& path) {
+    if (!askSaveIfChanged()) {
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) {
+        prompts_->tell(this, uiText(text::kNotice), withTitle(text::kOpenUnreadable, path));
+        return false;
+    }
+    origin_ = gloss::RowOrigin::Stored;
     const gloss::OpenedFile file = session_.read(path.toStdString());
+    if (file.failure == gloss::OpenFailure::UnknownEnding) {
+        prompts_->tell(this, uiText(text::kNotice), withTitle(text::kOpenUnreadable, path));
+        return false;
+    }
+    return takeOpenedFile(file);
+}
+
+bool CPageGloss::takeOpenedFile(const gloss::OpenedFile& file) {
     if (!tellOpenFailure(file)) {
         return false;
     }

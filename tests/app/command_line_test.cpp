@@ -2,11 +2,13 @@
 // both ways without a window, in the chosen language, and says why it fails.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "export/cexcel.h"
 #include "export/compound_file.h"
+#include "export/instrument_export.h"
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
 #include "measure/test_data_file.h"
@@ -88,6 +90,44 @@ TEST_F(ConvertTest, WritesTheTemplateOfTheChosenLanguage) {
         ASSERT_EQ(run.status, 0) << language << run.err.toStdString();
         EXPECT_EQ(cellText(path("lang.xls"), 0, 0), title) << language;
     }
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// OUT.csv is the export wizard's CSV file of the standard, in the chosen
+// language's headings: from a test data file (the chosen standard of several)
+// and from a workbook (its one standard) alike.
+TEST_F(ConvertTest, WritesTheExportWizardsCsvFile) {
+    auto second = gloss::makeStandard({10.0f, 20.5f, 30.25f}, gloss::toLocalSeconds(2025, 1, 2, 3, 4, 5));
+    second.setName("B2");
+    list.append(second.entry());
+    list.appendRecord(1, gloss::makeTest({11.0f, 21.0f, 31.0f}, 5000u).entry());
+    gloss::TestFileSource source;
+    source.version = "V8.01";
+    source.model = "TR-380";
+    source.capacity = {100, 1000};
+    ASSERT_TRUE(gloss::writeTestFile(path("two.vkg").toStdString(), list, source).ok());
+
+    const gloss::xls::DataRow english = {"Name / No.", "Test time", "20°",       "20° diff.", "60°",
+                                         "60° diff.",  "85°",       "85° diff.", "Tolerance"};
+    const gloss::xls::DataRow chinese = {"名称/序号", "测试时间", "20度",     "20度差值", "60度",
+                                         "60度差值",  "85度",     "85度差值", "容差"};
+    ProgramRun run =
+        lumetra({"--convert", path("two.vkg"), path("second.csv"), "--standard", "2", "--language", "0"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(fileBytes(path("second.csv")).toStdString(),
+              gloss::xls::instrumentCsv(list, 1, english, "TR-380"));
+
+    run = lumetra({"--convert", path("in.vkg"), path("book.xls")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    run = lumetra({"--convert", path("book.xls"), path("book.CSV"), "--language", "1"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(fileBytes(path("book.CSV")).toStdString(),
+              gloss::xls::instrumentCsv(list, 0, chinese, "TR-380"));
 }
 
 // The text of a PDF file, its pages split at form feeds.
@@ -204,6 +244,8 @@ TEST_F(ConvertTest, FailuresSayWhyAndKeepTheOutput) {
         {{"--convert", path("in.vkg"), path("x.xls"), "--standard", "2"}, 1},
         {{"--convert", path("in.vkg"), path("x.xls"), "--language", "7"}, 2},
         {{"--convert", path("in.vkg")}, 2},
+        {{"--convert", path("nostd.xls"), path("x.csv")}, 1},
+        {{"--convert", path("in.vkg"), path("x.csv"), "--standard", "2"}, 1},
     };
     for (const Case& c : cases) {
         const ProgramRun run = lumetra(c.arguments);
@@ -211,6 +253,7 @@ TEST_F(ConvertTest, FailuresSayWhyAndKeepTheOutput) {
         EXPECT_TRUE(run.err.startsWith(QStringLiteral("lumetra: "))) << run.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(path("x.xls")));
+    EXPECT_FALSE(QFile::exists(path("x.csv")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("previous"));
 

@@ -2,6 +2,7 @@
 // failures that must be reported as failures, and the choice of a standard.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -313,6 +314,47 @@ TEST_F(FilePageTest, MissingAndMismatchedFilesLeaveThePageAlone) {
     EXPECT_FALSE(page->openFile());
     EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kModelMismatch)));
     EXPECT_EQ(page->listModel().count(), 4);
+}
+
+// A file named from outside the page (the desktop, a second start) goes
+// through the same question about unsaved rows as Open; a file the page cannot
+// open is named in a message, and the unsaved rows stay.
+TEST_F(FilePageTest, AFileNamedFromOutsideAsksFirstAndSaysWhatItCannotOpen) {
+    const QString other = writeFile("other.vkg", {"B"}, 2);
+    QFile text(path("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a test file");
+    text.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.vkg")));
+    fill();
+    prompts.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(page->openFileAt(other));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(prompts.asked.back().startsWith(QStringLiteral("是否要保存当前的测试数据")));
+    EXPECT_EQ(page->listModel().count(), 4);
+    EXPECT_TRUE(page->isChanged());
+
+    const QString cannotOpen[] = {path("nothing.vkg"), path("notes.txt"), path("folder.vkg")};
+    for (const QString& p : cannotOpen) {
+        prompts.answers = {QMessageBox::No};
+        prompts.told.clear();
+        EXPECT_FALSE(page->openFileAt(p)) << p.toStdString();
+        ASSERT_EQ(prompts.told.size(), 1u) << p.toStdString();
+        EXPECT_EQ(prompts.told[0].text,
+                  lumetra::uiText(lumetra::text::kOpenUnreadable).replace(QStringLiteral("<%title%>"), p));
+        EXPECT_EQ(page->listModel().count(), 4) << p.toStdString();
+        EXPECT_TRUE(page->isChanged()) << p.toStdString();
+    }
+
+    prompts.answers = {QMessageBox::No};
+    ASSERT_TRUE(page->openFileAt(other));
+    EXPECT_EQ(page->filePath(), other);
+    EXPECT_EQ(page->listModel().count(), 3);
+    EXPECT_EQ(page->currentStandard()->name(), "B");
+    EXPECT_FALSE(page->isChanged());
+    const std::size_t asked = prompts.asked.size();
+    ASSERT_TRUE(page->openFileAt(other));  // nothing unsaved: no question
+    EXPECT_EQ(prompts.asked.size(), asked);
 }
 
 QByteArray fileBytes(const QString& path) {
