@@ -1030,9 +1030,10 @@ TEST_F(NivoraHost, BluetoothLinksAPairedMeterFoundThroughBluez) {
     const auto probes = framesOf(gloss::CMD_PROBE_PORT);
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_TRUE(probes[0].is(gloss::CMD_PROBE_PORT, 0, 2)) << "the second candidate";
+    // (A memory read here reads every block: minutes under ThreadSanitizer.)
+    control("reading 10 20 30");
     syncWithMeasurement();
-    ASSERT_EQ(nv.NV_ExportData(), 0);
-    ASSERT_TRUE(host.waitForCount(NV_MSG_READ_DONE, 1));
+    EXPECT_FLOAT_EQ(floatAt(host.of(NV_MSG_MEASUREMENT).back().data, 1), 20.0f);
 
     // The meter switched off: its socket ends and so does the link, once.
     route.bridge->hangUp();
