@@ -7,6 +7,7 @@
 
 #include "include/nivora.h"
 #include "nivora_link.h"
+#include "port_finder.h"
 #include "protocol/link_messages.h"
 #include "protocol/standard_list.h"
 
@@ -289,6 +290,11 @@ NV_API int NV_CALL NV_SetPortName(const char* name) {
 
 NV_API int NV_CALL NV_SetBluetoothPorts(const char* names) {
     Nivora::instance().setBluetoothPorts(names ? names : "");
+    return 0;
+}
+
+NV_API int NV_CALL NV_SetBluetoothConnector(NV_BluetoothConnector connect, void* context) {
+    nivora::setMeterConnector(connect, context);
     return 0;
 }
 

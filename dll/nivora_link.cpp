@@ -535,7 +535,7 @@ void Nivora::removalCheck() {
     std::unique_ptr<SerialConnection> gone;
     {
         std::lock_guard lock(engine_);
-        if (!conn_ || !conn_->isOpen() || portPresent(conn_->name()))
+        if (!conn_ || !conn_->isOpen() || (!conn_->hungUp() && portPresent(conn_->name())))
             return;
         dropLink();  // also stops the answer time-out: one message per link
         gone = std::move(conn_);

@@ -18,12 +18,23 @@ namespace nivora {
 // Ports class); without one, the port of the serial-port map entry
 // "\Device\USBSER000" (the first USB serial port of the system).
 std::optional<std::string> findUsbPort();
-// Linux: /dev/rfcomm* in number order. Windows: the ports of the serial-port
+// Linux: the addresses of the paired meters BlueZ lists (paired, Serial Port
+// Profile, adapter on; see link/bluez/paired_meters.h), then /dev/rfcomm* in
+// number order. Windows: the ports of the serial-port
 // map entries whose name holds "BTHMODEM" (any case) after its first
 // character, in the map's order.
 std::vector<std::string> bluetoothCandidates();
+#if !defined(_WIN32)
+// How a paired meter found through BlueZ is reached: the host's connector
+// (NV_SetBluetoothConnector) when set, else an RFCOMM socket on channel 1.
+// connect(address, context) returns a connected stream descriptor or -1.
+using MeterConnector = int (*)(const char* address, void* context);
+void setMeterConnector(MeterConnector connect, void* context);
+int connectPairedMeter(const std::string& address);
+#endif
 // Whether the port still exists (it goes when the device is unplugged). Linux:
-// its device node; Windows: it is the instrument's port as findUsbPort() finds
+// its device node; a paired meter's socket has none and counts as present
+// until it hangs up (SerialConnection::hungUp); Windows: it is the instrument's port as findUsbPort() finds
 // it, or a DOS device name.
 bool portPresent(const std::string& name);
 // The number a Bluetooth probe of candidate `index` (0-based) carries and its

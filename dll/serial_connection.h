@@ -5,7 +5,9 @@
 //
 // Linux (linux/serial_connection.cpp): ports are opened through
 // libserialport; names it cannot describe (pseudo-terminals such as the
-// simulator's) are opened as plain terminals. Windows
+// simulator's) are opened as plain terminals; a Bluetooth address
+// ("00:11:22:33:44:55") is a paired meter, reached over a stream socket
+// (see connectPairedMeter in port_finder.h). Windows
 // (win32/serial_connection.cpp): "COMn" or "\\.\COMn" with overlapped I/O.
 //
 // Closing: close() from any other thread stops and joins the reader. On
@@ -44,6 +46,8 @@ public:
     // Opens the port and starts the reader; an open connection is closed first.
     bool open(const std::string& name);
     bool isOpen() const { return open_.load(); }
+    // The other end went away while open (a socket's end of stream, a hang-up).
+    bool hungUp() const { return hungUp_.load(); }
     const std::string& name() const { return name_; }
     // One write of the whole frame; failures are not reported (a lost frame
     // ends in the answer time-out).
@@ -71,6 +75,7 @@ private:
     std::unique_ptr<Handles> handles_;
     std::atomic<bool> open_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> hungUp_{false};
     std::thread reader_;
     std::atomic<std::thread::id> readerId_{};
     gloss::FrameGatherer gatherer_;

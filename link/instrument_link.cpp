@@ -16,7 +16,9 @@
 #include <functional>
 #include <vector>
 
+#include "link/bluez/rfcomm_socket.h"
 #include "link/device_monitor.h"
+#include "link/stream_device.h"
 #include "protocol/debug_log.h"
 
 namespace lumetra {
@@ -54,13 +56,21 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
 
     InstrumentLink& q;
     gloss::LinkCore core;
-    std::unique_ptr<QSerialPort> port;                  // null while no port is open
-    std::vector<std::unique_ptr<QSerialPort>> retired;  // closed while in one of their signals
-    QString currentPort;
-    bool portChanged = false;  // a port was opened during this run
+    std::unique_ptr<QIODevice> port;  // a QSerialPort or a StreamDevice; null while none is open
+    std::vector<std::unique_ptr<QIODevice>> retired;  // closed while in one of their signals
+    QString currentPort;                              // a port's path, or a paired meter's address
+    bool portIsNode = true;    // the port is a device node that vanishes when it is unplugged
+    QString lastSerialPort;    // the serial port last opened: what the settings keep
+    bool portChanged = false;  // a serial port was opened during this run
     LinkPortSettings settings;
     QString chosenPort;  // set by the connect dialog; skips discovery
     std::function<QString()> deviceFinder = findDevicePort;
+    std::function<gloss::bluetooth::PairedMeters()> meterFinder = [] {
+        return gloss::bluetooth::findPairedMeters();
+    };
+    std::function<int(const std::string&)> meterConnector = [](const std::string& address) {
+        return gloss::bluetooth::connectRfcomm(address);
+    };
     DeviceMonitor* monitor = nullptr;
     QTimer answerTimer;  // the answer time-out
     int answerTimeoutMs = kDefaultAnswerTimeoutMs;
@@ -72,6 +82,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     quint64 portSerial = 0;  // tells the open port apart from earlier ones
 
     bool openPort(const QString& path);
+    bool openMeter(const gloss::bluetooth::PairedMeter& meter);
     void attachPort();
     void startLink(gloss::LinkState kind, const QString& path, bool postOpened = false);
     void closePort();
@@ -79,7 +90,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void loseLink(bool postClosed = false);
     void onReadyRead();
     void watchDevices();
-    bool probe(const QString& path);
+    bool probe(std::uint8_t number);
     int request(void (gloss::LinkCore::*send)()) {
         if (!port)
             return LINK_PORT_NOT_OPEN;
@@ -228,7 +239,7 @@ InstrumentLink::Impl::Impl(InstrumentLink& owner, gloss::LinkPolicy policy)
     removalTimer.setInterval(kRemovalSettleMs);
     QObject::connect(&removalTimer, &QTimer::timeout, &q, [this] {
         // Another device may have gone; only our port vanishing ends the link.
-        if (port && !portPresent(currentPort)) {
+        if (port && portIsNode && !portPresent(currentPort)) {
             gloss::debugTrace("port %s removed: link lost", qPrintable(currentPort));
             loseLink(true);
         }
@@ -266,34 +277,56 @@ bool InstrumentLink::Impl::openPort(const QString& path) {
     // Whatever waited in the port belongs to nobody's request.
     candidate->clear(QSerialPort::Input);
     port = std::move(candidate);
+    portIsNode = true;
+    ++portSerial;
+    return true;
+}
+
+bool InstrumentLink::Impl::openMeter(const gloss::bluetooth::PairedMeter& meter) {
+    closeRetiredPorts();
+    const int fd = meterConnector ? meterConnector(meter.address) : -1;
+    if (fd < 0) {
+        gloss::debugTrace("cannot reach %s (%s)", meter.address.c_str(), meter.name.c_str());
+        return false;
+    }
+    port = std::make_unique<StreamDevice>(fd);
+    portIsNode = false;
     ++portSerial;
     return true;
 }
 
 void InstrumentLink::Impl::attachPort() {
-    QSerialPort* p = port.get();
-    QObject::connect(p, &QSerialPort::readyRead, &q, [this] { onReadyRead(); });
-    QObject::connect(
-        p, &QSerialPort::errorOccurred, &q, [this, serial = portSerial](QSerialPort::SerialPortError e) {
-            if (!portFailed(e))
-                return;
-            // Handled from the event loop: the port may be in the middle of a read
-            // or write, and the core in the middle of a frame.
-            QMetaObject::invokeMethod(
-                &q,
-                [this, serial, e] {
-                    if (!port || serial != portSerial)
-                        return;
-                    gloss::debugTrace("port %s failed (%d): link lost", qPrintable(currentPort), int(e));
-                    loseLink(true);
-                },
-                Qt::QueuedConnection);
+    QIODevice* p = port.get();
+    QObject::connect(p, &QIODevice::readyRead, &q, [this] { onReadyRead(); });
+    // Handled from the event loop: the port may be in the middle of a read or
+    // write, and the core in the middle of a frame.
+    const auto lose = [this, serial = portSerial](int error) {
+        QMetaObject::invokeMethod(
+            &q,
+            [this, serial, error] {
+                if (!port || serial != portSerial)
+                    return;
+                gloss::debugTrace("port %s failed (%d): link lost", qPrintable(currentPort), error);
+                loseLink(true);
+            },
+            Qt::QueuedConnection);
+    };
+    if (auto* serialPort = qobject_cast<QSerialPort*>(p)) {
+        QObject::connect(serialPort, &QSerialPort::errorOccurred, &q, [lose](QSerialPort::SerialPortError e) {
+            if (portFailed(e))
+                lose(int(e));
         });
+    } else if (auto* stream = qobject_cast<StreamDevice*>(p)) {
+        QObject::connect(stream, &StreamDevice::failed, &q, [lose] { lose(-1); });
+    }
 }
 
 void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path, bool postOpened) {
     currentPort = path;
-    portChanged = true;
+    if (portIsNode) {
+        lastSerialPort = path;
+        portChanged = true;
+    }
     core.linkOpened(kind);
     // The arrival check posts its link-opened; a connect call reports it at once.
     if (postOpened)
@@ -364,11 +397,12 @@ void InstrumentLink::Impl::writeFrame(const gloss::InstrumentFrame& frame) {
     const char* data = reinterpret_cast<const char*>(frame.bytes.data());
     qint64 size = qint64(frame.bytes.size());
 #if defined(Q_OS_UNIX)
+    auto* serialPort = qobject_cast<QSerialPort*>(port.get());
     // 38 bytes nearly always fit the driver's buffer: written straight to the
     // descriptor they leave at once, and QSerialPort's write notifier (one more
     // pass of the event loop per exchange) is not needed.
-    if (!port->bytesToWrite()) {
-        const ssize_t n = ::write(int(port->handle()), data, std::size_t(size));
+    if (serialPort && !serialPort->bytesToWrite()) {
+        const ssize_t n = ::write(int(serialPort->handle()), data, std::size_t(size));
         if (n > 0) {
             data += n;
             size -= n;
@@ -379,7 +413,8 @@ void InstrumentLink::Impl::writeFrame(const gloss::InstrumentFrame& frame) {
 #endif
     ++inPortCallback;
     port->write(data, size);
-    port->flush();  // out now rather than on the next pass of the event loop
+    if (auto* serial = qobject_cast<QSerialPort*>(port.get()))
+        serial->flush();  // out now rather than on the next pass of the event loop
     --inPortCallback;
 }
 
@@ -391,11 +426,9 @@ void InstrumentLink::Impl::watchDevices() {
     QObject::connect(monitor, &DeviceMonitor::deviceRemoved, &q, &InstrumentLink::deviceRemoved);
 }
 
-bool InstrumentLink::Impl::probe(const QString& path) {
-    if (!openPort(path))
-        return false;
-    const int number = portNumberOf(path);
-    core.sendProbe(std::uint8_t(number < 0 ? 0 : number & 0xFF));
+// Sends the probe over the port just opened; keeps it when anything comes back.
+bool InstrumentLink::Impl::probe(std::uint8_t number) {
+    core.sendProbe(number);
     if (port && port->waitForReadyRead(kProbeWaitMs)) {
         // The answer is discarded; take all of it so that the next frame starts clean.
         QDeadlineTimer deadline(kProbeWaitMs);
@@ -429,12 +462,12 @@ LinkPortSettings InstrumentLink::portSettings() const {
     LinkPortSettings out = d_->settings;
     if (!d_->portChanged)
         return out;
-    const int number = portNumberOf(d_->currentPort);
-    if (number >= 0 && portPathForNumber(number) == d_->currentPort) {
+    const int number = portNumberOf(d_->lastSerialPort);
+    if (number >= 0 && portPathForNumber(number) == d_->lastSerialPort) {
         out.portNumber = number;
         out.portName.clear();
     } else {
-        out.portName = d_->currentPort;
+        out.portName = d_->lastSerialPort;
     }
     return out;
 }
@@ -472,7 +505,22 @@ int InstrumentLink::connectPort(const QString& portName) {
     return connectUsb();
 }
 
+void InstrumentLink::setPairedMeterFinder(std::function<gloss::bluetooth::PairedMeters()> finder) {
+    d_->meterFinder = std::move(finder);
+}
+void InstrumentLink::setMeterConnector(std::function<int(const std::string&)> connector) {
+    d_->meterConnector = std::move(connector);
+}
+gloss::bluetooth::PairedMeters InstrumentLink::pairedMeters() const {
+    return d_->meterFinder ? d_->meterFinder() : gloss::bluetooth::PairedMeters{};
+}
+
 int InstrumentLink::connectBluetooth() {
+    if (d_->port)
+        return 0;
+    for (const auto& meter : pairedMeters().meters)
+        if (connectPairedMeter(meter) == 1)
+            return 1;
     return connectBluetooth(bluetoothPorts());
 }
 
@@ -480,13 +528,26 @@ int InstrumentLink::connectBluetooth(const QStringList& candidates) {
     if (d_->port)
         return 0;
     for (const QString& path : candidates) {
-        if (!d_->probe(path))
+        if (!d_->openPort(path))
+            continue;
+        const int number = portNumberOf(path);
+        if (!d_->probe(std::uint8_t(number < 0 ? 0 : number & 0xFF)))
             continue;
         d_->attachPort();
         d_->startLink(gloss::LINK_BLUETOOTH, path);
         return 1;
     }
     return 0;
+}
+
+int InstrumentLink::connectPairedMeter(const gloss::bluetooth::PairedMeter& meter) {
+    if (d_->port || !d_->openMeter(meter))
+        return 0;
+    if (!d_->probe(std::uint8_t(gloss::bluetooth::kSerialPortChannel)))
+        return 0;
+    d_->attachPort();
+    d_->startLink(gloss::LINK_BLUETOOTH, QString::fromStdString(meter.address));
+    return 1;
 }
 
 void InstrumentLink::disconnectLink() {

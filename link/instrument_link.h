@@ -29,6 +29,7 @@
 #include <optional>
 #include <span>
 
+#include "link/bluez/paired_meters.h"
 #include "link/port_discovery.h"
 #include "protocol/frame.h"
 #include "protocol/geometry.h"
@@ -78,12 +79,26 @@ public:
     // The connect dialog's choice: remembers the port and, from now on,
     // connectUsb() uses it without discovery. Then connects as connectUsb().
     int connectPort(const QString& portName);
-    // Searches the Bluetooth candidates (default: bluetoothPorts()) with the
-    // probe frame, 200 ms each; the first port that sends anything back becomes
-    // a Bluetooth link (linkOpened(2)). Returns 1 when found, 0 otherwise
-    // (also when a port is already open: disconnect first).
+    // Searches the Bluetooth candidates with the probe frame, 200 ms each: the
+    // paired meters BlueZ knows (pairedMeters(), each over its own stream, see
+    // connectPairedMeter), then the system's Bluetooth serial ports (default:
+    // bluetoothPorts()). The first that sends anything back becomes a
+    // Bluetooth link (linkOpened(2)). Returns 1 when found, 0 otherwise (also
+    // when a port is already open: disconnect first).
     int connectBluetooth();
     int connectBluetooth(const QStringList& candidates);
+    // Links one paired meter: opens its stream (an RFCOMM socket unless
+    // setMeterConnector says otherwise; up to a few seconds when the meter is
+    // off or out of reach) and probes it as above. The settings keep no
+    // record of it: PortName stays the serial port last used.
+    int connectPairedMeter(const gloss::bluetooth::PairedMeter& meter);
+    // The meters paired with this computer (default: asked of BlueZ on the
+    // system bus); the Bluetooth dialog lists them.
+    gloss::bluetooth::PairedMeters pairedMeters() const;
+    void setPairedMeterFinder(std::function<gloss::bluetooth::PairedMeters()> finder);
+    // Opens a connected stream descriptor to the meter at an address, or -1
+    // (default: gloss::bluetooth::connectRfcomm). Tests hand in the simulator.
+    void setMeterConnector(std::function<int(const std::string& address)> connector);
     // Closes the port as a lost link (emits linkClosed() when a link was up).
     void disconnectLink();
     // Device events; the platform's device monitor calls these. Arrivals are
@@ -129,7 +144,7 @@ public:
     int linkState() const;  // 0 not linked, 1 USB, 2 Bluetooth
     bool isLinked() const;  // link state != 0
     bool isPortOpen() const;
-    QString portName() const;  // the open port, or the one last opened
+    QString portName() const;  // the open port (a paired meter's address), or the one last opened
     QString version() const;   // "v6.0" until the first version answer
     QString model() const;     // the instrument model string
     bool singleAngle() const;  // model is "TR-300"

@@ -251,13 +251,18 @@ NV_API int NV_CALL NV_Init(HWND window);
 NV_API int NV_CALL NV_Init(const NV_HostWindow *window);
 #endif
 /* Links over Bluetooth: probes every candidate (the names set by
-   NV_SetBluetoothPorts, else /dev/rfcomm*), waits up to 5,000 ms for a probe
+   NV_SetBluetoothPorts; else on Linux the meters paired with this computer
+   that BlueZ lists on the system bus (paired, offering the Serial Port
+   Profile, their adapter switched on), each over an RFCOMM socket on channel 1
+   (no root and no "rfcomm bind"; up to 6 s for a meter that is off or out of
+   reach), then /dev/rfcomm*), waits up to 5,000 ms for a probe
    answer and opens the port it names; reports through message boxes ("Not
    find bluetooth Device ", the time-out text, "Bluetooth is OK !",
    "Bluetooth open faild ") and NV_MSG_LINK_OPENED (lParam 2). Candidate k
-   (0-based, in name order) is probed with port number k+1. The capacity is not
+   (0-based, in that order) is probed with port number k+1. The capacity is not
    asked and no answer time-out ends a Bluetooth link (a port that hangs up or
-   vanishes does). Returns 0. */
+   vanishes does; so does a paired meter's socket that reaches its end).
+   Returns 0. */
 #if defined(_WIN32)
 NV_API int NV_CALL NV_Init_Bth(HWND window);
 #else
@@ -383,9 +388,18 @@ NV_API int NV_CALL NV_DownFile(int ignored, const char *text);
    0; the name is copied. */
 NV_API int NV_CALL NV_SetPortName(const char *name);
 /* The Bluetooth candidates for NV_Init_Bth, separated by ';' (e.g.
-   "/dev/rfcomm0;/dev/rfcomm1"), instead of /dev/rfcomm*. NULL or "" restores
+   "/dev/rfcomm0;/dev/rfcomm1"), instead of the paired meters and
+   /dev/rfcomm*. A candidate may be a meter's Bluetooth address
+   ("00:11:22:33:44:55"), reached as a paired meter is. NULL or "" restores
    the search. Returns 0. */
 NV_API int NV_CALL NV_SetBluetoothPorts(const char *names);
+/* How NV_Init_Bth reaches a paired meter at a Bluetooth address:
+   connect(address, context) returns a connected stream descriptor, which
+   Nivora owns from then on and closes, or -1 when the meter cannot be reached.
+   For hosts that bridge the meter another way (and for tests). NULL restores
+   the RFCOMM socket. Returns 0. */
+typedef int (*NV_BluetoothConnector)(const char *address, void *context);
+NV_API int NV_CALL NV_SetBluetoothConnector(NV_BluetoothConnector connect, void *context);
 /* Starts the re-request timer 202: every `intervalMs` (> 0) milliseconds, while
    a memory read runs, the awaited block is requested again. 0; NV_ERR_ARGUMENT
    for intervalMs <= 0. */

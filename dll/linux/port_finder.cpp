@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "link/bluez/paired_meters.h"
+#include "link/bluez/rfcomm_socket.h"
 
 namespace nivora {
 namespace {
@@ -22,7 +26,28 @@ bool byNameAndNumber(const std::string& a, const std::string& b) {
     return split(a) < split(b);
 }
 
+std::mutex connectorMutex;
+MeterConnector hostConnector = nullptr;
+void* hostContext = nullptr;
+
 }  // namespace
+
+void setMeterConnector(MeterConnector connect, void* context) {
+    std::lock_guard lock(connectorMutex);
+    hostConnector = connect;
+    hostContext = context;
+}
+
+int connectPairedMeter(const std::string& address) {
+    MeterConnector connect;
+    void* context;
+    {
+        std::lock_guard lock(connectorMutex);
+        connect = hostConnector;
+        context = hostContext;
+    }
+    return connect ? connect(address.c_str(), context) : gloss::bluetooth::connectRfcomm(address);
+}
 
 std::optional<std::string> findUsbPort() {
     sp_port** ports = nullptr;
@@ -47,16 +72,21 @@ std::optional<std::string> findUsbPort() {
 
 std::vector<std::string> bluetoothCandidates() {
     std::vector<std::string> names;
+    // Asked of BlueZ on the system bus; without BlueZ or an adapter there are none.
+    for (const auto& meter : gloss::bluetooth::findPairedMeters().meters) names.push_back(meter.address);
+    const std::size_t meters = names.size();
     glob_t found{};
     if (::glob("/dev/rfcomm*", 0, nullptr, &found) == 0) {
         for (std::size_t i = 0; i < found.gl_pathc; ++i) names.emplace_back(found.gl_pathv[i]);
     }
     ::globfree(&found);
-    std::sort(names.begin(), names.end(), byNameAndNumber);
+    std::sort(names.begin() + std::ptrdiff_t(meters), names.end(), byNameAndNumber);
     return names;
 }
 
 bool portPresent(const std::string& name) {
+    if (gloss::bluetooth::isBluetoothAddress(name))
+        return true;
     return !name.empty() && ::access(name.c_str(), F_OK) == 0;
 }
 

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "link/bluez/rfcomm_socket.h"
+#include "port_finder.h"
 #include "protocol/debug_log.h"
 
 namespace nivora {
@@ -47,9 +49,10 @@ int openPlainTerminal(const std::string& name) {
 
 struct SerialConnection::Handles {
     sp_port* port = nullptr;
-    int fd = -1;         // the port's descriptor (libserialport's or our own)
-    bool ownFd = false;  // opened without libserialport
-    int wakeFd = -1;     // eventfd that ends the reader's wait
+    int fd = -1;          // the port's descriptor (libserialport's or our own)
+    bool ownFd = false;   // opened without libserialport
+    int wakeFd = -1;      // eventfd that ends the reader's wait
+    bool stream = false;  // a socket: a read of nothing is its end
 };
 
 SerialConnection::SerialConnection(BytesHandler onBytes, HangUpHandler onHangUp)
@@ -72,9 +75,19 @@ bool SerialConnection::open(const std::string& name) {
     std::lock_guard lock(portMutex_);
     name_ = name;
     stopping_ = false;
+    hungUp_ = false;
     gatherer_.reset();
+    handles_->stream = false;
     sp_port* port = nullptr;
-    if (sp_get_port_by_name(name.c_str(), &port) == SP_OK) {
+    if (gloss::bluetooth::isBluetoothAddress(name)) {
+        handles_->fd = connectPairedMeter(name);
+        if (handles_->fd < 0) {
+            gloss::debugTrace("cannot reach %s: errno %d", name.c_str(), errno);
+            return false;
+        }
+        handles_->ownFd = true;
+        handles_->stream = true;
+    } else if (sp_get_port_by_name(name.c_str(), &port) == SP_OK) {
         if (sp_open(port, SP_MODE_READ_WRITE) != SP_OK || !configureWithLibserialport(port)) {
             gloss::debugTrace("open %s failed: %s", name.c_str(), sp_last_error_message());
             sp_close(port);
@@ -172,11 +185,13 @@ void SerialConnection::readLoop() {
     // joined, or on this thread itself (a close from the frame handler).
     int fd, wake;
     sp_port* port;
+    bool stream;
     {
         std::lock_guard lock(portMutex_);
         fd = handles_->fd;
         wake = handles_->wakeFd;
         port = handles_->port;
+        stream = handles_->stream;
     }
     std::uint8_t buffer[256];
     while (!stopping_) {
@@ -199,10 +214,11 @@ void SerialConnection::readLoop() {
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
         }
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) || (stream && (fds[0].revents & POLLIN))) {
             // The device went away (or the simulator closed its side): nothing
             // more will arrive. The owner checks whether the port is gone.
             gloss::debugTrace("port %s hung up", name_.c_str());
+            hungUp_ = true;
             if (onHangUp_ && !stopping_)
                 onHangUp_(*this);
             break;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -18,6 +19,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "bluetooth_dialog.h"
@@ -29,6 +33,7 @@
 #include "measure/detail/data_dlg.h"
 #include "page_factory.h"
 #include "page_gloss.h"
+#include "tests/common/socket_bridge.h"
 #include "ui/text_ids.h"
 #include "ui_text.h"
 
@@ -329,16 +334,59 @@ TEST(MainWindowLink, BluetoothDialogRunsTheSearch) {
     MainWindow& win = *w.window;
     w.dir.writeFile(QStringLiteral("lumetra.ini"),
                     QStringLiteral("[ScanComPort]\nPortName=/nonexistent/tty\n"));
+    // Bluetooth switched off: no meter to list, and the dialog says why.
+    w.link.setPairedMeterFinder([] {
+        return gloss::bluetooth::PairedMeters{gloss::bluetooth::AdapterState::AdapterOff, {}};
+    });
     win.startUp();
     win.runCommand(CMD_BLUETOOTH);
     auto* bt = openDialog<BluetoothDialog>(&win);
     ASSERT_NE(bt, nullptr);
     EXPECT_EQ(bt->stateText()->text(), QStringLiteral("设备未连接"));
+    EXPECT_EQ(bt->adapterText()->text(), uiText(text::kBluetoothAdapterOff));
     ASSERT_TRUE(bt->detectButton()->isEnabled());
     bt->detectButton()->click();
     // No Bluetooth ports on this machine: the search says so.
     ASSERT_TRUE(waitFor([&] { return !w.messages.texts.isEmpty(); }));
     EXPECT_EQ(w.messages.last(), uiText(text::kBluetoothNotFound));
+}
+
+// The dialog lists the paired meters by name; the one chosen is linked over
+// its stream (the simulator behind a socket pair stands in for the RFCOMM
+// socket) and reads as a Bluetooth link.
+TEST(MainWindowLink, BluetoothDialogLinksTheChosenPairedMeter) {
+    apptest::LinkedWindow w;
+    MainWindow& win = *w.window;
+    w.dir.writeFile(QStringLiteral("lumetra.ini"),
+                    QStringLiteral("[ScanComPort]\nPortName=/nonexistent/tty\n"));
+    w.link.setPairedMeterFinder([] {
+        return gloss::bluetooth::PairedMeters{
+            gloss::bluetooth::AdapterState::Ready,
+            {{"Line 1", "00:11:22:33:44:11"}, {"Line 2", "00:11:22:33:44:22"}}};
+    });
+    std::vector<std::string> asked;
+    std::unique_ptr<testbridge::SocketBridge> bridge;
+    w.link.setMeterConnector([&](const std::string& address) {
+        asked.push_back(address);
+        bridge = std::make_unique<testbridge::SocketBridge>(w.sim.sim->slavePath());
+        return bridge->takeLinkEnd();
+    });
+    win.startUp();
+    win.runCommand(CMD_BLUETOOTH);
+    auto* bt = openDialog<BluetoothDialog>(&win);
+    ASSERT_NE(bt, nullptr);
+    ASSERT_GE(bt->candidateList()->count(), 2);
+    EXPECT_TRUE(bt->candidateList()->item(0)->text().startsWith(QStringLiteral("Line 1")));
+    EXPECT_TRUE(bt->candidateList()->item(1)->text().startsWith(QStringLiteral("Line 2")));
+    EXPECT_FALSE(bt->adapterText()->isVisible());
+    bt->candidateList()->setCurrentRow(1);
+    bt->detectButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !w.messages.texts.isEmpty(); }));
+    EXPECT_EQ(w.messages.last(), uiText(text::kBluetoothFound));
+    EXPECT_EQ(asked, std::vector<std::string>{"00:11:22:33:44:22"}) << "only the chosen meter";
+    ASSERT_TRUE(waitFor([&] { return win.statusPart(3)->text() == QStringLiteral("通过蓝牙连接"); }));
+    EXPECT_EQ(win.linkKind(), 2);
+    ASSERT_TRUE(w.waitIdentified());
 }
 
 // Calibration: one request at a time, the result message, the close box.

@@ -180,6 +180,7 @@ protected:
         nv.NV_SetAnswerTimeout(0);
         nv.NV_SetPortName(nullptr);
         nv.NV_SetBluetoothPorts(nullptr);
+        nv.NV_SetBluetoothConnector(nullptr, nullptr);
         nv.NV_StopRerequestTimer();
         sim.reset();
         std::filesystem::remove_all(folder_);

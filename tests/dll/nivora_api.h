@@ -23,7 +23,7 @@ namespace nivora_test {
     X(NV_GetRecordCount) X(NV_GetRecord) X(NV_DeleteStd) X(NV_DeleteRecord) X(NV_OpenVKG) X(NV_DownFile)
 #define NIVORA_ADDED_EXPORTS(X)                                                                    \
     X(NV_SetPortName) X(NV_SetBluetoothPorts) X(NV_StartRerequestTimer) X(NV_StopRerequestTimer) \
-    X(NV_SetAnswerTimeout)
+    X(NV_SetAnswerTimeout) X(NV_SetBluetoothConnector)
 // clang-format on
 
 struct Api {

@@ -1,17 +1,43 @@
 // Nivora driven through its exported interface, against the simulator.
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "host_fixture.h"
 #include "protocol/bytes.h"
 #include "protocol/geometry.h"
+#include "tests/common/fake_bluez.h"
+#include "tests/common/socket_bridge.h"
 
 namespace nivora_test {
 namespace {
 
 using gloss::InstrumentFrame;
 using namespace std::chrono_literals;
+
+// The system bus Nivora asks BlueZ on, for one scope.
+class ScopedSystemBus {
+public:
+    explicit ScopedSystemBus(const std::string& address) {
+        if (const char* was = std::getenv("DBUS_SYSTEM_BUS_ADDRESS"))
+            previous_ = was;
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    }
+    ~ScopedSystemBus() {
+        if (previous_)
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", previous_->c_str(), 1);
+        else
+            ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    }
+    ScopedSystemBus(const ScopedSystemBus&) = delete;
+    ScopedSystemBus& operator=(const ScopedSystemBus&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
 
 // ---- link start, queries, measurement ----
 
@@ -951,6 +977,68 @@ TEST_F(NivoraHost, BluetoothReportsMissingAndSilentDevices) {
     EXPECT_TRUE(boxes[1].ends_with("ms"));
     EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
     EXPECT_EQ(host.count(NV_MSG_LINK_OPENED), 0u);
+}
+
+// Meters paired with the computer: found through BlueZ (faked on a private
+// bus) and linked over their stream socket, here the simulator behind a
+// socket pair; one out of reach is passed over.
+TEST_F(NivoraHost, BluetoothLinksAPairedMeterFoundThroughBluez) {
+    ASSERT_TRUE(startSim());
+    struct Route {
+        std::string simPath;
+        std::vector<std::string> asked;
+        std::unique_ptr<testbridge::SocketBridge> bridge;
+    } route{sim->slavePath(), {}, nullptr};
+    nv.NV_SetBluetoothConnector(
+        [](const char* address, void* context) {
+            auto& r = *static_cast<Route*>(context);
+            r.asked.emplace_back(address);
+            if (r.asked.back() != "00:11:22:33:44:55")
+                return -1;
+            r.bridge = std::make_unique<testbridge::SocketBridge>(r.simPath);
+            return r.bridge->takeLinkEnd();
+        },
+        &route);
+    const char* const spp = "00001101-0000-1000-8000-00805f9b34fb";
+    window = host.window();
+
+    // A switched-off adapter offers no meter: the search finds nothing.
+    {
+        testbluez::FakeBluez bluez(
+            testbluez::scenario(R"({"name": "hci0", "powered": false})",
+                                {testbluez::device("hci0", "00:11:22:33:44:55", "TR-380", true, spp)}));
+        ASSERT_FALSE(bluez.address().empty()) << "the fake BlueZ did not start";
+        ScopedSystemBus bus(bluez.address());
+        ASSERT_EQ(nv.NV_Init_Bth(&window), 0);
+        EXPECT_EQ(host.boxes(), (std::vector<std::string>{"Not find bluetooth Device "}));
+        EXPECT_TRUE(route.asked.empty());
+    }
+
+    testbluez::FakeBluez bluez(testbluez::scenario(
+        R"({"name": "hci0"})", {testbluez::device("hci0", "00:11:22:33:44:55", "TR-380", true, spp),
+                                testbluez::device("hci0", "00:11:22:33:44:66", "Away", true, spp)}));
+    ASSERT_FALSE(bluez.address().empty()) << "the fake BlueZ did not start";
+    ScopedSystemBus bus(bluez.address());
+    ASSERT_EQ(nv.NV_Init_Bth(&window), 0);
+    EXPECT_EQ(route.asked,
+              (std::vector<std::string>{"00:11:22:33:44:66", "00:11:22:33:44:55", "00:11:22:33:44:55"}))
+        << "by name: Away, then TR-380 for the probe and again for the link";
+    EXPECT_EQ(host.boxes(), (std::vector<std::string>{"Not find bluetooth Device ", "Bluetooth is OK !"}));
+    ASSERT_EQ(host.count(NV_MSG_LINK_OPENED), 1u);
+    EXPECT_EQ(host.of(NV_MSG_LINK_OPENED).front().lParam, NV_LINK_BLUETOOTH);
+    ASSERT_EQ(nv.NV_IsLinked(), NV_LINK_BLUETOOTH);
+    const auto probes = framesOf(gloss::CMD_PROBE_PORT);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_TRUE(probes[0].is(gloss::CMD_PROBE_PORT, 0, 2)) << "the second candidate";
+    // (A memory read here reads every block: minutes under ThreadSanitizer.)
+    control("reading 10 20 30");
+    syncWithMeasurement();
+    EXPECT_FLOAT_EQ(floatAt(host.of(NV_MSG_MEASUREMENT).back().data, 1), 20.0f);
+
+    // The meter switched off: its socket ends and so does the link, once.
+    route.bridge->hangUp();
+    ASSERT_TRUE(host.waitForCount(NV_MSG_LINK_CLOSED, 1));
+    EXPECT_EQ(nv.NV_IsLinked(), NV_LINK_NONE);
 }
 
 // The probe answer names a port that is none of the candidates: the link
