@@ -137,6 +137,9 @@ public:
     void newPage();
     bool openFile();
     bool openPath(const QString& path);  // the open command after its dialog
+    // Opens path as openPath does, and the rows then belong to no file (a
+    // copy to look at or save anew, as an archived session).
+    bool openAsNewDocument(const QString& path);
     bool saveFile();
     bool saveFileAs();
     bool askSaveIfChanged();
@@ -182,6 +185,8 @@ signals:
     // A line for the main window's status area: the unsaved rows are no
     // longer kept safe on disk (a write of the journal failed), or are again.
     void statusText(const QString& text);
+    // The rows were written to path (a test data file or a workbook).
+    void saved(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -108,6 +108,8 @@ bool CPageGloss::saveAt(const QString& path) {
         tellSaveFailure(result);
     }
     updateTitle();
+    if (result.ok())
+        emit saved(path);
     return result.ok();
 }
 
@@ -174,6 +176,15 @@ bool CPageGloss::openPath(const QString& path) {
     }
     showLoadedRows();
     showOpenedFile(refused);
+    return true;
+}
+
+bool CPageGloss::openAsNewDocument(const QString& path) {
+    if (!openPath(path)) {
+        return false;
+    }
+    session_.closeFile();
+    updateTitle();
     return true;
 }
 
