@@ -42,8 +42,15 @@ ArchivePage::ArchivePage(const DatabaseSettings& settings, const QString& librar
     setObjectName(QStringLiteral("archivePage"));
     buildControls();
     retranslate();
-    if (!archive_->open(settings, libraryFile, &openError_))
+    if (!archive_->open(settings, libraryFile, &openError_)) {
+        // The tab says why it is empty, as the standards page does.
+        page_->setText(uiText(text::kArchiveNotOpen).replace(QStringLiteral("<r>"), openError_));
+        page_->setWordWrap(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{search_, list_, previous_, next_, open_,
+                                                          capability_, export_, delete_})
+            w->setEnabled(false);
         return;
+    }
     archive_->setChangeListener([this] {
         // Another station's session belongs at the top: the first page shows it.
         if (pageNumber() <= 1)
@@ -158,7 +165,11 @@ void ArchivePage::retranslate() {
     capability_->setText(uiText(text::kArchiveCapability));
     export_->setText(uiText(text::kArchiveExport));
     delete_->setText(uiText(text::kArchiveDelete));
-    page_->setText(uiText(text::kArchivePage).replace(QStringLiteral("<r>"), QString::number(pageNumber())));
+    if (archive_->isOpen())
+        page_->setText(
+            uiText(text::kArchivePage).replace(QStringLiteral("<r>"), QString::number(pageNumber())));
+    else if (!openError_.isEmpty())
+        page_->setText(uiText(text::kArchiveNotOpen).replace(QStringLiteral("<r>"), openError_));
 }
 
 ArchiveFilter ArchivePage::filter() const {
@@ -187,6 +198,8 @@ void ArchivePage::search() {
 }
 
 void ArchivePage::refresh() {
+    if (!archive_->isOpen())
+        return;
     pageStarts_.clear();
     if (loadPage(std::nullopt))
         pageStarts_.push_back(std::nullopt);

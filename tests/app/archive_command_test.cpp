@@ -3,7 +3,10 @@
 // filter options strictly.
 #include <gtest/gtest.h>
 
+#include <QSysInfo>
+
 #include "app/shell/archive_command.h"
+#include "app/shell/configuration.h"
 #include "tests/app/program_run.h"
 
 namespace {
@@ -52,6 +55,39 @@ TEST(ArchiveCapabilityOptions, FilterOfTheOptions) {
         EXPECT_EQ(filter.to, c.to) << what;
         EXPECT_EQ(filter.standardName, c.name) << what;
         EXPECT_EQ(filter.station, c.station) << what;
+    }
+}
+
+// Sessions are archived under the host name and the print header's tester
+// unless [Archive] names others; unset keys are not written back.
+TEST(ArchiveIdentity, DefaultsAndOwnValues) {
+    struct Case {
+        const char* what;
+        QString station, operatorName;  // [Archive] as set (empty: missing)
+        QString expectedStation, expectedOperator;
+    };
+    const Case cases[] = {
+        {"defaults", {}, {}, QSysInfo::machineHostName(), QStringLiteral("Li Wei")},
+        {"own values", QStringLiteral("Line 3"), QStringLiteral("王丽"), QStringLiteral("Line 3"),
+         QStringLiteral("王丽")},
+    };
+    for (const Case& c : cases) {
+        lumetra::IniFile ini;
+        ini.setValue(QStringLiteral("PrintSet"), QStringLiteral("TestString"), QStringLiteral("Li Wei"));
+        if (!c.station.isEmpty())
+            ini.setValue(QStringLiteral("Archive"), QStringLiteral("Station"), c.station);
+        if (!c.operatorName.isEmpty())
+            ini.setValue(QStringLiteral("Archive"), QStringLiteral("Operator"), c.operatorName);
+        const lumetra::Configuration config = lumetra::Configuration::read(ini);
+        EXPECT_EQ(config.archiveStation(), c.expectedStation) << c.what;
+        EXPECT_EQ(config.archiveOperator(), c.expectedOperator) << c.what;
+        lumetra::IniFile written;
+        config.write(written);
+        EXPECT_EQ(written.contains(QStringLiteral("Archive"), QStringLiteral("Station")),
+                  !c.station.isEmpty())
+            << c.what;
+        EXPECT_EQ(written.value(QStringLiteral("Archive"), QStringLiteral("Operator")), c.operatorName)
+            << c.what;
     }
 }
 

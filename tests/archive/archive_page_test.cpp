@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -167,6 +168,22 @@ TEST_P(ArchivePageTest, AnotherStationsSessionAppearsByItself) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(page_->rows().front().standardName, QStringLiteral("R3"));
     EXPECT_EQ(page_->rows().front().station, QStringLiteral("line-7"));
+}
+
+// A library that cannot be opened leaves the tab empty with the reason, not a crash or a silent list.
+TEST(ArchivePageClosed, SaysWhyAndOffersNothing) {
+    AnsweringPrompts prompts;
+    ArchivePage page(DatabaseSettings{}, QStringLiteral("/nonexistent/Standbase.db"), &prompts);
+    EXPECT_FALSE(page.list()->isEnabled());
+    EXPECT_TRUE(page.rows().empty());
+    page.refresh();
+    page.search();
+    EXPECT_FALSE(page.nextPage());
+    QStringList labels;
+    for (const QLabel* label : page.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.join(u'|').contains(QStringLiteral("/nonexistent/Standbase.db")))
+        << labels.join(u'|').toStdString();
+    EXPECT_TRUE(prompts.told.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchivePageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
