@@ -453,9 +453,10 @@ bool SessionArchive::queryPage(const ArchiveFilter& filter, const std::optional<
     QVariantList values;
     QString where = whereOf(filter, values);
     if (after) {
-        where = andOrWhere(where) +
-                QStringLiteral("(s.Session_Date < ? OR (s.Session_Date = ? AND s.Session_ID < ?))");
-        values << after->date << after->date << qlonglong(after->id);
+        // A row value, so both databases start the page inside the (date, id) index
+        // instead of walking the rows before it.
+        where = andOrWhere(where) + QStringLiteral("(s.Session_Date, s.Session_ID) < (?, ?)");
+        values << after->date << qlonglong(after->id);
     }
     values << pageSize;
     QSqlQuery q(db_);
