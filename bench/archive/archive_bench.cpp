@@ -103,10 +103,15 @@ ArchivedSession benchSession(int i) {
     return s;
 }
 
-// The archive of a million readings, made once per database.
-SessionArchive* largeArchive(bool postgres) {
+// The archives of a million readings, made once per database; closed before
+// the application object goes.
+std::map<bool, std::unique_ptr<SessionArchive>>& largeArchives() {
     static std::map<bool, std::unique_ptr<SessionArchive>> made;
-    auto& archive = made[postgres];
+    return made;
+}
+
+SessionArchive* largeArchive(bool postgres) {
+    auto& archive = largeArchives()[postgres];
     if (archive)
         return archive.get();
     const std::optional<Database> d = freshDatabase(postgres, QStringLiteral("large"));
@@ -295,5 +300,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    largeArchives().clear();
     return 0;
 }
