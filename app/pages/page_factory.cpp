@@ -1,5 +1,6 @@
 #include "page_factory.h"
 
+#include "app/pages/archive_page_adapter.h"
 #include "browser_page_adapter.h"
 #include "standards_page_adapter.h"
 #include "test_page_adapter.h"
@@ -11,6 +12,7 @@ PageFactory builtInPages() {
     factory.testPage = createTestPage;
     factory.browserPage = createBrowserPage;
     factory.standardsPage = createStandardsPage;
+    factory.archivePage = createArchivePage;
     return factory;
 }
 

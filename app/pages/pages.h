@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "measure/capability.h"
 #include "measure/samples.h"
 #include "page_settings.h"
 #include "protocol/frame.h"
@@ -18,6 +19,7 @@ class QWidget;
 #include "print_settings.h"
 namespace lumetra {
 
+struct ArchivedSession;
 class DetailState;
 class InstrumentLink;
 class Prompts;
@@ -58,6 +60,9 @@ public:
     virtual QPoint testToolPos() const = 0;
     // At start: offers to restore unsaved rows a crash left behind.
     virtual void offerUnsavedSession() {}
+    // An archived session as a new document, opened as a file is (the same
+    // questions and checks); true when it was opened.
+    virtual bool openArchivedSession(const ArchivedSession& /*session*/) { return false; }
 };
 
 // The device data page (tab 1).
@@ -80,6 +85,20 @@ public:
     virtual void refreshOnShow() = 0;  // clear the search text and list again
     // The add-to-library service: adds the standard and tells the user; 1 when added.
     virtual int addToLibrary(const gloss::StandardRecord& /*record*/) { return 0; }
+};
+
+// Who and where sessions are archived (the configuration's, at the time of asking).
+struct ArchiveIdentity {
+    QString station;
+    QString operatorName;
+};
+
+// The archive (the tab after the three above).
+class ArchivePageHooks : public MainPage {
+public:
+    virtual void refreshOnShow() = 0;  // the list again from its first page
+    // Called with the chosen sessions' readings when the user asks for their capability.
+    virtual void setCapabilityListener(std::function<void(const gloss::CapabilitySelection&)> listener) = 0;
 };
 
 // What a page is created with. The program's folders come from appPaths().
@@ -111,6 +130,10 @@ struct PageContext {
     std::function<void(const QString& text)> showStatus;
     // The add-to-library service of the standards page (nothing without it).
     std::function<void(const gloss::StandardRecord& record)> addToLibrary;
+    // The station and operator saved sessions are archived under (none: no archive).
+    std::function<ArchiveIdentity()> archiveIdentity;
+    // Opens an archived session on the test page (the archive's Open).
+    std::function<void(const ArchivedSession& session)> openArchivedSession;
 };
 
 // Creates the pages; an empty function leaves that tab empty.
@@ -118,6 +141,7 @@ struct PageFactory {
     std::function<std::unique_ptr<TestPageHooks>(const PageContext&)> testPage;
     std::function<std::unique_ptr<BrowserPageHooks>(const PageContext&)> browserPage;
     std::function<std::unique_ptr<StandardsPageHooks>(const PageContext&)> standardsPage;
+    std::function<std::unique_ptr<ArchivePageHooks>(const PageContext&)> archivePage;
 };
 
 }  // namespace lumetra

@@ -2,12 +2,19 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include "app_paths.h"
+#include "archive/save_archiver.h"
+#include "archive/session_file.h"
+#include "archive_database.h"
 #include "instrument_page_link.h"
 #include "measure/samples.h"
 #include "page_gloss.h"
 #include "report_commands.h"
 #include "test_tool.h"
+#include "ui/text_ids.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 
@@ -41,6 +48,8 @@ public:
             addToLibrary_ = c.addToLibrary;
             page_->setLibraryService(c.addToLibrary);
         }
+        if (c.archiveIdentity)
+            archiveSaves(c);
     }
     ~TestPageAdapter() override { delete page_.data(); }
 
@@ -76,14 +85,51 @@ public:
     }
     QPoint testToolPos() const override { return page_->testToolPosition(); }
     void offerUnsavedSession() override { page_->offerSessionRestore(); }
+    bool openArchivedSession(const ArchivedSession& session) override {
+        if (!page_->askSaveIfChanged())
+            return false;
+        // Through a test data file, so the session meets every check an opened file does.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("session.vkg"));
+        const gloss::SessionInstrument meter = page_->session().instrument();
+        if (!folder.isValid() ||
+            !writeSessionFile(session, path, meter.present ? meter.version : std::string()))
+            return false;
+        return page_->openAsNewDocument(path);
+    }
 
 private:
+    // Every successful save of the page's file goes to the archive too; the
+    // user hears of an archive out of reach once, in the status area.
+    void archiveSaves(const PageContext& c) {
+        const ArchiveDatabase database = archiveDatabaseOf(appPaths());
+        SaveArchiver::Setup setup;
+        setup.settings = [settings = database.settings] { return settings; };
+        setup.libraryFile = database.libraryFile;
+        setup.pendingMarker = archivePendingMarker();
+        setup.facts = [this, identity = c.archiveIdentity] {
+            const ArchiveIdentity who = identity();
+            const gloss::SessionInstrument meter = page_->session().instrument();
+            return SessionFacts{who.station, who.operatorName, QString::fromStdString(meter.model),
+                                QString::fromStdString(meter.version), QDateTime::currentDateTime()};
+        };
+        setup.notice = [show = c.showStatus](ArchiveNotice notice) {
+            if (show)
+                show(uiText(notice == ArchiveNotice::Missed ? text::kArchiveMissed : text::kArchiveCaughtUp));
+        };
+        archiver_ = std::make_unique<SaveArchiver>(std::move(setup));
+        QObject::connect(page_, &CPageGloss::saved, page_, [this](const QString& path) {
+            archiver_->documentSaved(page_->session().document(), path);
+        });
+    }
+
     PrintEntries printEntries() const { return printEntries_ ? printEntries_() : PrintEntries{}; }
 
     std::function<PrintEntries()> printEntries_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
     std::function<void(const gloss::StandardRecord&)> addToLibrary_;
+    std::unique_ptr<SaveArchiver> archiver_;
 };
 
 }  // namespace

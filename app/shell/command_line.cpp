@@ -6,6 +6,7 @@
 #include "app/shell/csv_conversion.h"
 #include "app/shell/file_instrument.h"
 #include "app_paths.h"
+#include "archive_command.h"
 #include "configuration.h"
 #include "export/workbook_layouts.h"
 #include "language.h"
@@ -40,6 +41,9 @@ const char* const kUsage =
     "                                    it by OUT's ending: .vkg one standard file; .xls or .csv one file\n"
     "                                    per standard in the folder OUT without its ending; progress goes\n"
     "                                    to standard error\n"
+    "       lumetra --archive-import FILE...\n"
+    "                                    add the sessions of test data files and workbooks to the archive;\n"
+    "                                    prints how many were added and skipped (already archived)\n"
     "       lumetra --help\n"
     "  --language   0 English, 1 Simplified Chinese, 2 Traditional Chinese (default: Language.ini)\n"
     "  --standard   which standard of a test data file with several to convert (default 1)\n"
@@ -210,7 +214,8 @@ bool wantsCommandLine(const QStringList& arguments) {
     // Other arguments (Qt's own, such as -platform) still open the window.
     for (const QString& a : arguments) {
         if (a == QLatin1String("--convert") || a == QLatin1String("--read-meter") ||
-            a == QLatin1String("--help") || a == QLatin1String("-h"))
+            a == QLatin1String("--archive-import") || a == QLatin1String("--help") ||
+            a == QLatin1String("-h"))
             return true;
     }
     return false;
@@ -226,6 +231,9 @@ bool commandLineNeedsWidgets(const QStringList& arguments) {
 
 int runCommandLine(const QStringList& arguments, const QString& programDir, QTextStream& out,
                    QTextStream& err) {
+    if (arguments.value(0) == QLatin1String("--archive-import"))
+        return runArchiveImport(arguments.mid(1),
+                                AppPaths::forProgram(QCoreApplication::applicationFilePath()), out, err);
     QStringList positional;
     std::optional<int> language;
     int standard = 1;

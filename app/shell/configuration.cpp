@@ -1,5 +1,6 @@
 #include "configuration.h"
 
+#include <QSysInfo>
 #include <algorithm>
 
 namespace lumetra {
@@ -11,6 +12,7 @@ const QString kTestTool = QStringLiteral("TestTool");
 const QString kPageGloss = QStringLiteral("PageGloss");
 const QString kPrintSet = QStringLiteral("PrintSet");
 const QString kScan = QStringLiteral("ScanComPort");
+const QString kArchive = QStringLiteral("Archive");
 
 // X11 and Windows keep window coordinates in 16 bits; larger values are damage.
 constexpr int kCoordinateLimit = 32767;
@@ -59,6 +61,8 @@ Configuration Configuration::read(const IniFile& ini, const QDate& today) {
     c.answerTimeoutMs = ini.intValue(kScan, QStringLiteral("AnswerTimeoutMs"), kDefaultAnswerTimeoutMs);
     if (c.answerTimeoutMs <= 0)
         c.answerTimeoutMs = kDefaultAnswerTimeoutMs;
+    c.archive.station = ini.value(kArchive, QStringLiteral("Station")).trimmed();
+    c.archive.operatorName = ini.value(kArchive, QStringLiteral("Operator")).trimmed();
     return c;
 }
 
@@ -85,6 +89,19 @@ void Configuration::write(IniFile& ini) const {
     // Like PortName: a file that never set it keeps following the default.
     if (answerTimeoutMs != kDefaultAnswerTimeoutMs || ini.contains(kScan, QStringLiteral("AnswerTimeoutMs")))
         ini.setValue(kScan, QStringLiteral("AnswerTimeoutMs"), QString::number(answerTimeoutMs));
+    // Written only once set, so that an unset key keeps following its default.
+    if (!archive.station.isEmpty() || ini.contains(kArchive, QStringLiteral("Station")))
+        ini.setValue(kArchive, QStringLiteral("Station"), archive.station);
+    if (!archive.operatorName.isEmpty() || ini.contains(kArchive, QStringLiteral("Operator")))
+        ini.setValue(kArchive, QStringLiteral("Operator"), archive.operatorName);
+}
+
+QString Configuration::archiveStation() const {
+    return archive.station.isEmpty() ? QSysInfo::machineHostName() : archive.station;
+}
+
+QString Configuration::archiveOperator() const {
+    return archive.operatorName.isEmpty() ? print.testerText : archive.operatorName;
 }
 
 Configuration Configuration::load(const QString& path) {

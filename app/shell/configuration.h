@@ -25,11 +25,19 @@ struct PrintSettings {
     QString dateText;        // DateString: today at start, never read
 };
 
+// Who and where the archive says a session was measured (section Archive).
+// Empty keys follow their defaults: the host name, the print header's tester.
+struct ArchiveIdentitySettings {
+    QString station;       // Archive/Station
+    QString operatorName;  // Archive/Operator
+};
+
 struct Configuration {
     QString caption = QStringLiteral("Kavelo");  // App/Caption
     QRect window{100, 100, 500, 430};            // Wnd/PosX, PosY, Width, Height
     TestPageSettings testPage;                   // PageGloss and TestTool
     PrintSettings print;
+    ArchiveIdentitySettings archive;
     int portNumber = 1;  // ScanComPort/PortNumber
     QString portName;    // ScanComPort/PortName: device path, wins when set
     // ScanComPort/AnswerTimeoutMs: how long a request waits for its answer
@@ -44,6 +52,10 @@ struct Configuration {
     static Configuration read(const IniFile& ini, const QDate& today = QDate::currentDate());
     // The keys written at exit, into ini (other keys of the file are kept).
     void write(IniFile& ini) const;
+
+    // The station and operator sessions are archived under.
+    QString archiveStation() const;
+    QString archiveOperator() const;
 
     static Configuration load(const QString& path);
     bool save(const QString& path) const;

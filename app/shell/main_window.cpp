@@ -308,6 +308,15 @@ void MainWindow::createPages() {
         if (standardsPage_)
             standardsPage_->addToLibrary(record);
     };
+    context.archiveIdentity = [this] {
+        return ArchiveIdentity{config_.archiveStation(), config_.archiveOperator()};
+    };
+    context.openArchivedSession = [this](const ArchivedSession& session) {
+        if (!testPage_)
+            return;
+        tabs_->setCurrentIndex(0);
+        testPage_->openArchivedSession(session);
+    };
     for (std::size_t i = 0; i < tabPanes_.size(); ++i) {
         tabPanes_[i] = new QWidget;
         tabPanes_[i]->setObjectName(QStringLiteral("tabPane%1").arg(i));
@@ -330,10 +339,15 @@ void MainWindow::createPages() {
     if (factory_.standardsPage)
         standardsPage_ = factory_.standardsPage(context);
     place(standardsPage_.get(), 2);
+    context.parent = tabPanes_[3];
+    if (factory_.archivePage)
+        archivePage_ = factory_.archivePage(context);
+    place(archivePage_.get(), 3);
     changingTab_ = true;
     tabs_->addTab(tabPanes_[0], uiText(text::kTabTest));
     tabs_->addTab(tabPanes_[1], uiText(text::kTabDeviceData));
     tabs_->addTab(tabPanes_[2], uiText(text::kTabStandards));
+    tabs_->addTab(tabPanes_[3], uiText(text::kTabArchive));
     tabs_->setCurrentIndex(0);
     changingTab_ = false;
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
@@ -351,16 +365,17 @@ void MainWindow::retranslate() {
         a->setText(uiText(b.tip));
         a->setToolTip(uiText(b.tip));
     }
-    if (tabs_->count() == 3) {
+    if (tabs_->count() == 4) {
         tabs_->setTabText(0, uiText(text::kTabTest));
         tabs_->setTabText(1, uiText(text::kTabDeviceData));
         tabs_->setTabText(2, uiText(text::kTabStandards));
+        tabs_->setTabText(3, uiText(text::kTabArchive));
     }
     status_[0]->setText(uiText(text::kReady));
     showLinkStatus();
     loadLogo();
-    for (MainPage* page :
-         std::initializer_list<MainPage*>{testPage_.get(), browserPage_.get(), standardsPage_.get()})
+    for (MainPage* page : std::initializer_list<MainPage*>{testPage_.get(), browserPage_.get(),
+                                                           standardsPage_.get(), archivePage_.get()})
         if (page)
             page->retranslate();
 }
@@ -586,6 +601,8 @@ void MainWindow::onTabChanged(int index) {
         testPage_->showTestTool(index == 0 && testPage_->viewState() == 1);
     if (index == 2 && standardsPage_)
         standardsPage_->refreshOnShow();
+    if (index == 3 && archivePage_)
+        archivePage_->refreshOnShow();
     if (index == 1 && link_.isLinked() && browserPage_) {
         if (browserPage_->startRead())
             lockForRead(true);

@@ -110,6 +110,7 @@ public:
     UploadDialog* uploadDialog() const { return upload_.dialog(); }
     const gloss::StandardList& uploadList() const { return upload_.list(); }
     TestPageHooks* testPage() const { return testPage_.get(); }
+    ArchivePageHooks* archivePage() const { return archivePage_.get(); }
     DetailState& detailState() { return detail_; }
 
     // Services the pages use.
@@ -189,7 +190,7 @@ private:
     QWidget* central_ = nullptr;
     QLabel* logo_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    std::array<QWidget*, 3> tabPanes_{};
+    std::array<QWidget*, 4> tabPanes_{};
     std::array<QLabel*, 4> status_{};
     QLabel* linkIcon_ = nullptr;
     QString linkIconFile_;
@@ -197,6 +198,7 @@ private:
     std::unique_ptr<TestPageHooks> testPage_;
     std::unique_ptr<BrowserPageHooks> browserPage_;
     std::unique_ptr<StandardsPageHooks> standardsPage_;
+    std::unique_ptr<ArchivePageHooks> archivePage_;
 
     QTimer startupTimer_;          // 100 ms after creation: configuration, window, pages
     QTimer usbConnectTimer_;       // 300 ms after start-up: looks for a USB instrument

@@ -140,6 +140,9 @@ public:
     // A file named from outside (the desktop, the command line): asks about
     // unsaved rows as Open does, then opens it; says so when it cannot.
     bool openFileAt(const QString& path);
+    // Opens path as openPath does, and the rows then belong to no file (a
+    // copy to look at or save anew, as an archived session).
+    bool openAsNewDocument(const QString& path);
     bool saveFile();
     bool saveFileAs();
     bool askSaveIfChanged();
@@ -185,6 +188,8 @@ signals:
     // A line for the main window's status area: the unsaved rows are no
     // longer kept safe on disk (a write of the journal failed), or are again.
     void statusText(const QString& text);
+    // The rows were written to path (a test data file or a workbook).
+    void saved(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

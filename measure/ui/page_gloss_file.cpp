@@ -108,6 +108,8 @@ bool CPageGloss::saveAt(const QString& path) {
         tellSaveFailure(result);
     }
     updateTitle();
+    if (result.ok())
+        emit saved(path);
     return result.ok();
 }
 
@@ -198,6 +200,15 @@ bool CPageGloss::takeOpenedFile(const gloss::OpenedFile& file) {
     }
     showLoadedRows();
     showOpenedFile(refused);
+    return true;
+}
+
+bool CPageGloss::openAsNewDocument(const QString& path) {
+    if (!openPath(path)) {
+        return false;
+    }
+    session_.closeFile();
+    updateTitle();
     return true;
 }
 

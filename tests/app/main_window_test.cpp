@@ -130,7 +130,9 @@ TEST(MainWindowStartup, ReadsClampsAndWritesTheConfiguration) {
         EXPECT_EQ(window->pos(), QPoint(0, 700));
         EXPECT_EQ(window->size(), QSize(640, 480));
         EXPECT_EQ(window->minimumSize(), QSize(580, 380));
-        EXPECT_EQ(window->tabs()->count(), 3);
+        // The three pages keep their places; the archive comes after them.
+        EXPECT_EQ(window->tabs()->count(), 4);
+        EXPECT_EQ(window->tabs()->tabText(3), uiText(text::kTabArchive));
         EXPECT_EQ(window->configuration().print.dateText,
                   QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         window->resize(700, 500);

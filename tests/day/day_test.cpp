@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "archive/page/archive_page.h"
 #include "day_station.h"
 #include "export/workbook_layouts.h"
 #include "freexl_reader.h"
@@ -110,6 +112,16 @@ protected:
         ASSERT_TRUE(workbook.standard.has_value());
         EXPECT_EQ(workbook.samples.size(), 30u);
         EXPECT_EQ(workbook.fileModel, "TR-380");
+
+        // Both saves hold the same measurements: the archive keeps one session, of the last file.
+        window().tabs()->setCurrentIndex(3);
+        const auto* archive = window().findChild<lumetra::ArchivePage*>();
+        ASSERT_NE(archive, nullptr);
+        ASSERT_EQ(archive->rows().size(), 1u);
+        EXPECT_EQ(archive->rows()[0].readings, 30);
+        EXPECT_EQ(archive->rows()[0].outOfTolerance, 1);
+        EXPECT_EQ(archive->rows()[0].filePath, QFileInfo(path("day.xls")).absoluteFilePath());
+        window().tabs()->setCurrentIndex(0);
         shown = view;
     }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "archive/page/archive_page.h"
 #include "day_station.h"
 #include "page_gloss.h"
 
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
     tour.step("sending a standard to the meter", station.sendLineToMeter(0));
     station.window().tabs()->setCurrentIndex(2);
     station.picture(QStringLiteral("library-after"), &station.window());
+    station.window().tabs()->setCurrentIndex(3);
+    const auto* archive = station.window().findChild<lumetra::ArchivePage*>();
+    tour.step("the archive", archive && !archive->rows().empty());
+    station.picture(QStringLiteral("archive"), &station.window());
     station.prompts().answers = {QMessageBox::No};
     tour.step("closing", station.close());
     std::printf("%d pictures in %s\n", shot, qPrintable(folder));
