@@ -89,8 +89,11 @@ std::vector<AngleCapability> figuresOf(const CapabilitySelection& selection) {
 }  // namespace
 
 double guidanceLevel60(const CapabilitySelection& selection) {
-    if (selection.readings.empty())
-        return double(selection.target.value.gloss60);
+    if (selection.readings.empty()) {
+        // Neither readings nor a standard: no level to judge.
+        const bool noStandard = selection.standardName.empty() && selection.target.value == Reading{};
+        return noStandard ? std::nan("") : double(selection.target.value.gloss60);
+    }
     return angleCapability(selection.readings, 1, selection.target).mean;
 }
 

@@ -21,7 +21,7 @@ std::string capabilityCsv(const CapabilitySelection& selection);
 std::string capabilityJson(const CapabilitySelection& selection);
 
 // The 60° level the angle advice is judged at: the readings' mean, or the
-// standard's value when there are none.
+// standard's value when there are none (not a number without a standard).
 double guidanceLevel60(const CapabilitySelection& selection);
 
 }  // namespace gloss

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "app/shell/capability_command.h"
 #include "app_paths.h"
 #include "configuration.h"
 #include "export/workbook_layouts.h"
@@ -34,6 +35,9 @@ const char* const kUsage =
     "                                    it by OUT's ending: .vkg one standard file; .xls or .csv one file\n"
     "                                    per standard in the folder OUT without its ending; progress goes\n"
     "                                    to standard error\n"
+    "       lumetra --capability SOURCE [--standard N] [--format csv|json]\n"
+    "                                    the capability of a test data file or workbook (--capability\n"
+    "                                    --help says more)\n"
     "       lumetra --help\n"
     "  --language   0 English, 1 Simplified Chinese, 2 Traditional Chinese (default: Language.ini)\n"
     "  --standard   which standard of a test data file with several to convert (default 1)\n"
@@ -140,6 +144,7 @@ public:
         request.standardNumber = standardNumber;
         request.page = config.testPage;
         request.entries = printEntriesOf(config.print);
+        request.capabilityPage = config.print.capabilityPage;
         request.resourceDir = paths.resource(QStringLiteral("res"));
         // What the page says comes out as one line, with the reason of a failure.
         QStringList said;
@@ -215,11 +220,28 @@ void quietQtMessages() {
         });
 }
 
+// The window's options that Qt itself takes (also written with two dashes).
+bool isQtOption(const QString& argument) {
+    static const QStringList kQtOptions = {
+        QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+        QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),   QStringLiteral("qwindowtitle"),
+        QStringLiteral("reverse"),       QStringLiteral("session"),
+        QStringLiteral("display"),       QStringLiteral("geometry"),
+        QStringLiteral("style"),         QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"),   QStringLiteral("nograb"),
+        QStringLiteral("dograb"),        QStringLiteral("sync"),
+        QStringLiteral("name"),          QStringLiteral("title"),
+        QStringLiteral("visual")};
+    return kQtOptions.contains(argument.mid(2).section(QLatin1Char('='), 0, 0));
+}
+
 bool wantsCommandLine(const QStringList& arguments) {
-    // Other arguments (Qt's own, such as -platform) still open the window.
+    // Qt's own options (-platform, --style ...) still open the window; any
+    // other option is the command line's, which refuses those it does not know.
     for (const QString& a : arguments) {
-        if (a == QLatin1String("--convert") || a == QLatin1String("--read-meter") ||
-            a == QLatin1String("--help") || a == QLatin1String("-h"))
+        if (a == QLatin1String("-h") || (a.startsWith(QLatin1String("--")) && !isQtOption(a)))
             return true;
     }
     return false;
@@ -235,6 +257,8 @@ bool commandLineNeedsWidgets(const QStringList& arguments) {
 
 int runCommandLine(const QStringList& arguments, const QString& programDir, QTextStream& out,
                    QTextStream& err) {
+    if (isCapabilityCommand(arguments))
+        return runCapabilityCommand(arguments, programDir, out, err);
     QStringList positional;
     std::optional<int> language;
     int standard = 1;

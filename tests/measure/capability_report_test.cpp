@@ -60,6 +60,9 @@ TEST(CapabilityReport, GuidanceFollowsTheReadingsElseTheStandard) {
     EXPECT_NE(capabilityJson(matt).find("\"guidance\": 85}"), std::string::npos);
     EXPECT_NE(capabilityJson(selectionOf({{90, 75, 96}}, true)).find("\"guidance\": null}"),
               std::string::npos);
+    // Nothing to judge: no readings and no standard.
+    CapabilitySelection empty;
+    EXPECT_NE(capabilityJson(empty).find("\"guidance\": null}"), std::string::npos);
 }
 
 }  // namespace
