@@ -2,9 +2,12 @@
 // JSON without a window, and its exit status says what went wrong.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "measure/local_time.h"
+#include "measure/samples.h"
 #include "measure/test_data_file.h"
 #include "tests/app/program_run.h"
 
@@ -121,3 +124,10 @@ TEST(CommandLineOptions, AnUnknownOptionPrintsTheUsage) {
 }
 
 }  // namespace
+
+// The program is run through QProcess, which wants an application object.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

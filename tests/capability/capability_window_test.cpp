@@ -2,6 +2,7 @@
 // advice, the marked points where the chart draws them, and the PDF it writes.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -70,12 +71,13 @@ TEST(CapabilityWindow, DrawsMarkedPointsInTheirColour) {
     CapabilityWindow window(capabilitytest::knownSelection(), nullptr);
     auto* charts = window.findChild<CapabilityChartsWidget*>(QStringLiteral("charts60"));
     ASSERT_NE(charts, nullptr);
-    charts->resize(800, 300);
+    window.show();
+    QCoreApplication::processEvents();
     const gloss::IndividualsChart& chart = charts->individuals();
     ASSERT_EQ(chart.points.size(), 5u);
     EXPECT_TRUE(chart.points[4].beyondLimits);
-    QImage image(charts->size(), QImage::Format_RGB32);
-    charts->render(&image);
+    const QImage image = charts->grab().toImage();
+    ASSERT_EQ(image.size(), charts->size());
     const QRect area = charts->chartArea();
     auto colourAt = [&](std::size_t i) {
         return image.pixelColor(lumetra::individualsPointPlace(area, chart, i).toPoint());
