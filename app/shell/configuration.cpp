@@ -78,7 +78,9 @@ void Configuration::write(IniFile& ini) const {
     ini.setValue(kPrintSet, QStringLiteral("GlossString"), print.glossText);
     ini.setValue(kPrintSet, QStringLiteral("DateEmp"), flag(print.dateOmit));
     ini.setValue(kPrintSet, QStringLiteral("DateString"), print.dateText);
-    ini.setValue(kPrintSet, QStringLiteral("CapabilityPage"), flag(print.capabilityPage));
+    // Written once it was ever turned on: a station's file gains no line for a page it never printed.
+    if (print.capabilityPage || ini.contains(kPrintSet, QStringLiteral("CapabilityPage")))
+        ini.setValue(kPrintSet, QStringLiteral("CapabilityPage"), flag(print.capabilityPage));
     ini.setValue(kScan, QStringLiteral("PortNumber"), QString::number(portNumber));
     // PortName is the user's (or the run script's) choice; written only when set
     // so that a file without it keeps following PortNumber.

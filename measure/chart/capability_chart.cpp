@@ -116,11 +116,14 @@ void drawHistogram(QPainter& painter, const QRect& area, const gloss::Histogram&
     const QRectF below(plot.left(), plot.bottom() + 1, plot.width(), kBottomScale);
     painter.drawText(below, Qt::AlignLeft | Qt::AlignVCenter, number(low));
     painter.drawText(below, Qt::AlignRight | Qt::AlignVCenter, number(high));
+    // The limits are named inside the plot's top, beside their lines, where
+    // the scale's end values below cannot meet them.
     painter.setPen(kLimit);
-    painter.drawText(QRectF(x(histogram.lsl) - 40, below.top(), 80, kBottomScale), Qt::AlignCenter,
-                     QStringLiteral("LSL"));
-    painter.drawText(QRectF(x(histogram.usl) - 40, below.top(), 80, kBottomScale), Qt::AlignCenter,
-                     QStringLiteral("USL"));
+    const QRectF labels(plot.left() + 2, plot.top() + 1, plot.width() - 4, kBottomScale);
+    painter.drawText(QRectF(x(histogram.lsl) + 2, labels.top(), 40, kBottomScale),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("LSL"));
+    painter.drawText(QRectF(x(histogram.usl) - 42, labels.top(), 40, kBottomScale),
+                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("USL"));
     scaleLabel(painter, plot, plot.bottom(), QStringLiteral("0"));
     scaleLabel(painter, plot, counts.y(double(histogram.highestCount()), plot),
                QString::number(histogram.highestCount()));
