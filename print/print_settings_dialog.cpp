@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 
@@ -57,8 +57,12 @@ PrintSettingsDialog::PrintSettingsDialog(const PrintEntries& entries, QWidget* p
     cancel->setObjectName(controlName(2));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    capabilityBox_ =
+        new QCheckBox(dialogText(text::kPrintSettingsDialog, text::kPrintSettingsCapability), this);
+    capabilityBox_->setObjectName(controlName(text::kPrintSettingsCapability));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(capabilityBox_);
     layout->addWidget(buttons);
 }
 
@@ -84,12 +88,26 @@ PrintEntries PrintSettingsDialog::result() const {
     return out;
 }
 
-bool editPrintEntries(QWidget* parent, PrintEntries& entries) {
+void PrintSettingsDialog::setCapabilityPage(bool printed) {
+    capabilityBox_->setChecked(printed);
+}
+
+bool PrintSettingsDialog::capabilityPage() const {
+    return capabilityBox_->isChecked();
+}
+
+bool editPrintEntries(QWidget* parent, PrintEntries& entries, bool* capabilityPage) {
     PrintSettingsDialog dialog(entries, parent);
+    if (capabilityPage != nullptr) {
+        dialog.setCapabilityPage(*capabilityPage);
+    }
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
     takeOverPrintEntries(entries, dialog.result());
+    if (capabilityPage != nullptr) {
+        *capabilityPage = dialog.capabilityPage();
+    }
     return true;
 }
 

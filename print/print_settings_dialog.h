@@ -28,6 +28,9 @@ public:
 
     // What OK returns: omit = the box is unchecked, text = the edit's text.
     PrintEntries result() const;
+    // The box (control 1096) that adds the capability page to the report.
+    void setCapabilityPage(bool printed);
+    bool capabilityPage() const;
 
 private:
     void boxToggled(int entry, bool checked);
@@ -36,10 +39,12 @@ private:
     std::function<QDate()> today_;
     std::array<QCheckBox*, 4> boxes_{};
     std::array<QLineEdit*, 4> edits_{};
+    QCheckBox* capabilityBox_ = nullptr;
 };
 
 // Runs the dialog on a copy of the entries; on OK takes the result over into
-// entries (takeOverPrintEntries) and returns true.
-bool editPrintEntries(QWidget* parent, PrintEntries& entries);
+// entries (takeOverPrintEntries), and the capability box into capabilityPage
+// when given, and returns true.
+bool editPrintEntries(QWidget* parent, PrintEntries& entries, bool* capabilityPage = nullptr);
 
 }  // namespace lumetra

@@ -4,6 +4,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include "print/capability_page.h"
 #include "report_fonts.h"
 
 namespace lumetra {
@@ -262,6 +263,18 @@ void ReportPainter::paintPageInUnits(QPainter& painter, const QRectF& printable,
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBackgroundMode(Qt::TransparentMode);
+    if (page > listPageCount()) {
+        paintCapabilityPage(painter, printable.toRect(), *snap.capability);
+        Sheet s{painter,
+                int(printable.left()),
+                int(printable.top()),
+                int(printable.right()),
+                int(printable.bottom()),
+                int(printable.top())};
+        paintFooter(s, page, pageCount());
+        painter.restore();
+        return;
+    }
     Sheet s{painter,
             int(printable.left()),
             int(printable.top()),

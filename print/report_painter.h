@@ -27,7 +27,9 @@ public:
 
     explicit ReportPainter(std::shared_ptr<const ReportSnapshot> snapshot);
 
-    int pageCount() const { return pages_.pageCount(); }
+    // The list's pages (when the snapshot prints them), then the capability page (when it has one).
+    int pageCount() const { return listPageCount() + (snapshot_->capability ? 1 : 0); }
+    int listPageCount() const { return snapshot_->listPages ? pages_.pageCount() : 0; }
     const ReportPages& pages() const { return pages_; }
     const ReportSnapshot& snapshot() const { return *snapshot_; }
 

@@ -7,8 +7,10 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "measure/capability.h"
 #include "measure/chart/trend_chart.h"
 
 namespace lumetra {
@@ -36,6 +38,10 @@ struct ReportSnapshot {
     bool singleAngle = false;  // instrument model "tr300": only columns 0, 4, 5 and 8 are printed
     ReportHeader header;
     TrendChart graph;
+    // The capability page after the list's pages, when the print settings ask
+    // for it or the capability window prints; listPages false prints it alone.
+    std::optional<gloss::CapabilitySelection> capability;
+    bool listPages = true;
 };
 
 }  // namespace lumetra

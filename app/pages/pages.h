@@ -53,7 +53,8 @@ public:
     virtual bool saveFile() = 0;
     virtual bool saveFileAs() = 0;
     virtual void print() = 0;
-    virtual void exportPdf() {}  // the report as a PDF file (command 34601)
+    virtual void exportPdf() {}       // the report as a PDF file (command 34601)
+    virtual void showCapability() {}  // the capability window of the rows (command 34620)
     virtual void setStandardFromLibrary(const gloss::StandardRecord& /*record*/) {}
     virtual void addCurrentStandardToLibrary() {}
     virtual void showTestTool(bool /*show*/) {}
@@ -126,6 +127,8 @@ struct PageContext {
     std::function<void()> commandStatesChanged;
     // The print settings' header entries as they are at the moment of printing.
     std::function<PrintEntries()> printEntries;
+    // Whether the print settings add the capability page to the report.
+    std::function<bool()> capabilityPage;
     // Shows a line in the status area (the first part of the status bar).
     std::function<void(const QString& text)> showStatus;
     // The add-to-library service of the standards page (nothing without it).

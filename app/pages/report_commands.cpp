@@ -12,14 +12,16 @@
 
 namespace lumetra {
 
-void openReportPreview(CPageGloss& page, const QString& model, const PrintEntries& entries) {
-    auto snapshot = reportSnapshotOf(page, model, entries);
+void openReportPreview(CPageGloss& page, const QString& model, const PrintEntries& entries,
+                       bool withCapability) {
+    auto snapshot = reportSnapshotOf(page, model, entries, withCapability);
     auto* preview = new ReportPreview(std::move(snapshot), page.window(), page.filePath());
     preview->open();
 }
 
-void exportReportPdf(CPageGloss& page, const QString& model, const PrintEntries& entries) {
-    const ReportPainter report(reportSnapshotOf(page, model, entries));
+void exportReportPdf(CPageGloss& page, const QString& model, const PrintEntries& entries,
+                     bool withCapability) {
+    const ReportPainter report(reportSnapshotOf(page, model, entries, withCapability));
     const auto prompts = ReportPreviewPrompts::interactive();
     const QString path =
         prompts.choosePdfPath(page.window(), reportPdfName(page.filePath(), QDir::homePath()));

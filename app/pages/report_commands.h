@@ -11,10 +11,12 @@ class CPageGloss;
 
 // Opens the full-screen preview of the page's report; the window the page
 // lies in is hidden until the preview closes.
-void openReportPreview(CPageGloss& page, const QString& model, const PrintEntries& entries);
+void openReportPreview(CPageGloss& page, const QString& model, const PrintEntries& entries,
+                       bool withCapability = false);
 
 // Asks for a file name (offered from the test file's name) and writes the
 // page's report as a PDF file.
-void exportReportPdf(CPageGloss& page, const QString& model, const PrintEntries& entries);
+void exportReportPdf(CPageGloss& page, const QString& model, const PrintEntries& entries,
+                     bool withCapability = false);
 
 }  // namespace lumetra

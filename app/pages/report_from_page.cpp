@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "measure/capability_selection.h"
 #include "measure/chart/graph_ctrl.h"
 #include "page_gloss.h"
 #include "ui/text_ids.h"
@@ -15,7 +16,7 @@ std::array<QString, 4> reportHeaderLabels() {
 }
 
 std::shared_ptr<ReportSnapshot> reportSnapshotOf(CPageGloss& page, const QString& model,
-                                                 const PrintEntries& entries) {
+                                                 const PrintEntries& entries, bool withCapability) {
     auto snap = std::make_shared<ReportSnapshot>();
     const GlossListModel& list = page.listModel();
     for (int c = 0; c < ReportRow::kColumns; ++c) {
@@ -37,7 +38,13 @@ std::shared_ptr<ReportSnapshot> reportSnapshotOf(CPageGloss& page, const QString
     snap->header.labels = reportHeaderLabels();
     snap->header.values = printedHeaderValues(entries);
     snap->graph = page.graph().chart();
+    if (withCapability)
+        snap->capability = capabilitySelectionOfPage(page, model);
     return snap;
+}
+
+gloss::CapabilitySelection capabilitySelectionOfPage(const CPageGloss& page, const QString& model) {
+    return gloss::capabilitySelectionOf(page.document(), gloss::isSingleAngleModel(model.toStdString()));
 }
 
 }  // namespace lumetra

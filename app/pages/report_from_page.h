@@ -12,9 +12,13 @@ namespace lumetra {
 class CPageGloss;
 
 // model is the instrument model string ("tr300" prints the single-angle
-// columns); entries are the print settings' header entries.
+// columns); entries are the print settings' header entries; withCapability
+// adds the capability page of the page's test rows.
 std::shared_ptr<ReportSnapshot> reportSnapshotOf(CPageGloss& page, const QString& model,
-                                                 const PrintEntries& entries);
+                                                 const PrintEntries& entries, bool withCapability = false);
+
+// The capability selection of the page's test rows against its standard.
+gloss::CapabilitySelection capabilitySelectionOfPage(const CPageGloss& page, const QString& model);
 
 // The header labels of the report (strings 32830 … 32833).
 std::array<QString, 4> reportHeaderLabels();

@@ -70,7 +70,7 @@ bool writeFileReportPdf(const FileReportRequest& request, const std::function<vo
         return false;
     }
     // No meter is linked: every angle is printed, as the unlinked page shows them.
-    const ReportPainter report(reportSnapshotOf(page, QString(), request.entries));
+    const ReportPainter report(reportSnapshotOf(page, QString(), request.entries, request.capabilityPage));
     QString reason;
     if (!writeReportPdf(report, request.out, &reason)) {
         tell(reason);

@@ -13,10 +13,11 @@ namespace lumetra {
 struct FileReportRequest {
     QString in;
     QString out;
-    int standardNumber = 1;  // the standard of a test data file holding several, from 1
-    TestPageSettings page;   // the view and the rest as the configuration keeps them
-    PrintEntries entries;    // the header entries (PrintSet)
-    QString resourceDir;     // the program's res folder
+    int standardNumber = 1;       // the standard of a test data file holding several, from 1
+    TestPageSettings page;        // the view and the rest as the configuration keeps them
+    PrintEntries entries;         // the header entries (PrintSet)
+    bool capabilityPage = false;  // PrintSet/CapabilityPage
+    QString resourceDir;          // the program's res folder
 };
 
 // Every message the page would show goes to tell; false when no PDF was written.

@@ -9,9 +9,11 @@
 #include "archive/session_file.h"
 #include "archive_database.h"
 #include "instrument_page_link.h"
+#include "measure/capability/capability_window.h"
 #include "measure/samples.h"
 #include "page_gloss.h"
 #include "report_commands.h"
+#include "report_from_page.h"
 #include "test_tool.h"
 #include "ui/text_ids.h"
 #include "ui/ui_text.h"
@@ -33,6 +35,7 @@ class TestPageAdapter : public TestPageHooks {
 public:
     explicit TestPageAdapter(const PageContext& c)
         : printEntries_(c.printEntries),
+          capabilityPage_(c.capabilityPage),
           pageLink_(*c.link),
           page_(new CPageGloss(c.testPage, c.prompts, *c.detail, c.parent)) {
         page_->setLink(&pageLink_);
@@ -41,6 +44,7 @@ public:
         if (c.showStatus)
             QObject::connect(page_, &CPageGloss::statusText, page_, c.showStatus);
         page_->setJournalPath(sessionJournalPath());
+        QObject::connect(page_, &CPageGloss::capabilityRequested, page_, [this] { showCapability(); });
         if (c.commandStatesChanged)
             QObject::connect(page_, &CPageGloss::viewStateChanged, page_,
                              [f = c.commandStatesChanged] { f(); });
@@ -67,8 +71,17 @@ public:
     bool openFileAt(const QString& path) override { return page_->openFileAt(path); }
     bool saveFile() override { return page_->saveFile(); }
     bool saveFileAs() override { return page_->saveFileAs(); }
-    void print() override { openReportPreview(*page_, pageLink_.model(), printEntries()); }
-    void exportPdf() override { exportReportPdf(*page_, pageLink_.model(), printEntries()); }
+    void print() override { openReportPreview(*page_, pageLink_.model(), printEntries(), capabilityPage()); }
+    void exportPdf() override {
+        exportReportPdf(*page_, pageLink_.model(), printEntries(), capabilityPage());
+    }
+    // A window of its own for each opening: it keeps the rows as they were then.
+    void showCapability() override {
+        auto* window =
+            new CapabilityWindow(capabilitySelectionOfPage(*page_, pageLink_.model()), page_->window());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
     void setStandardFromLibrary(const gloss::StandardRecord& record) override {
         page_->setStandardFromLibrary(record);
     }
@@ -124,8 +137,10 @@ private:
     }
 
     PrintEntries printEntries() const { return printEntries_ ? printEntries_() : PrintEntries{}; }
+    bool capabilityPage() const { return capabilityPage_ && capabilityPage_(); }
 
     std::function<PrintEntries()> printEntries_;
+    std::function<bool()> capabilityPage_;
     InstrumentLinkAdapter pageLink_;
     QPointer<CPageGloss> page_;
     std::function<void(const gloss::StandardRecord&)> addToLibrary_;

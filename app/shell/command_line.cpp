@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "app/shell/capability_command.h"
 #include "app/shell/csv_conversion.h"
 #include "app/shell/file_instrument.h"
 #include "app_paths.h"
@@ -44,6 +45,9 @@ const char* const kUsage =
     "       lumetra --archive-import FILE...\n"
     "                                    add the sessions of test data files and workbooks to the archive;\n"
     "                                    prints how many were added and skipped (already archived)\n"
+    "       lumetra --capability SOURCE [--standard N] [--format csv|json]\n"
+    "                                    the capability of a test data file or workbook (--capability\n"
+    "                                    --help says more)\n"
     "       lumetra --help\n"
     "  --language   0 English, 1 Simplified Chinese, 2 Traditional Chinese (default: Language.ini)\n"
     "  --standard   which standard of a test data file with several to convert (default 1)\n"
@@ -129,6 +133,7 @@ public:
         request.standardNumber = standardNumber;
         request.page = config.testPage;
         request.entries = printEntriesOf(config.print);
+        request.capabilityPage = config.print.capabilityPage;
         request.resourceDir = paths.resource(QStringLiteral("res"));
         // What the page says comes out as one line, with the reason of a failure.
         QStringList said;
@@ -211,11 +216,12 @@ int refuseArguments(const QString& reason, QTextStream& err) {
 }
 
 bool wantsCommandLine(const QStringList& arguments) {
-    // Other arguments (Qt's own, such as -platform) still open the window.
+    // Qt's own options (-platform, --style ...) still open the window; any
+    // other option is the command line's, which refuses those it does not know.
     for (const QString& a : arguments) {
         if (a == QLatin1String("--convert") || a == QLatin1String("--read-meter") ||
-            a == QLatin1String("--archive-import") || a == QLatin1String("--help") ||
-            a == QLatin1String("-h"))
+            a == QLatin1String("--archive-import") || a == QLatin1String("--capability") ||
+            a == QLatin1String("--help") || a == QLatin1String("-h"))
             return true;
     }
     return false;
@@ -234,6 +240,8 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
     if (arguments.value(0) == QLatin1String("--archive-import"))
         return runArchiveImport(arguments.mid(1),
                                 AppPaths::forProgram(QCoreApplication::applicationFilePath()), out, err);
+    if (isCapabilityCommand(arguments))
+        return runCapabilityCommand(arguments, programDir, out, err);
     QStringList positional;
     std::optional<int> language;
     int standard = 1;

@@ -55,6 +55,7 @@ Configuration Configuration::read(const IniFile& ini, const QDate& today) {
     p.glossOmit = omitted(ini, QStringLiteral("GlossEmp"));
     p.glossText = ini.value(kPrintSet, QStringLiteral("GlossString"));
     p.dateOmit = omitted(ini, QStringLiteral("DateEmp"));
+    p.capabilityPage = ini.intValue(kPrintSet, QStringLiteral("CapabilityPage"), 0) == 1;
     p.dateText = QString::asprintf("%04d-%02d-%02d", today.year(), today.month(), today.day());
     c.portNumber = ini.intValue(kScan, QStringLiteral("PortNumber"), 1);
     c.portName = ini.value(kScan, QStringLiteral("PortName"));
@@ -81,6 +82,9 @@ void Configuration::write(IniFile& ini) const {
     ini.setValue(kPrintSet, QStringLiteral("GlossString"), print.glossText);
     ini.setValue(kPrintSet, QStringLiteral("DateEmp"), flag(print.dateOmit));
     ini.setValue(kPrintSet, QStringLiteral("DateString"), print.dateText);
+    // Written once it was ever turned on: a station's file gains no line for a page it never printed.
+    if (print.capabilityPage || ini.contains(kPrintSet, QStringLiteral("CapabilityPage")))
+        ini.setValue(kPrintSet, QStringLiteral("CapabilityPage"), flag(print.capabilityPage));
     ini.setValue(kScan, QStringLiteral("PortNumber"), QString::number(portNumber));
     // PortName is the user's (or the run script's) choice; written only when set
     // so that a file without it keeps following PortNumber.

@@ -15,14 +15,15 @@
 namespace lumetra {
 
 struct PrintSettings {
-    bool fromOmit = true;    // PrintSet/FromEmp: "1" leaves the sender off the report
-    QString fromText;        // FromString
-    bool testerOmit = true;  // TestEmp
-    QString testerText;      // TestString
-    bool glossOmit = true;   // GlossEmp
-    QString glossText;       // GlossString
-    bool dateOmit = true;    // DateEmp
-    QString dateText;        // DateString: today at start, never read
+    bool fromOmit = true;         // PrintSet/FromEmp: "1" leaves the sender off the report
+    QString fromText;             // FromString
+    bool testerOmit = true;       // TestEmp
+    QString testerText;           // TestString
+    bool glossOmit = true;        // GlossEmp
+    QString glossText;            // GlossString
+    bool dateOmit = true;         // DateEmp
+    QString dateText;             // DateString: today at start, never read
+    bool capabilityPage = false;  // CapabilityPage: "1" adds the capability page to the report
 };
 
 // Who and where the archive says a session was measured (section Archive).

@@ -60,8 +60,8 @@ struct MenuSpec {
 };
 const MenuSpec kMenus[] = {
     {1,
-     {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, 0, CMD_PRINT, CMD_PRINT_SETTINGS, CMD_EXPORT_PDF, 0,
-      CMD_EXIT}},
+     {CMD_NEW, CMD_OPEN, CMD_SAVE, CMD_SAVE_AS, 0, CMD_PRINT, CMD_PRINT_SETTINGS, CMD_EXPORT_PDF,
+      CMD_CAPABILITY, 0, CMD_EXIT}},
     {2, {CMD_CONNECT, CMD_CALIBRATE}},
     {3, {CMD_UPLOAD_STANDARDS, CMD_UPLOAD_RECORDS, CMD_NEW_STANDARD, 0, CMD_GET_DATA}},
     {4, {CMD_BLUETOOTH}},
@@ -304,6 +304,7 @@ void MainWindow::createPages() {
     context.commandStatesChanged = [this] { updateCommandStates(); };
     context.showStatus = [this](const QString& text) { status_[0]->setText(text); };
     context.printEntries = [this] { return printEntriesOf(config_.print); };
+    context.capabilityPage = [this] { return config_.print.capabilityPage; };
     context.addToLibrary = [this](const gloss::StandardRecord& record) {
         if (standardsPage_)
             standardsPage_->addToLibrary(record);
@@ -448,6 +449,7 @@ void MainWindow::updateCommandStates() {
     set(CMD_PRINT, testShowing);
     set(CMD_PRINT_SETTINGS, linked);
     set(CMD_EXPORT_PDF, testShowing);
+    set(CMD_CAPABILITY, testShowing);
     set(CMD_EXIT, true);
     set(CMD_CONNECT, true);
     set(CMD_CALIBRATE, linked);

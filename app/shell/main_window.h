@@ -45,6 +45,7 @@ enum Command : int {
     CMD_PRINT = 32795,
     CMD_PRINT_SETTINGS = 32803,
     CMD_EXPORT_PDF = 34601,  // the test page's report as a PDF file, with or without a printer
+    CMD_CAPABILITY = 34620,  // the capability window of the test page's rows
     CMD_EXIT = 32779,
     CMD_CONNECT = 32825,
     CMD_CALIBRATE = 32804,

@@ -60,6 +60,10 @@ void MainWindow::runCommand(int id) {
             if (testPage_)
                 testPage_->exportPdf();
             break;
+        case CMD_CAPABILITY:
+            if (testPage_)
+                testPage_->showCapability();
+            break;
         case CMD_PRINT_SETTINGS:
             if (editPrintSettings_) {
                 PrintSettings edited = config_.print;

@@ -26,7 +26,7 @@ void storePrintEntries(const PrintEntries& e, PrintSettings& s) {
 
 bool editPrintSettings(QWidget* parent, PrintSettings& settings) {
     PrintEntries entries = printEntriesOf(settings);
-    if (!editPrintEntries(parent, entries)) {
+    if (!editPrintEntries(parent, entries, &settings.capabilityPage)) {
         return false;
     }
     storePrintEntries(entries, settings);

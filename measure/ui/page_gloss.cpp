@@ -214,6 +214,8 @@ QPushButton* CPageGloss::button(int id) const {
             return back_;
         case 1085:
             return forward_;
+        case text::kTestPageCapability:
+            return capability_;
         default:
             return nullptr;
     }

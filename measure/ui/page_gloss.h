@@ -36,6 +36,7 @@
 #include <optional>
 
 #include "gloss_list_model.h"
+#include "measure/angle_guidance.h"
 #include "measure/row_origin.h"
 #include "measure/samples.h"
 #include "measure/statistics.h"
@@ -177,7 +178,9 @@ public:
     QString statusLineText() const;
     QString statisticsLineText(int angle) const;
     bool statisticsLineVisible(int angle) const;
-    QPushButton* button(int id) const;  // 1031, 1032, 1113, 1114, 1084, 1085
+    QPushButton* button(int id) const;  // 1031, 1032, 1113, 1114, 1084, 1085, 1115 (capability)
+    // The angle advice the status area was last given (None until the rows' level crosses a limit).
+    gloss::AngleAdvice shownAngleAdvice() const { return shownAdvice_; }
     bool hintVisible() const;
 
 signals:
@@ -190,6 +193,8 @@ signals:
     void statusText(const QString& text);
     // The rows were written to path (a test data file or a workbook).
     void saved(const QString& path);
+    // The capability button was pressed: the shell opens the capability window.
+    void capabilityRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -222,6 +227,7 @@ private:
     QString noStandardLine() const;
     void rewriteStatusLine();
     void showStatistics();
+    void adviseAngle();  // says once in the status area when another angle would separate the samples better
     void setViewState(int viewState);
 
     // Row primitives.
@@ -285,11 +291,13 @@ private:
     QPushButton* setStandard_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* detail_ = nullptr;
+    QPushButton* capability_ = nullptr;
     QLabel* hintIcon_ = nullptr;
     QLabel* hintTitle_ = nullptr;
     QLabel* hintText_ = nullptr;
 
     std::optional<gloss::PageStatistics> shownStatistics_;
+    gloss::AngleAdvice shownAdvice_ = gloss::AngleAdvice::None;
 
     int viewState_ = 0;
     bool linked_ = false;

@@ -2,6 +2,8 @@
 // the statistics lines under it.
 #include <QLabel>
 
+#include "measure/capability_selection.h"
+#include "measure/chart/capability_figures.h"
 #include "measure/detail/detail_state.h"
 #include "measure/reflectance.h"
 #include "page_gloss.h"
@@ -63,11 +65,26 @@ void CPageGloss::showStatistics() {
                 lineTemplate.toStdString(), (*shownStatistics_)[std::size_t(a)])));
         }
     }
+    adviseAngle();
     if (statisticsFitBeside() == statisticsBelow_) {
         layoutControls();  // longer lines no longer fit beside the view switch, or shorter ones do
         return;
     }
     placeStatisticsLines();
+}
+
+// The level is the test rows' 60° mean, or the standard's value before the
+// first test row. Only a change of advice is said, so a run of readings above
+// 70 GU says it once; a level back between the limits ends it quietly.
+void CPageGloss::adviseAngle() {
+    gloss::AngleAdvice advice = gloss::AngleAdvice::None;
+    if (document().standard() != nullptr || document().testCount() > 0)
+        advice = angleAdviceOf(gloss::capabilitySelectionOf(document(), singleAngle()));
+    if (advice == shownAdvice_)
+        return;
+    shownAdvice_ = advice;
+    if (advice != gloss::AngleAdvice::None)
+        emit statusText(angleGuidanceText(advice));
 }
 
 }  // namespace lumetra

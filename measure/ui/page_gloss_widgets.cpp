@@ -113,6 +113,9 @@ void CPageGloss::buildControls() {
     connect(setStandard_, &QPushButton::clicked, this, &CPageGloss::setSelectedAsStandard);
     connect(delete_, &QPushButton::clicked, this, &CPageGloss::deleteSelected);
     connect(detail_, &QPushButton::clicked, this, &CPageGloss::detailSelected);
+    capability_ = new QPushButton(pageText(text::kTestPageCapability), this);
+    capability_->setObjectName(QStringLiteral("capability"));
+    connect(capability_, &QPushButton::clicked, this, &CPageGloss::capabilityRequested);
 
     graph_ = new CGraphCtrl(this);
     graph_->setObjectName(QStringLiteral("graph"));
@@ -176,8 +179,10 @@ int CPageGloss::statisticsWidth() const {
 }
 
 bool CPageGloss::statisticsFitBeside() const {
-    const int legendRight = viewSwitchRight(glossRadio_->sizeHint().width(),
-                                            reflectanceRadio_->sizeHint().width(), legend_->width());
+    const int legendRight =
+        capabilityButtonRight(viewSwitchRight(glossRadio_->sizeHint().width(),
+                                              reflectanceRadio_->sizeHint().width(), legend_->width()),
+                              capability_->sizeHint().width());
     return width() - kTestPagePlaces.margin - statisticsWidth() >= legendRight + kTestPagePlaces.margin;
 }
 
@@ -200,7 +205,7 @@ void CPageGloss::layoutControls() {
     // follows from those sizes.
     for (QWidget* w : std::initializer_list<QWidget*>{
              hintTitle_, hintText_, status_, glossRadio_, reflectanceRadio_, statistics_[0], statistics_[1],
-             statistics_[2], detail_, delete_, setStandard_, addToLibrary_}) {
+             statistics_[2], detail_, delete_, setStandard_, addToLibrary_, capability_}) {
         w->adjustSize();
     }
     TestPageSizes sizes;
@@ -212,6 +217,7 @@ void CPageGloss::layoutControls() {
     sizes.glossRadio = glossRadio_->size();
     sizes.reflectanceRadio = reflectanceRadio_->size();
     sizes.legend = legend_->size();
+    sizes.capability = capability_->size();
     for (std::size_t a = 0; a < statistics_.size(); ++a) {
         sizes.statistics[a] = statistics_[a]->size();
     }
@@ -235,6 +241,7 @@ void CPageGloss::layoutControls() {
     glossRadio_->move(g.glossRadio.topLeft());
     reflectanceRadio_->move(g.reflectanceRadio.topLeft());
     legend_->move(g.legend.topLeft());
+    capability_->move(g.capability.topLeft());
     viewGroup_->setGeometry(g.viewGroup);
     for (std::size_t a = 0; a < statistics_.size(); ++a) {
         statistics_[a]->move(g.statistics[a].topLeft());
@@ -275,7 +282,7 @@ void CPageGloss::showControls(bool show) {
     for (QWidget* c : std::initializer_list<QWidget*>{
              list_, status_, statistics_[0], statistics_[1], statistics_[2], viewGroup_, glossRadio_,
              reflectanceRadio_, legend_, separator_, back_, forward_, addToLibrary_, setStandard_, delete_,
-             detail_, graph_}) {
+             detail_, capability_, graph_}) {
         c->setVisible(show);
     }
     if (show && narrowLayout() && linked_) {

@@ -21,6 +21,10 @@ int viewSwitchRight(int glossRadioWidth, int reflectanceRadioWidth, int legendWi
     return P.radioLeft + glossRadioWidth + P.radioGap + reflectanceRadioWidth + P.legendGap + legendWidth;
 }
 
+int capabilityButtonRight(int viewSwitchRight, int buttonWidth) {
+    return viewSwitchRight + P.capabilityGap + buttonWidth;
+}
+
 TestPageGeometry layoutTestPage(const TestPageSizes& s) {
     TestPageGeometry g;
     const int w = s.page.width();
@@ -72,6 +76,9 @@ TestPageGeometry layoutTestPage(const TestPageSizes& s) {
     g.glossRadio = QRect(QPoint(P.radioLeft, radioY), s.glossRadio);
     g.reflectanceRadio = QRect(QPoint(g.glossRadio.right() + 1 + P.radioGap, radioY), s.reflectanceRadio);
     g.legend = QRect(QPoint(g.reflectanceRadio.right() + 1 + P.legendGap, radioY), s.legend);
+    g.capability = QRect(QPoint(g.legend.right() + 1 + P.capabilityGap,
+                                below + std::max(0, (groupHeight - s.capability.height()) / 2)),
+                         s.capability);
     g.viewGroup =
         QRect(P.groupLeft, below, g.reflectanceRadio.right() + 1 + P.radioGap - P.groupLeft, groupHeight);
     const int statisticsTop = s.statisticsBelow ? below + groupHeight + P.statisticsBelowGap : below;

@@ -25,6 +25,7 @@ struct TestPagePlaces {
     int radioLeft = 24;           // the gloss radio button
     int radioGap = 8;             // the reflectance radio after it
     int legendGap = 36;           // the graph's legend picture after that
+    int capabilityGap = 12;       // the capability button after the legend picture
     int statisticsPitch = 13;     // one statistics line every 13 pixels
     int statisticsBelowGap = 4;   // lines under the group box on a narrow page
     int separatorDrop = 25;       // separator line under the legend picture
@@ -45,6 +46,7 @@ struct TestPageSizes {
     QSize hintIcon, hintTitle, hintText;
     QSize status;
     QSize glossRadio, reflectanceRadio, legend;
+    QSize capability;  // the capability button
     std::array<QSize, 3> statistics;
     QSize back, forward;
     std::array<QSize, 4> rowButtons;  // details, delete, set as standard, add to library
@@ -57,6 +59,7 @@ struct TestPageGeometry {
     QRect status;
     QRect list;
     QRect viewGroup, glossRadio, reflectanceRadio, legend;
+    QRect capability;
     std::array<QRect, 3> statistics;
     QRect separator;
     QRect back, forward;
@@ -69,5 +72,7 @@ TestPageGeometry layoutTestPage(const TestPageSizes& sizes);
 QRect statusLinePlace(int pageWidth, QSize status);
 // The room the view switch and the legend take from the left edge.
 int viewSwitchRight(int glossRadioWidth, int reflectanceRadioWidth, int legendWidth);
+// The same with the capability button after the legend.
+int capabilityButtonRight(int viewSwitchRight, int buttonWidth);
 
 }  // namespace lumetra

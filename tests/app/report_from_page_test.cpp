@@ -92,4 +92,27 @@ TEST_F(ReportFromPageTest, SnapshotIsWhatThePageShows) {
     }
 }
 
+// The capability page takes the test rows as readings and the standard as
+// their target, and only when asked for.
+TEST_F(ReportFromPageTest, TheCapabilityPageTakesTheTestRowsAgainstTheStandard) {
+    useLanguage("");
+    page->modeCommand(lumetra::CPageGloss::CmdCollect);
+    measure({50.0f, 60.0f, 70.0f});
+    page->modeCommand(lumetra::CPageGloss::CmdManual);
+    measure({51.0f, 58.0f, 71.0f});
+    measure({52.0f, 62.0f, 72.0f});
+    const lumetra::PrintEntries entries;
+    EXPECT_FALSE(lumetra::reportSnapshotOf(*page, QStringLiteral("TR-380"), entries)->capability);
+    const auto snap = lumetra::reportSnapshotOf(*page, QStringLiteral("TR-380"), entries, true);
+    ASSERT_TRUE(snap->capability);
+    EXPECT_EQ(snap->capability->readings,
+              (std::vector<gloss::Reading>{{51.0f, 58.0f, 71.0f}, {52.0f, 62.0f, 72.0f}}));
+    EXPECT_EQ(snap->capability->target.value, (gloss::Reading{50.0f, 60.0f, 70.0f}));
+    EXPECT_FLOAT_EQ(snap->capability->target.tolerance, page->currentTolerance());
+    EXPECT_FALSE(snap->capability->singleAngle);
+    EXPECT_EQ(lumetra::ReportPainter(snap).pageCount(), 2);
+    EXPECT_TRUE(
+        lumetra::reportSnapshotOf(*page, QStringLiteral("TR-300"), entries, true)->capability->singleAngle);
+}
+
 }  // namespace

@@ -253,3 +253,22 @@ TEST(SettingsFile, PrintOmitFlagsAreOneOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report's capability page is off unless PrintSet/CapabilityPage is 1, and is kept as set.
+TEST(SettingsFile, CapabilityPageIsOffByDefaultAndKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lumetra.ini"));
+    EXPECT_FALSE(Configuration::load(path).print.capabilityPage);
+    for (bool printed : {true, false}) {
+        Configuration config = Configuration::load(path);
+        config.print.capabilityPage = printed;
+        ASSERT_TRUE(config.save(path));
+        EXPECT_EQ(Configuration::load(path).print.capabilityPage, printed);
+        EXPECT_EQ(IniFile::load(path).value(QStringLiteral("PrintSet"), QStringLiteral("CapabilityPage")),
+                  printed ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "calibration_dialog.h"
 #include "export_sheet.h"
 #include "language.h"
+#include "measure/capability/capability_window.h"
 #include "measure/test_data_file.h"
 #include "my_list_box.h"
 #include "new_standard_dialog.h"
@@ -413,6 +415,31 @@ int Station::printPreviewPages() {
     preview->close();
     waitFor([this] { return window_->isVisible(); });
     return pages;
+}
+
+std::vector<QStringList> Station::capabilityFigures() {
+    window_->tabs()->setCurrentIndex(0);
+    window_->runCommand(lumetra::CMD_CAPABILITY);
+    lumetra::CapabilityWindow* capability = nullptr;
+    waitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* w = qobject_cast<lumetra::CapabilityWindow*>(top); w && w->isVisible())
+                capability = w;
+        }
+        return capability != nullptr;
+    });
+    std::vector<QStringList> rows;
+    if (!capability)
+        return rows;
+    QTableWidget& table = capability->figuresTable();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table.columnCount(); ++c) cells << table.item(r, c)->text();
+        rows.push_back(cells);
+    }
+    picture(QStringLiteral("capability"), capability);
+    capability->close();
+    return rows;
 }
 
 bool Station::exportPdf(const QString& path) {

@@ -175,6 +175,9 @@ public:
     // The print preview's page count (its picture taken); 0 when it did not open.
     int printPreviewPages();
     bool exportPdf(const QString& path);
+    // The capability window from the File menu (its picture taken, then
+    // closed): the figures table's rows as shown, empty when it did not open.
+    std::vector<QStringList> capabilityFigures();
     // Print Settings (dialog 149): the entries typed in and OK pressed.
     bool editPrintSettings(const lumetra::PrintEntries& entries);
 

@@ -154,6 +154,13 @@ protected:
         EXPECT_EQ(pages, 2) << "31 rows: a first page of 35 cannot hold the result band";
         EXPECT_TRUE(window().isVisible()) << "the window comes back when the preview closes";
 
+        // The capability window of the same rows: a row per angle, the test
+        // rows counted without the standard.
+        const std::vector<QStringList> figures = station.capabilityFigures();
+        ASSERT_EQ(figures.size(), 3u);
+        EXPECT_EQ(figures[1].value(0), QStringLiteral("60°"));
+        EXPECT_EQ(figures[1].value(1), QString::number(station.testPage().listModel().count() - 1));
+
         ASSERT_TRUE(station.exportPdf(path("day.pdf")));
         EXPECT_EQ(day::pdfPageCount(path("day.pdf")), pages);
         const QStringList texts = day::pdfPageTexts(path("day.pdf"));

@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     lumetra::PrintEntries entries;
     entries[lumetra::EntrySender] = {false, QStringLiteral("Kavelo Lab")};
     entries[lumetra::EntryTester] = {false, QStringLiteral("Li Wei")};
+    tour.step("the capability window", station.capabilityFigures().size() == 3);
     tour.step("print settings", station.editPrintSettings(entries));
     tour.step("the print preview", station.printPreviewPages() > 0);
     tour.step("reading the meter's memory", station.startDeviceRead() && station.waitDeviceData());

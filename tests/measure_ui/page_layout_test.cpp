@@ -113,7 +113,7 @@ std::vector<Placed> placedControls(CPageGloss& page) {
     add(QStringLiteral("group box"), page.findChild<QGroupBox*>(QStringLiteral("group1098")));
     add(QStringLiteral("legend picture"), page.findChild<QLabel*>(QStringLiteral("legend1030")));
     add(QStringLiteral("separator"), page.findChild<QLabel*>(QStringLiteral("separator1029")));
-    for (int id : {1084, 1085, 1031, 1032, 1113, 1114}) {
+    for (int id : {1084, 1085, 1031, 1032, 1113, 1114, 1115}) {
         add(QStringLiteral("button %1").arg(id), page.button(id));
     }
     add(QStringLiteral("graph"), &page.graph());
@@ -160,7 +160,7 @@ TEST_F(PageLayoutTest, NothingOverlapsAtTheMainWindowsSizes) {
                 EXPECT_GE(radio->width(), radio->sizeHint().width()) << radio->text().toStdString();
             }
             EXPECT_LE(QFontMetrics(group->font()).horizontalAdvance(group->title()) + 16, group->width());
-            for (int id : {1031, 1032, 1113, 1114}) {
+            for (int id : {1031, 1032, 1113, 1114, 1115}) {
                 EXPECT_GE(page->button(id)->width(), page->button(id)->sizeHint().width())
                     << page->button(id)->text().toStdString();
             }

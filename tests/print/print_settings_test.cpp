@@ -109,4 +109,17 @@ TEST(PrintSettingsDialog, TakingOverTheResult) {
     EXPECT_EQ(edit(again, 0)->text(), QStringLiteral("ACME"));
 }
 
+// The box that adds the capability page starts as the settings say (off unless set).
+TEST(PrintSettingsDialog, CapabilityPageBox) {
+    PrintSettingsDialog dialog(stored());
+    auto* capability = dialog.findChild<QCheckBox*>(QStringLiteral("ctl1096"));
+    ASSERT_NE(capability, nullptr);
+    EXPECT_FALSE(capability->isChecked());
+    EXPECT_FALSE(dialog.capabilityPage());
+    dialog.setCapabilityPage(true);
+    EXPECT_TRUE(capability->isChecked());
+    capability->click();
+    EXPECT_FALSE(dialog.capabilityPage());
+}
+
 }  // namespace
