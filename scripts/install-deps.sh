@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-translations-l10n
   libserialport-dev libudev-dev libgsf-1-dev libsqlite3-dev libfreexl-dev
+  libxlsxwriter-dev libminizip-dev libexpat1-dev python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 xvfb xauth x11-apps xdotool fonts-noto-cjk imagemagick poppler-utils locales
   postgresql sqlite3

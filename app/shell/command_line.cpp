@@ -5,6 +5,7 @@
 
 #include "app_paths.h"
 #include "configuration.h"
+#include "export/cexcel.h"
 #include "export/workbook_layouts.h"
 #include "language.h"
 #include "language_module.h"
@@ -23,7 +24,8 @@ namespace {
 const char* const kUsage =
     "Usage: lumetra                      open the window\n"
     "       lumetra --convert IN OUT [--language 0|1|2] [--standard N]\n"
-    "                                    convert a test data file (.vkg) to a workbook (.xls) or back,\n"
+    "                                    convert a test data file (.vkg) to a workbook (.xls, .xlsx) or "
+    "back,\n"
     "                                    by the endings, without a window; messages go to standard error\n"
     "       lumetra --convert IN OUT.pdf [--language 0|1|2] [--standard N]\n"
     "                                    write the report of a test data file or workbook as a PDF file,\n"
@@ -31,9 +33,10 @@ const char* const kUsage =
     "settings\n"
     "       lumetra --read-meter PORT OUT [--language 0|1|2] [--answer-timeout MS]\n"
     "                                    read the memory of the meter on PORT (e.g. /dev/ttyACM0) and save\n"
-    "                                    it by OUT's ending: .vkg one standard file; .xls or .csv one file\n"
-    "                                    per standard in the folder OUT without its ending; progress goes\n"
-    "                                    to standard error\n"
+    "                                    it by OUT's ending: .vkg one standard file; .xls, .xlsx or .csv "
+    "one\n"
+    "                                    file per standard in the folder OUT without its ending; progress\n"
+    "                                    goes to standard error\n"
     "       lumetra --help\n"
     "  --language   0 English, 1 Simplified Chinese, 2 Traditional Chinese (default: Language.ini)\n"
     "  --standard   which standard of a test data file with several to convert (default 1)\n"
@@ -43,6 +46,11 @@ const char* const kUsage =
 
 QString ending(const QString& path) {
     return path.right(4).toLower();
+}
+
+// ".xls" or ".xlsx", in any case.
+bool isWorkbook(const QString& path) {
+    return gloss::xls::hasWorkbookEnding(path.toStdString());
 }
 
 // The instrument a test data file was written with, from its header block.
@@ -288,7 +296,7 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
             return usageError(QStringLiteral("--read-meter takes a port and an output."));
         if (!isReadMeterOutput(positional[1]))
             return usageError(
-                QStringLiteral("--read-meter saves to a name ending in .vkg, .xls or .csv, not %1.")
+                QStringLiteral("--read-meter saves to a name ending in .vkg, .xls, .xlsx or .csv, not %1.")
                     .arg(positional[1]));
         selectLanguageIndex(programDir, language);
         ReadMeterRequest request;
@@ -310,16 +318,16 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
     }
     Converter converter(programDir, err);
     int code = 0;
-    if (ending(in) == QLatin1String(".vkg") && ending(out_) == QLatin1String(".xls"))
+    if (ending(in) == QLatin1String(".vkg") && isWorkbook(out_))
         code = converter.toWorkbook(in, out_, standard);
-    else if (ending(in) == QLatin1String(".xls") && ending(out_) == QLatin1String(".vkg"))
+    else if (isWorkbook(in) && ending(out_) == QLatin1String(".vkg"))
         code = converter.toTestFile(in, out_);
-    else if ((ending(in) == QLatin1String(".vkg") || ending(in) == QLatin1String(".xls")) &&
-             ending(out_) == QLatin1String(".pdf"))
+    else if ((ending(in) == QLatin1String(".vkg") || isWorkbook(in)) && ending(out_) == QLatin1String(".pdf"))
         code = converter.toReport(in, out_, standard);
     else
         return usageError(
-            QStringLiteral("converts .vkg to .xls or .pdf, or .xls to .vkg or .pdf, not %1 to %2.")
+            QStringLiteral(
+                "converts .vkg to .xls, .xlsx or .pdf, or .xls or .xlsx to .vkg or .pdf, not %1 to %2.")
                 .arg(in, out_));
     err.flush();
     return code;

@@ -4,7 +4,7 @@
 //
 //   lumetra --convert IN OUT [--language 0|1|2] [--standard N]
 //       converts a test data file to a workbook or back, by the endings
-//       (".vkg" -> ".xls", ".xls" -> ".vkg"), with the test page's layouts,
+//       (".vkg" -> ".xls"/".xlsx", ".xls"/".xlsx" -> ".vkg"), with the test page's layouts,
 //       checks and messages (on standard error)
 //   lumetra --read-meter PORT OUT [--language 0|1|2] [--answer-timeout MS]
 //       reads the meter's memory and saves it (read_meter.h)
