@@ -6,6 +6,8 @@ namespace gloss::xls {
 
 XmlPieces::XmlPieces(Handlers handlers)
     : handlers_(std::move(handlers)), parser_(XML_ParserCreateNS(nullptr, '|')) {
+    if (parser_ == nullptr)
+        return;
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, onStart, onEnd);
     XML_SetCharacterDataHandler(parser_, onText);
@@ -13,7 +15,8 @@ XmlPieces::XmlPieces(Handlers handlers)
 }
 
 XmlPieces::~XmlPieces() {
-    XML_ParserFree(parser_);
+    if (parser_ != nullptr)
+        XML_ParserFree(parser_);
 }
 
 std::string_view XmlPieces::localName(std::string_view name) {
@@ -58,6 +61,10 @@ void XmlPieces::onDoctype(void* self, const XML_Char*, const XML_Char*, const XM
 }
 
 bool XmlPieces::check(XML_Status status, std::string& error) {
+    if (parser_ == nullptr) {
+        error = "There is not enough memory to read the workbook's XML.";
+        return false;
+    }
     if (!stopped_.empty()) {
         if (stopped_ != "refused")
             error = "The workbook's XML holds " + stopped_ + ", which a workbook never has.";
@@ -72,6 +79,8 @@ bool XmlPieces::check(XML_Status status, std::string& error) {
 }
 
 bool XmlPieces::feed(std::string_view piece, std::string& error) {
+    if (parser_ == nullptr)
+        return check(XML_STATUS_ERROR, error);
     while (piece.size() > std::size_t(INT_MAX)) {
         if (!feed(piece.substr(0, std::size_t(INT_MAX)), error))
             return false;
@@ -81,6 +90,8 @@ bool XmlPieces::feed(std::string_view piece, std::string& error) {
 }
 
 bool XmlPieces::finish(std::string& error) {
+    if (parser_ == nullptr)
+        return check(XML_STATUS_ERROR, error);
     return check(XML_Parse(parser_, nullptr, 0, XML_TRUE), error);
 }
 

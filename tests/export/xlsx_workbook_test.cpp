@@ -218,7 +218,6 @@ TEST(XlsxWorkbooks, DamagedAndHostileFilesAreRefused) {
             for (int c = 0; c < 10000; ++c) cells += "<c/>";
             return cells;
         }() + "</row>";
-    std::string sheets;
     std::vector<std::pair<std::string, std::string>> tooMany;
     for (int i = 0; i < 1100; ++i) tooMany.push_back({"S" + std::to_string(i), sheetXml("")});
 
@@ -230,7 +229,7 @@ TEST(XlsxWorkbooks, DamagedAndHostileFilesAreRefused) {
         {"not a zip archive", std::vector<std::uint8_t>(ours.begin() + 10, ours.end())},
         {"cut short",
          std::vector<std::uint8_t>(ours.begin(), ours.begin() + std::ptrdiff_t(ours.size() / 2))},
-        {"a part inflating to 64 MB", workbookWithSheet(folder, sheetXml(std::string(64 << 20, ' ')))},
+        {"a part inflating to 32 MB", workbookWithSheet(folder, sheetXml(std::string(32 << 20, ' ')))},
         {"millions of cells", workbookWithSheet(folder, sheetXml(many))},
         {"an entity declaration",
          workbookWithSheet(folder,
