@@ -1,6 +1,7 @@
 #include "biff_bytes.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,13 +87,13 @@ bool fitsLatin1(std::u16string_view text) {
 std::string numberText(double value) {
     if (std::isnan(value))
         return "#NUM!";
+    // to_chars writes '.' whatever the process's locale: a station whose
+    // desktop uses ',' decimals must still read 88.4 as 88.4, not 88.
     char buf[40];
-    if (std::fabs(value) < 1e15 && value == std::floor(value)) {
-        std::snprintf(buf, sizeof buf, "%.0f", value);
-    } else {
-        std::snprintf(buf, sizeof buf, "%.15g", value);
-    }
-    return buf;
+    const bool whole = std::fabs(value) < 1e15 && value == std::floor(value);
+    const auto written = whole ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0)
+                               : std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return std::string(buf, written.ptr);
 }
 
 double rkValue(std::uint32_t rk) {

@@ -156,6 +156,8 @@ public:
     bool setCellText(int sheet, std::uint32_t row, std::uint32_t column, std::string_view utf8);
 
     const std::vector<SharedString>& sharedStrings() const { return sst_; }
+    // The globals substream's records (fonts, formats, cell formats, ...).
+    const std::vector<Record>& globals() const { return globals_; }
 
 private:
     std::uint16_t formatFor(int sheet, std::uint32_t row, std::uint32_t column) const;

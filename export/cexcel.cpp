@@ -1,22 +1,34 @@
-#include "cexcel.h"
+#include "export/cexcel.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "compound_file.h"
+#include "export/compound_file.h"
+#include "export/xlsx_writer.h"
 #include "measure/atomic_file.h"
 
 namespace gloss::xls {
+namespace {
 
-bool hasWorkbookEnding(const std::string& path) {
-    if (path.size() < 4)
+bool endsWithLower(const std::string& path, std::string_view ending) {
+    if (path.size() < ending.size())
         return false;
-    std::string ending = path.substr(path.size() - 4);
-    for (char& ch : ending) {
+    std::string tail = path.substr(path.size() - ending.size());
+    for (char& ch : tail) {
         if (ch >= 'A' && ch <= 'Z')
             ch = char(ch - 'A' + 'a');
     }
-    return ending == ".xls";
+    return tail == ending;
+}
+
+}  // namespace
+
+bool hasXlsxEnding(const std::string& path) {
+    return endsWithLower(path, ".xlsx");
+}
+
+bool hasWorkbookEnding(const std::string& path) {
+    return endsWithLower(path, ".xls") || hasXlsxEnding(path);
 }
 
 CExcel::CExcel(std::string path, std::string sheetName, Tell tell)
@@ -34,7 +46,7 @@ void CExcel::fail(const std::string& text, bool show) {
 
 int CExcel::open() {
     if (!hasWorkbookEnding(path_)) {
-        fail("The file name does not end in \".xls\".", false);
+        fail("The file name does not end in \".xls\" or \".xlsx\".", false);
         return 0;
     }
     ReadFileResult file;
@@ -49,12 +61,41 @@ int CExcel::open() {
              true);
         return 0;
     }
-    return load(std::move(file.bytes));
+    return hasXlsxEnding(path_) ? loadXlsx(file.bytes) : load(std::move(file.bytes));
+}
+
+int CExcel::loadXlsx(const std::vector<std::uint8_t>& fileBytes) {
+    close();
+    std::string error;
+    xlsx_ = XlsxWorkbook::parse(fileBytes, error);
+    if (!xlsx_) {
+        fail(error, true);
+        return 0;
+    }
+    const int data = xlsx_->findSheet(sheetName_);
+    const int second = xlsx_->findSheet("Sheet2");
+    for (const auto& [index, name] :
+         {std::pair{data, sheetName_}, std::pair{second, std::string("Sheet2")}}) {
+        if (!xlsx_->isWorksheet(index)) {
+            fail("The workbook has no worksheet \"" + name + "\".", true);
+            return -1;
+        }
+    }
+    return useSheet(data, xlsx_->usedArea(data));
+}
+
+int CExcel::useSheet(int data, const CellArea& area) {
+    sheet_ = data;
+    originRow_ = area.empty ? 0 : area.firstRow;
+    originColumn_ = area.empty ? 0 : area.firstColumn;
+    if (!area.empty)
+        lastRow_ = area.lastRow;
+    return 1;
 }
 
 int CExcel::openFrom(std::span<const std::uint8_t> fileBytes) {
     if (!hasWorkbookEnding(path_)) {
-        fail("The file name does not end in \".xls\".", false);
+        fail("The file name does not end in \".xls\" or \".xlsx\".", false);
         return 0;
     }
     return load(std::vector<std::uint8_t>(fileBytes.begin(), fileBytes.end()));
@@ -90,28 +131,28 @@ int CExcel::load(std::vector<std::uint8_t> fileBytes) {
             return -1;
         }
     }
-    sheet_ = data;
-    const CellArea area = book_->sheet(sheet_).usedArea();
-    originRow_ = area.empty ? 0 : area.firstRow;
-    originColumn_ = area.empty ? 0 : area.firstColumn;
-    if (!area.empty)
-        lastRow_ = area.lastRow;
-    return 1;
+    return useSheet(data, book_->sheet(data).usedArea());
 }
 
 int CExcel::getCell(int r, int c, std::string& text) const {
-    if (!book_ || sheet_ < 0 || r < 0 || c < 0)
+    if ((!book_ && !xlsx_) || sheet_ < 0 || r < 0 || c < 0)
         return 0;
     const std::uint64_t row = std::uint64_t(originRow_) + std::uint64_t(r);
     const std::uint64_t column = std::uint64_t(originColumn_) + std::uint64_t(c);
-    if (!lastRow_ || row > *lastRow_ || column >= kMaxColumns)
+    if (!lastRow_ || row > *lastRow_ || column >= (xlsx_ ? kXlsxMaxColumns : kMaxColumns))
         return 0;
-    if (auto value = book_->cellText(sheet_, std::uint32_t(row), std::uint32_t(column)))
+    auto value = xlsx_ ? xlsx_->cellText(sheet_, std::uint32_t(row), std::uint32_t(column))
+                       : book_->cellText(sheet_, std::uint32_t(row), std::uint32_t(column));
+    if (value)
         text = std::move(*value);
     return 1;
 }
 
 int CExcel::setCell(int r, int c, const std::string& text) {
+    if (xlsx_) {
+        fail("An .xlsx workbook is opened for reading only; it is written from a template.", true);
+        return 0;
+    }
     if (!book_ || sheet_ < 0) {
         fail("The worksheet \"" + sheetName_ + "\" is not open.", true);
         return 0;
@@ -136,6 +177,13 @@ int CExcel::save() {
         return 0;
     }
     std::string error;
+    if (hasXlsxEnding(path_)) {
+        if (!writeXlsxWorkbook(*book_, path_, error)) {
+            fail(error, true);
+            return 0;
+        }
+        return 1;
+    }
     const Bytes stream = book_->serialize();
     auto file = replaceWorkbookStream(file_, stream, error);
     if (!file) {
@@ -151,6 +199,7 @@ int CExcel::save() {
 
 void CExcel::close() {
     book_.reset();
+    xlsx_.reset();
     file_.clear();
     sheet_ = -1;
     lastRow_.reset();

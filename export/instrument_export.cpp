@@ -52,7 +52,14 @@ bool windowsDeviceName(const std::string& stem) {
 }
 
 const char* extensionOf(ExportFormat format) {
-    return format == ExportFormat::Csv ? ".csv" : ".xls";
+    switch (format) {
+        case ExportFormat::Csv:
+            return ".csv";
+        case ExportFormat::XlsxWorkbook:
+            return ".xlsx";
+        default:
+            return ".xls";
+    }
 }
 
 // A number as the data rows write it: an optional sign, digits, maybe a point and more digits.

@@ -4,7 +4,7 @@
 // them in one standard file (".vkg"). Qt-free; the export wizard asks the
 // questions, shows the progress and reports the failures.
 //
-// File names. A standard's file is "<folder>/<stem>.xls" (or ".csv"), the stem
+// File names. A standard's file is "<folder>/<stem>.xls" (or ".xlsx", ".csv"), the stem
 // made from the name's bytes by safeFileStem(). The bytes come from the
 // instrument, so the stem never names another folder nor an unusable file:
 // each unsafe character is replaced by '_' and the rest of the name is kept.
@@ -33,7 +33,8 @@
 
 namespace gloss::xls {
 
-enum class ExportFormat : int { Workbook = 0, StandardFile = 1, Csv = 2 };
+// Workbook: Excel 97-2003 (".xls"); XlsxWorkbook: Excel 2007+ (".xlsx"), the same cells and layout.
+enum class ExportFormat : int { Workbook = 0, StandardFile = 1, Csv = 2, XlsxWorkbook = 3 };
 enum class ExistingFilePolicy : int { Skip = 0, Overwrite = 1, Ask = 2 };
 
 // A file name stem (UTF-8) for a standard's name (GBK bytes). Replaced by '_':
@@ -98,7 +99,7 @@ struct FileReport {
 };
 
 struct FolderExportSettings {
-    ExportFormat format = ExportFormat::Workbook;  // Workbook or Csv
+    ExportFormat format = ExportFormat::Workbook;  // Workbook, XlsxWorkbook or Csv
     std::string folder;
     ExistingFilePolicy policy = ExistingFilePolicy::Skip;
     std::string model;         // the instrument model string

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace gloss {
@@ -46,40 +47,70 @@ private:
     int fd_;
 };
 
-}  // namespace
-
-bool replaceFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (path.empty())
-        return false;
-    // A fresh name beside the target (same file system, so rename is atomic);
-    // created with 0666 so the user's umask gives the usual permissions.
+// A fresh name beside the target (same file system, so rename is atomic),
+// created with 0666 so the user's umask gives the usual permissions; -1 when
+// none could be made.
+int createBeside(const std::string& path, std::string& temp) {
     static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
         temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST)
-            return false;
+        const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw >= 0 || errno != EEXIST)
+            return raw;
     }
-    FileDescriptor fd(raw);
-    if (fd.get() < 0)
-        return false;
+    return -1;
+}
+
+// Gives the file beside the target the target's permissions, flushes it to
+// disk and renames it over the target; removes it on any failure.
+bool commitBeside(const std::string& path, const std::string& temp, FileDescriptor& fd, bool written) {
     // A file that is replaced keeps its permissions: a file the user keeps
     // private must not come back readable by everyone.
     struct stat previous {};
-    if (::stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) &&
+    if (written && ::stat(path.c_str(), &previous) == 0 && S_ISREG(previous.st_mode) &&
         ::fchmod(fd.get(), previous.st_mode & 07777) != 0) {
-        ::unlink(temp.c_str());
-        return false;
+        written = false;
     }
-    const bool written = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    written = written && ::fsync(fd.get()) == 0;
     const bool closed = fd.close();
     if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool replaceFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (path.empty())
+        return false;
+    std::string temp;
+    FileDescriptor fd(createBeside(path, temp));
+    if (fd.get() < 0)
+        return false;
+    return commitBeside(path, temp, fd, writeAll(fd.get(), bytes));
+}
+
+bool replaceFileAtomicallyBy(const std::string& path,
+                             const std::function<bool(const std::string& temp)>& write) {
+    if (path.empty())
+        return false;
+    std::string temp;
+    FileDescriptor reserved(createBeside(path, temp));
+    if (reserved.get() < 0)
+        return false;
+    reserved.close();
+    if (!write(temp)) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return commitBeside(path, temp, fd, true);
 }
 
 ReadFileResult readWholeFile(const std::string& path, std::size_t maxBytes) {

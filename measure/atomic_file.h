@@ -4,6 +4,7 @@
 // complete and flushed, so a failed or interrupted save leaves the previous
 // file as it was.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,12 @@ namespace gloss {
 // True when the file at path now holds exactly bytes. A file that is
 // replaced keeps its permission bits; a new one gets 0666 less the umask.
 bool replaceFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The same for a writer that opens the file itself (a library that writes to
+// a path): write(temp) fills a new file beside the target, which then
+// replaces the target. False, with the target as it was, when write fails.
+bool replaceFileAtomicallyBy(const std::string& path,
+                             const std::function<bool(const std::string& temp)>& write);
 
 // The whole file, or nothing when it cannot be opened, read, or is larger
 // than maxBytes. Anything but a regular file (a FIFO, a device, a folder) is

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "export/cexcel.h"
 #include "test_control.h"
 
 namespace gloss {
@@ -82,7 +83,7 @@ void TestSession::clearRows() {
 SaveResult TestSession::save(const std::string& path) {
     const std::string ending = lastFour(path);
     SaveResult result;
-    if (ending == ".xls") {
+    if (xls::hasWorkbookEnding(path)) {
         result = saveWorkbook(path);
     } else if (ending == ".vkg") {
         result = saveTestFile(path);
@@ -155,7 +156,7 @@ OpenedFile TestSession::read(const std::string& path) const {
     OpenedFile file;
     file.path = path;
     const std::string ending = lastFour(path);
-    if (ending == ".xls") {
+    if (xls::hasWorkbookEnding(path)) {
         readWorkbookInto(file);
     } else if (ending == ".vkg") {
         readTestFileInto(file);

@@ -3,7 +3,7 @@
 // belong to, whether they changed since that file was read or written, the
 // journal that keeps unsaved rows safe from a crash, the readings counted and
 // the most test rows the page may hold. Opening and saving a test data file
-// (".vkg") or a workbook (".xls") go through here; the page asks the
+// (".vkg") or a workbook (".xls", ".xlsx") go through here; the page asks the
 // questions, shows the messages and presents the rows. Qt-free.
 //
 //   save(path)          one call: writes the rows to path; on success path is
@@ -36,7 +36,7 @@ struct SessionInstrument {
 
 enum class SaveFailure {
     None,
-    UnknownEnding,  // neither ".vkg" nor ".xls"
+    UnknownEnding,  // neither ".vkg" nor ".xls" / ".xlsx"
     NoStandard,     // a test data file needs a standard
     TooManyRows,    // more test rows than the file layout holds (rows, cap)
     WriteFailed,    // the test data file could not be written
@@ -53,7 +53,7 @@ struct SaveResult {
 
 enum class OpenFailure {
     None,
-    UnknownEnding,       // neither ".vkg" nor ".xls": nothing read
+    UnknownEnding,       // neither ".vkg" nor ".xls" / ".xlsx": nothing read
     Unreadable,          // the test data file cannot be read
     InstrumentMismatch,  // the test data file is another instrument's
     NoStandards,         // the test data file holds no standard

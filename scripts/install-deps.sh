@@ -9,6 +9,7 @@ packages=(
   qt6-translations-l10n
   libserialport-dev libudev-dev libgsf-1-dev libsqlite3-dev libfreexl-dev libsystemd-dev libbluetooth-dev
   python3-dbusmock python3-dbus
+  libxlsxwriter-dev libminizip-dev libexpat1-dev python3-openpyxl
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 xvfb xauth x11-apps xdotool fonts-noto-cjk imagemagick poppler-utils locales
   postgresql sqlite3

@@ -9,6 +9,7 @@
 #include "app_paths.h"
 #include "archive_command.h"
 #include "configuration.h"
+#include "export/cexcel.h"
 #include "export/workbook_layouts.h"
 #include "language.h"
 #include "language_module.h"
@@ -28,7 +29,8 @@ const char* const kUsage =
     "Usage: lumetra [FILE]               open the window, and FILE (.vkg, .xls) on the test page; with\n"
     "                                    Lumetra running, FILE goes to its window\n"
     "       lumetra --convert IN OUT [--language 0|1|2] [--standard N]\n"
-    "                                    convert a test data file (.vkg) to a workbook (.xls) or back,\n"
+    "                                    convert a test data file (.vkg) to a workbook (.xls, .xlsx) or "
+    "back,\n"
     "                                    by the endings, without a window; messages go to standard error\n"
     "       lumetra --convert IN OUT.csv [--language 0|1|2] [--standard N]\n"
     "                                    write a standard of a test data file or workbook as the export\n"
@@ -39,9 +41,10 @@ const char* const kUsage =
     "settings\n"
     "       lumetra --read-meter PORT OUT [--language 0|1|2] [--answer-timeout MS]\n"
     "                                    read the memory of the meter on PORT (e.g. /dev/ttyACM0) and save\n"
-    "                                    it by OUT's ending: .vkg one standard file; .xls or .csv one file\n"
-    "                                    per standard in the folder OUT without its ending; progress goes\n"
-    "                                    to standard error\n"
+    "                                    it by OUT's ending: .vkg one standard file; .xls, .xlsx or .csv "
+    "one\n"
+    "                                    file per standard in the folder OUT without its ending; progress\n"
+    "                                    goes to standard error\n"
     "       lumetra --archive-import FILE...\n"
     "                                    add the sessions of test data files and workbooks to the archive;\n"
     "                                    prints how many were added and skipped (already archived)\n"
@@ -57,6 +60,11 @@ const char* const kUsage =
 
 QString ending(const QString& path) {
     return path.right(4).toLower();
+}
+
+// ".xls" or ".xlsx", in any case.
+bool isWorkbook(const QString& path) {
+    return gloss::xls::hasWorkbookEnding(path.toStdString());
 }
 
 void selectLanguageIndex(const QString& programDir, std::optional<int> index) {
@@ -295,7 +303,7 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
             return usageError(QStringLiteral("--read-meter takes a port and an output."));
         if (!isReadMeterOutput(positional[1]))
             return usageError(
-                QStringLiteral("--read-meter saves to a name ending in .vkg, .xls or .csv, not %1.")
+                QStringLiteral("--read-meter saves to a name ending in .vkg, .xls, .xlsx or .csv, not %1.")
                     .arg(positional[1]));
         selectLanguageIndex(programDir, language);
         ReadMeterRequest request;
@@ -317,19 +325,19 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
     }
     Converter converter(programDir, err);
     int code = 0;
-    if (ending(in) == QLatin1String(".vkg") && ending(out_) == QLatin1String(".xls"))
+    if (ending(in) == QLatin1String(".vkg") && isWorkbook(out_))
         code = converter.toWorkbook(in, out_, standard);
-    else if (ending(in) == QLatin1String(".xls") && ending(out_) == QLatin1String(".vkg"))
+    else if (isWorkbook(in) && ending(out_) == QLatin1String(".vkg"))
         code = converter.toTestFile(in, out_);
-    else if ((ending(in) == QLatin1String(".vkg") || ending(in) == QLatin1String(".xls")) &&
-             ending(out_) == QLatin1String(".pdf"))
+    else if ((ending(in) == QLatin1String(".vkg") || isWorkbook(in)) && ending(out_) == QLatin1String(".pdf"))
         code = converter.toReport(in, out_, standard);
     else if (isCsvConversionInput(in) && ending(out_) == QLatin1String(".csv"))
         code = convertToCsv(in, out_, standard, err);
     else
         return usageError(
             QStringLiteral(
-                "converts .vkg to .xls, .csv or .pdf, or .xls to .vkg, .csv or .pdf, not %1 to %2.")
+                "converts .vkg to .xls, .xlsx, .csv or .pdf, or .xls or .xlsx to .vkg, .csv or .pdf, not "
+                "%1 to %2.")
                 .arg(in, out_));
     err.flush();
     return code;

@@ -5,9 +5,9 @@
 //
 //   lumetra --convert IN OUT [--language 0|1|2] [--standard N]
 //       converts a test data file to a workbook or back, by the endings
-//       (".vkg" -> ".xls", ".xls" -> ".vkg"), with the test page's layouts,
-//       checks and messages (on standard error); OUT ".pdf" the report, OUT
-//       ".csv" the export wizard's CSV file (csv_conversion.h)
+//       (".vkg" -> ".xls"/".xlsx", ".xls"/".xlsx" -> ".vkg"), with the test page's
+//       layouts, checks and messages (on standard error); OUT ".pdf" the report,
+//       OUT ".csv" the export wizard's CSV file (csv_conversion.h)
 //   lumetra --read-meter PORT OUT [--language 0|1|2] [--answer-timeout MS]
 //       reads the meter's memory and saves it (read_meter.h)
 //   lumetra --help

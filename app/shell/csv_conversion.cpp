@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "app/shell/file_instrument.h"
+#include "export/cexcel.h"
 #include "export/instrument_export.h"
 #include "export/workbook_layouts.h"
 #include "measure/test_data_file.h"
@@ -84,7 +85,7 @@ private:
 }  // namespace
 
 bool isCsvConversionInput(const QString& in) {
-    return ending(in) == QLatin1String(".vkg") || ending(in) == QLatin1String(".xls");
+    return ending(in) == QLatin1String(".vkg") || gloss::xls::hasWorkbookEnding(in.toStdString());
 }
 
 int convertToCsv(const QString& in, const QString& out, int standardNumber, QTextStream& err) {

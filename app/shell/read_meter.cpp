@@ -21,10 +21,12 @@ namespace lumetra {
 
 namespace {
 
-enum class OutputKind { None, StandardFile, Workbooks, Csv };
+enum class OutputKind { None, StandardFile, Workbooks, XlsxWorkbooks, Csv };
 
 OutputKind outputKindOf(const QString& out) {
     const QString end = out.right(4).toLower();
+    if (out.right(5).toLower() == QLatin1String(".xlsx"))
+        return QFileInfo(out).fileName().size() > 5 ? OutputKind::XlsxWorkbooks : OutputKind::None;
     if (QFileInfo(out).fileName().size() <= 4)
         return OutputKind::None;  // ".vkg" alone names no file
     if (end == QLatin1String(".vkg"))
@@ -161,9 +163,12 @@ private:
 
     int saveFolder(const gloss::StandardList& list, const std::vector<int>& all) {
         gloss::xls::FolderExportSettings settings;
-        settings.format = outputKindOf(request_.out) == OutputKind::Csv ? gloss::xls::ExportFormat::Csv
-                                                                        : gloss::xls::ExportFormat::Workbook;
-        settings.folder = QDir::cleanPath(request_.out.chopped(4)).toStdString();
+        const OutputKind kind = outputKindOf(request_.out);
+        settings.format = kind == OutputKind::Csv             ? gloss::xls::ExportFormat::Csv
+                          : kind == OutputKind::XlsxWorkbooks ? gloss::xls::ExportFormat::XlsxWorkbook
+                                                              : gloss::xls::ExportFormat::Workbook;
+        settings.folder =
+            QDir::cleanPath(request_.out.chopped(kind == OutputKind::XlsxWorkbooks ? 5 : 4)).toStdString();
         settings.policy = gloss::xls::ExistingFilePolicy::Overwrite;  // a nightly archive run again
         settings.model = link_.model().toStdString();
         settings.templatePath =

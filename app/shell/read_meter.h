@@ -2,7 +2,7 @@
 // `lumetra --read-meter PORT OUT`: links the meter on PORT without a window,
 // reads its memory as the device data page does and saves what it holds, by
 // OUT's ending: ".vkg" one standard file in the meter's own version and model;
-// ".xls" or ".csv" one workbook or CSV file per standard in the folder OUT
+// ".xls", ".xlsx" or ".csv" one workbook or CSV file per standard in the folder OUT
 // without its ending ("night/meter1.xls" fills "night/meter1/"), replacing
 // files of the same names. Progress and failures go to standard error, one
 // line each.

@@ -1,6 +1,7 @@
 // Writing and reading a test workbook: the time per row with 10,000 samples
-// must stay within 1.5x the time per row with 1,000 (no quadratic shared
-// strings, offsets or cell lookups). Counters "write_ratio" and "read_ratio".
+// must stay within 1.5x the time per row with 1,000 for ".xls" and within
+// 1.3x for ".xlsx" (no quadratic shared strings, offsets or cell lookups).
+// Counters "write_ratio" and "read_ratio", one run per format.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,7 +60,9 @@ struct Spent {
 // measure the load (they are reported as "…_wall").
 void BM_WorkbookGrowthRatio(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path();
-    const std::string path = (folder / ("bench_export_" + std::to_string(::getpid()) + ".xls")).string();
+    const char* ending = state.range(0) == 0 ? ".xls" : ".xlsx";
+    state.SetLabel(ending);
+    const std::string path = (folder / ("bench_export_" + std::to_string(::getpid()) + ending)).string();
     WorkbookWriteContext context;
     context.templatePath = std::string(SUITE_TEMPLATE_DIR) + "/Excel01.xls";
     context.model = "TR-380";
@@ -96,14 +99,14 @@ void BM_WorkbookGrowthRatio(benchmark::State& state) {
     state.counters["write_us_per_row_10000"] = write[1].cpu * 1e6;
     state.counters["read_us_per_row_1000"] = read[0].cpu * 1e6;
     state.counters["read_us_per_row_10000"] = read[1].cpu * 1e6;
-    state.counters["write_ratio"] = write[1].cpu / write[0].cpu;  // must stay below 1.5
-    state.counters["read_ratio"] = read[1].cpu / read[0].cpu;     // must stay below 1.5
+    state.counters["write_ratio"] = write[1].cpu / write[0].cpu;  // below 1.5 (.xls), 1.3 (.xlsx)
+    state.counters["read_ratio"] = read[1].cpu / read[0].cpu;     // below 1.5 (.xls), 1.3 (.xlsx)
     state.counters["write_ratio_wall"] = write[1].wall / write[0].wall;
     state.counters["read_ratio_wall"] = read[1].wall / read[0].wall;
     state.counters["write_ratio_40000"] = write[2].cpu / write[1].cpu;
     state.counters["read_ratio_40000"] = read[2].cpu / read[1].cpu;
 }
-BENCHMARK(BM_WorkbookGrowthRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WorkbookGrowthRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -140,7 +140,7 @@ void CExportPage1::onLeave(ExportWizardState& state, bool forward) {
 
 CExportPage2::CExportPage2(QWidget* parent) : CExportPage(text::kWizardFormatPage, parent) {
     formats_ = new QButtonGroup(this);
-    const std::pair<int, int> formats[] = {{Workbook, 0}, {StandardFile, 1}, {Csv, 2}};
+    const std::pair<int, int> formats[] = {{Workbook, 0}, {XlsxWorkbook, 3}, {StandardFile, 1}, {Csv, 2}};
     for (const auto& [id, format] : formats) {
         auto* radio = new QRadioButton(dialogText(text::kWizardFormatPage, id), this);
         formats_->addButton(radio, format);

@@ -24,7 +24,7 @@ class Prompts;
 // What the pages chose, read by the saving after Finish.
 struct ExportWizardState {
     std::vector<int> selectedIndexes;  // the checked standards' list indexes, in list order
-    int format = 0;                    // 0 workbooks (".xls"), 1 standard file (".vkg"), 2 CSV
+    int format = 0;                    // 0 workbooks (".xls"), 1 standard file (".vkg"), 2 CSV, 3 ".xlsx"
     QString folder;                    // formats 0 and 2
     int namingRule = 0;                // the standard's name is the file name (the only rule)
     int policy = 0;                    // existing files: 0 skip, 1 overwrite, 2 ask
@@ -101,7 +101,7 @@ private:
 class CExportPage2 : public CExportPage {
     Q_OBJECT
 public:
-    enum Control { Workbook = 1070, StandardFile = 1071, Csv = 1076 };
+    enum Control { Workbook = 1070, StandardFile = 1071, Csv = 1076, XlsxWorkbook = 1077 };
     explicit CExportPage2(QWidget* parent);
     void onLeave(ExportWizardState& state, bool forward) override;
 

@@ -119,7 +119,9 @@ void openFolder(const ExportWizardContext& context, const QString& folder) {
 bool saveIntoFolder(QWidget* parent, const gloss::StandardList& standards, const ExportWizardState& state,
                     const ExportWizardContext& context, Prompts& prompts) {
     gloss::xls::FolderExportSettings settings;
-    settings.format = state.format == 2 ? gloss::xls::ExportFormat::Csv : gloss::xls::ExportFormat::Workbook;
+    settings.format = state.format == 2   ? gloss::xls::ExportFormat::Csv
+                      : state.format == 3 ? gloss::xls::ExportFormat::XlsxWorkbook
+                                          : gloss::xls::ExportFormat::Workbook;
     settings.folder = QDir::cleanPath(state.folder).toStdString();
     settings.policy = gloss::xls::ExistingFilePolicy(state.policy);
     settings.model = context.model.toStdString();

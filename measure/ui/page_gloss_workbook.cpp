@@ -1,4 +1,4 @@
-// What the test page's workbooks (".xls") take from the user interface: the
+// What the test page's workbooks (".xls", ".xlsx") take from the user interface: the
 // template of the user's language, the texts written into the summary and
 // the messages of the workbook engine. The session writes and reads them
 // through the Qt-free export library.

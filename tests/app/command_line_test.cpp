@@ -284,6 +284,55 @@ TEST_F(ConvertTest, HostileWorkbooksAreRefusedWithAMessage) {
     }
 }
 
+// .vkg -> .xlsx -> .vkg, one standard at a time, keeps every standard and
+// record of a file with several, in each language's template.
+TEST_F(ConvertTest, XlsxKeepsEveryStandardAndRecord) {
+    gloss::StandardList several;
+    for (int i = 0; i < 3; ++i) {
+        auto standard = gloss::makeStandard({10.0f * float(i + 1), 55.5f, 90.25f},
+                                            gloss::toLocalSeconds(2025, 1 + i, 2, 3, 4, 5));
+        standard.setName("S" + std::to_string(i));
+        standard.setTolerance(1.5f + float(i));
+        several.append(standard.entry());
+        for (int k = 0; k < 40 * i + 1; ++k)
+            several.appendRecord(i,
+                                 gloss::makeTest({float(k) / 4, 60.0f - float(k), 99.9f},
+                                                 gloss::toLocalSeconds(2026, 12, 17, 1, 2, 3) + unsigned(k))
+                                     .entry());
+    }
+    gloss::TestFileSource source;
+    source.version = "V7.02";
+    source.model = "TR-380";
+    source.capacity = {100, 100};
+    ASSERT_TRUE(gloss::writeTestFile(path("several.vkg").toStdString(), several, source).ok());
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString number = QString::number(i + 1), language = QString::number(i);
+        ProgramRun run = lumetra({"--convert", path("several.vkg"), path("one.xlsx"), "--standard", number,
+                                  "--language", language});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        run = lumetra({"--convert", path("one.xlsx"), path("one.vkg")});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        gloss::StandardList back;
+        ASSERT_TRUE(gloss::readTestFile(path("one.vkg").toStdString(), nullptr, back, nullptr).ok());
+        ASSERT_EQ(back.count(), 1);
+        const auto original = gloss::StandardRecord::fromEntry(several.item(i)->entry);
+        const auto again = gloss::StandardRecord::fromEntry(back.item(0)->entry);
+        EXPECT_EQ(again.name(), original.name());
+        EXPECT_EQ(again.reading(), original.reading());
+        EXPECT_EQ(again.tolerance(), original.tolerance());
+        EXPECT_EQ(again.time(), original.time());
+        ASSERT_EQ(back.recordCount(0), several.recordCount(i));
+        for (int k = 0; k < several.recordCount(i); ++k) {
+            const auto a = gloss::TestRecord::fromEntry(std::span(several.record(i, k), 32));
+            const auto b = gloss::TestRecord::fromEntry(std::span(back.record(0, k), 32));
+            ASSERT_EQ(b.reading(), a.reading()) << k;
+            ASSERT_EQ(b.time(), a.time()) << k;
+        }
+    }
+}
+
 // A conversion never writes a part of the records it read: what would lose
 // some fails with a message and writes nothing.
 TEST_F(ConvertTest, ConversionsThatWouldDropRecordsFail) {

@@ -71,16 +71,20 @@ TEST_F(ReadMeterTest, SavesTheMeterByTheEndingOfTheOutput) {
         EXPECT_EQ(read.recordCount(i), 4);
     }
 
-    run = lumetra({"--read-meter", port(), path("books.xls"), "--language", "1"});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    for (const char* name : {"STD001.xls", "STD002.xls", "STD003.xls"}) {
-        gloss::xls::CExcel book(QDir(path("books")).filePath(QString::fromLatin1(name)).toStdString(),
-                                "Sheet1");
-        std::string summary;
-        ASSERT_EQ(book.open(), 1) << name;
-        ASSERT_EQ(book.getCell(1, 1, summary), 1);
-        EXPECT_EQ(summary, "1条标准样, 4条测试样") << name;
+    for (const char* ending : {".xls", ".xlsx"}) {
+        const QString out = path("books") + QLatin1String(ending);
+        run = lumetra({"--read-meter", port(), out, "--language", "1"});
+        ASSERT_EQ(run.status, 0) << ending << run.err.toStdString();
+        for (const char* stem : {"STD001", "STD002", "STD003"}) {
+            const QString name = QLatin1String(stem) + QLatin1String(ending);
+            gloss::xls::CExcel book(QDir(path("books")).filePath(name).toStdString(), "Sheet1");
+            std::string summary;
+            ASSERT_EQ(book.open(), 1) << name.toStdString();
+            ASSERT_EQ(book.getCell(1, 1, summary), 1);
+            EXPECT_EQ(summary, "1条标准样, 4条测试样") << name.toStdString();
+        }
     }
+    EXPECT_EQ(QDir(path("books")).entryList(QDir::Files).size(), 6);
 
     run = lumetra({"--read-meter", port(), path("sheets.csv")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();

@@ -35,7 +35,8 @@ TEST(CExcelOpen, OpensOnlyXlsPathsOfWorkbooksWithBothSheets) {
     replaceFileAtomically(folder.file("plain.xls"), book);
     replaceFileAtomically(folder.file("upper.XLS"), book);
     replaceFileAtomically(folder.file("mixed.xLs"), book);
-    replaceFileAtomically(folder.file("book.xlsx"), book);
+    replaceFileAtomically(folder.file("book.xlsx"), book);  // an .xls workbook under the other ending
+    replaceFileAtomically(folder.file("book.ods"), book);
     replaceFileAtomically(folder.file("notes.xls"), Bytes{'h', 'e', 'l', 'l', 'o'});
     std::string error;
     const auto oneSheet =
@@ -50,9 +51,10 @@ TEST(CExcelOpen, OpensOnlyXlsPathsOfWorkbooksWithBothSheets) {
         bool told;
     };
     const Case cases[] = {
-        {"plain.xls", 1, false},     {"upper.XLS", 1, false},   {"mixed.xLs", 1, false},
-        {"book.xlsx", 0, false},     {"missing.xls", 0, true},  {"notes.xls", 0, true},
-        {"one_sheet.xls", -1, true}, {"no_data.xls", -1, true}, {"xls", 0, false},
+        {"plain.xls", 1, false}, {"upper.XLS", 1, false},     {"mixed.xLs", 1, false},
+        {"book.xlsx", 0, true},  {"book.ods", 0, false},      {"missing.xls", 0, true},
+        {"notes.xls", 0, true},  {"one_sheet.xls", -1, true}, {"no_data.xls", -1, true},
+        {"xls", 0, false},
     };
     for (const Case& c : cases) {
         Told told;

@@ -265,7 +265,7 @@ TEST(TestWorkbookLayout, AFailedWriteLeavesThePreviousFile) {
     EXPECT_EQ(fileText(path), before);
     EXPECT_EQ(folder.fileCount(), 1u);
     // A path of another ending is refused before anything is written.
-    EXPECT_EQ(writeTestWorkbook(folder.file("previous.xlsx"), &standard, sampleRecords(1), context), 0);
+    EXPECT_EQ(writeTestWorkbook(folder.file("previous.ods"), &standard, sampleRecords(1), context), 0);
     EXPECT_EQ(folder.fileCount(), 1u);
 }
 

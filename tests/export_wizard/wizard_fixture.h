@@ -127,6 +127,7 @@ protected:
             click(s, 2,
                   format == 0   ? CExportPage2::Workbook
                   : format == 1 ? CExportPage2::StandardFile
+                  : format == 3 ? CExportPage2::XlsxWorkbook
                                 : CExportPage2::Csv);
             s.next();
             if (format == 1) {

@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <cstring>
 
+#include "export/cexcel.h"
 #include "freexl_reader.h"
 #include "measure/test_data_file.h"
 #include "suite_test_paths.h"
@@ -111,6 +112,25 @@ TEST_F(WizardTest, CsvFilesInAChosenFolder) {
                          "名称/序号,测试时间,20度,20度差值,60度,"));
     EXPECT_TRUE(bytes.contains("\r\n1,2024-05-06 07:09:09,11.00,0.75,51.26,1.26,79.00,-1.50,\r\n"));
     EXPECT_TRUE(QFileInfo::exists(prompts_.folder + QStringLiteral("/B.csv")));
+    EXPECT_EQ(opened_, QStringList{prompts_.folder});
+}
+
+TEST_F(WizardTest, XlsxWorkbooksInAChosenFolder) {
+    fill({{"\xb1\xea", 2}, {"B", 0}});
+    prompts_.folder = temp_.filePath(QStringLiteral("xlsx"));
+    prompts_.onSheet = walk({0, 1}, 3);
+    ASSERT_TRUE(runExportWizard(nullptr, list_, context_, prompts_));
+    gloss::xls::CExcel book((prompts_.folder + QStringLiteral("/标.xlsx")).toStdString(), "Sheet1");
+    ASSERT_EQ(book.open(), 1);
+    std::string name, value, count;
+    ASSERT_EQ(book.getCell(5, 0, name), 1);
+    ASSERT_EQ(book.getCell(6, 2, value), 1);
+    ASSERT_EQ(book.getCell(3, 2, count), 1);
+    EXPECT_EQ(name, "标");
+    EXPECT_EQ(value, "11.00");
+    EXPECT_EQ(count, "2");
+    EXPECT_TRUE(QFileInfo::exists(prompts_.folder + QStringLiteral("/B.xlsx")));
+    EXPECT_EQ(QDir(prompts_.folder).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(opened_, QStringList{prompts_.folder});
 }
 

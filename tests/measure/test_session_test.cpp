@@ -113,7 +113,7 @@ TEST_F(TestSessionTest, AFailedSaveSaysWhyAndLeavesTheWorkUnsaved) {
 }
 
 TEST_F(TestSessionTest, WhatOneSessionSavedOpensInAnotherAsSaved) {
-    for (const char* file : {"day.vkg", "DAY.VKG", "day.xls"}) {
+    for (const char* file : {"day.vkg", "DAY.VKG", "day.xls", "day.XLSX"}) {
         SCOPED_TRACE(file);
         TestSession saving(hooks);
         fill(saving, 3);

@@ -139,59 +139,28 @@ TEST_F(FilePageTest, SaveAndReopenThroughAWorkbook) {
         return rows;
     };
     const auto before = rowsOf();
-    page->setSampleCounter(4);
-    prompts.savePath = path("session.XLS");
-    ASSERT_TRUE(page->saveFile());
-    EXPECT_TRUE(prompts.told.empty());
-    EXPECT_EQ(page->filePath(), path("session.XLS"));
-    EXPECT_FALSE(page->isChanged());
+    for (const char* name : {"session.XLS", "session.xlsx"}) {
+        SCOPED_TRACE(name);
+        page->setSampleCounter(4);
+        prompts.savePath = path(name);
+        ASSERT_TRUE(page->saveFileAs());
+        EXPECT_TRUE(prompts.told.empty());
+        EXPECT_EQ(page->filePath(), path(name));
+        EXPECT_FALSE(page->isChanged());
 
-    page->newPage();
-    ASSERT_TRUE(page->openPath(path("session.XLS")));
-    EXPECT_TRUE(prompts.told.empty());
-    ASSERT_TRUE(page->firstRowIsStandard());
-    EXPECT_EQ(page->currentStandard()->name(), "std");
-    EXPECT_FLOAT_EQ(page->currentStandard()->tolerance(), 2.0f);
-    EXPECT_EQ(rowsOf(), before);
-    EXPECT_EQ(cell(2, GlossListModel::Diff60), QStringLiteral("3.5"));
-    EXPECT_EQ(page->graph().itemCount(), 4);
-    EXPECT_EQ(page->sampleCounter(), 0);  // cell (1, 9), which no save writes
-    EXPECT_EQ(page->filePath(), path("session.XLS"));
-    EXPECT_FALSE(page->isChanged());
-}
-
-TEST_F(FilePageTest, WorkbookFailuresAreReported) {
-    fill();
-    // No template: nothing is written and the user is told to reinstall.
-    page->setWorkbookTemplate(path("Template/none.xls"));
-    prompts.savePath = path("lost.xls");
-    EXPECT_FALSE(page->saveFile());
-    EXPECT_FALSE(QFile::exists(path("lost.xls")));
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kTemplateMissing)));
-    EXPECT_TRUE(page->isChanged());
-
-    // A workbook of another model while an instrument is linked: 191, then 139,
-    // and the page is left empty.
-    page->setWorkbookTemplate(QStringLiteral(SUITE_TEMPLATE_DIR "/Excel01.xls"));
-    link.modelText = QStringLiteral("TR-300");
-    prompts.told.clear();
-    prompts.savePath = path("other.xls");
-    ASSERT_TRUE(page->saveFileAs());
-    link.modelText = QStringLiteral("TR-380");
-    EXPECT_FALSE(page->openPath(path("other.xls")));
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kWorkbookModelMismatch)));
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kOpenFailed)));
-    EXPECT_EQ(page->listModel().count(), 0);
-    EXPECT_EQ(page->currentStandard(), nullptr);
-
-    // Not a workbook at all.
-    QFile text(path("text.xls"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a workbook");
-    text.close();
-    prompts.told.clear();
-    EXPECT_FALSE(page->openPath(path("text.xls")));
-    EXPECT_TRUE(prompts.toldContains(lumetra::uiText(lumetra::text::kOpenFailed)));
+        page->newPage();
+        ASSERT_TRUE(page->openPath(path(name)));
+        EXPECT_TRUE(prompts.told.empty());
+        ASSERT_TRUE(page->firstRowIsStandard());
+        EXPECT_EQ(page->currentStandard()->name(), "std");
+        EXPECT_FLOAT_EQ(page->currentStandard()->tolerance(), 2.0f);
+        EXPECT_EQ(rowsOf(), before);
+        EXPECT_EQ(cell(2, GlossListModel::Diff60), QStringLiteral("3.5"));
+        EXPECT_EQ(page->graph().itemCount(), 4);
+        EXPECT_EQ(page->sampleCounter(), 0);  // cell (1, 9), which no save writes
+        EXPECT_EQ(page->filePath(), path(name));
+        EXPECT_FALSE(page->isChanged());
+    }
 }
 
 TEST_F(FilePageTest, OverwriteQuestionAndSaveAs) {

@@ -35,6 +35,7 @@ TEST(FileFilter, ExtensionOfTheChosenEntry) {
     } cases[] = {
         {"光泽度仪测试文件(*.vkg)", "vkg"},
         {"Workbooks (*.xls)", "xls"},
+        {"Excel 工作簿(*.xlsx)", "xlsx"},
         {"All files (*)", ""},
         {"", ""},
     };
