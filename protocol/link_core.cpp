@@ -31,7 +31,14 @@ void LinkCore::send(const InstrumentFrame& frame) {
     if (!commandAwaitsAnswer(frame.command()))
         return;
     const std::uint64_t now = policy_.rerequest.enabled() ? transport_.monotonicMs() : 0;
-    awaited_.push_back(AwaitedAnswer{frame, answerKey(frame), now, 0, 0});
+    // The same request again (a host asking for a lost answer itself) still
+    // awaits one answer.
+    const auto same = std::find_if(awaited_.begin(), awaited_.end(),
+                                   [&](const AwaitedAnswer& a) { return a.request.bytes == frame.bytes; });
+    if (same != awaited_.end())
+        same->sentAtMs = now;
+    else
+        awaited_.push_back(AwaitedAnswer{frame, answerKey(frame), now, 0, 0});
     transport_.armAnswerTimeout();
     scheduleRerequest();
 }
@@ -66,7 +73,10 @@ bool LinkCore::repeatable(const AwaitedAnswer& awaited) const {
 
 std::uint32_t LinkCore::silenceMs(const AwaitedAnswer& awaited) const {
     const RerequestPolicy& r = policy_.rerequest;
-    std::uint32_t ms = std::max(r.minSilenceMs, r.silenceAnswerTimes * smoothedAnswerMs_);
+    // The last answer counts at once: a line that turned slow is not asked
+    // again while its answers are still on their way.
+    const std::uint32_t answerMs = std::max(smoothedAnswerMs_, lastAnswerMs_);
+    std::uint32_t ms = std::max(r.minSilenceMs, r.silenceAnswerTimes * answerMs);
     if (awaited.key == kMeasurementKey)
         ms = std::max(ms, r.measurementSilenceMs);
     return ms;
@@ -107,6 +117,7 @@ void LinkCore::settleAwaited(std::uint32_t key) {
             // Measurements and calibrations take the meter's own time, not the line's.
             if (repeatable(*it) && it->key != kMeasurementKey) {
                 const auto sample = std::uint32_t(std::min<std::uint64_t>(now - it->sentAtMs, 60'000));
+                lastAnswerMs_ = sample;
                 smoothedAnswerMs_ =
                     smoothedAnswerMs_ == 0 ? std::max(sample, 1u) : (7 * smoothedAnswerMs_ + sample + 7) / 8;
             }
@@ -184,6 +195,7 @@ void LinkCore::linkOpened(LinkState kind) {
     ++linkEpoch_;
     gatherer_.reset();
     smoothedAnswerMs_ = 0;
+    lastAnswerMs_ = 0;
     // The port may now lead to another meter.
     versionAnswered_ = false;
     capacityAsked_ = false;
@@ -396,19 +408,8 @@ void LinkCore::finishEmptyRead() {
 }
 
 void LinkCore::rerequestBlock() {
-    if (!reading_)
-        return;
-    const InstrumentFrame frame = blockReadFrame(std::uint16_t(readPlan_.current()));
-    const std::uint32_t key = answerKey(frame);
-    // The block already awaited is asked again, not awaited twice.
-    if (std::none_of(awaited_.begin(), awaited_.end(),
-                     [&](const AwaitedAnswer& a) { return a.key == key; })) {
-        send(frame);
-        return;
-    }
-    debugFrame(">>", frame.bytes);
-    transport_.writeFrame(frame);
-    transport_.armAnswerTimeout();
+    if (reading_)
+        send(blockReadFrame(std::uint16_t(readPlan_.current())));
 }
 
 bool LinkCore::cancelMemoryRead() {

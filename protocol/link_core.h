@@ -224,6 +224,7 @@ private:
     std::vector<AwaitedAnswer> awaited_;  // in the order sent
     std::vector<SurplusAnswer> surplus_;
     std::uint32_t smoothedAnswerMs_ = 0;  // this link's answer time; 0 before the first
+    std::uint32_t lastAnswerMs_ = 0;
     bool askingAgain_ = false;
     std::string version_{kInitialVersion};
     std::string model_;

@@ -12,16 +12,17 @@ namespace gloss {
 // Asking again for an answer lost on the line (a weak Bluetooth link, a USB
 // hiccup) instead of waiting for the answer time-out. After a silence of
 // `silenceAnswerTimes` times the answer time this link has shown (smoothed,
-// never less than `minSilenceMs`) the awaited request is sent again, at most
-// `maxRepeats` times; when the last repeat stays unanswered for one more
-// silence, the link is lost. Only requests the meter can take twice are
-// repeated: the queries for version, identification and capacity, block
-// reads and upload frames (the meter writes the same slot again). A
-// measurement is repeated when `repeatMeasurement` is set, after at least
-// `measurementSilenceMs`: the sample is still under the head and the reading
-// never arrived, so the meter measuring again gives the one reading asked
-// for (a late first answer is dropped as a surplus). A calibration is never
-// repeated and waits for the answer time-out. maxRepeats 0: never asked again.
+// or the last one when longer; never less than `minSilenceMs`) the awaited
+// request is sent again, at most `maxRepeats` times; when the last repeat
+// stays unanswered for one more silence, the link is lost. Only requests the
+// meter can take twice are repeated: the queries for version, identification
+// and capacity, block reads and upload frames (the meter writes the same slot
+// again). A measurement is repeated when `repeatMeasurement` is set, after at
+// least `measurementSilenceMs`: the sample is still under the head and the
+// reading never arrived, so the meter measuring again gives the one reading
+// asked for (a late first answer is dropped as a surplus). A calibration is
+// never repeated and waits for the answer time-out. maxRepeats 0: never asked
+// again.
 struct RerequestPolicy {
     int maxRepeats;
     std::uint32_t minSilenceMs;

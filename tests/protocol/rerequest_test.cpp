@@ -103,6 +103,22 @@ TEST(AwaitedAnswersTest, EachRequestInFlightAwaitsItsOwnAnswer) {
     }
 }
 
+// A host that sends a request again because its answer seems lost still
+// awaits one answer, which settles it; other requests keep waiting.
+TEST(AwaitedAnswersTest, TheSameRequestSentAgainAwaitsOneAnswer) {
+    LinkFixture fx(LinkPolicy::nivora());
+    fx.core.linkOpened(LINK_USB);
+    fx.core.requestCapacity();
+    fx.core.requestMeasurement();
+    fx.core.requestMeasurement();
+    fx.deliver(answerFrame(CMD_QUERY, QUERY_MEASURE));
+    EXPECT_TRUE(fx.core.answerAwaited()) << "the capacity";
+    fx.deliver(capacityAnswer(1, 1));
+    EXPECT_FALSE(fx.core.answerAwaited());
+    EXPECT_FALSE(fx.core.answerTimeoutExpired());
+    EXPECT_TRUE(fx.core.isLinked());
+}
+
 // Each request the meter can take twice is sent again, byte for byte, after a
 // silence; its answer then takes the exchange on as if nothing was lost.
 TEST(RerequestTest, ALostAnswerIsAskedForAgainAndTheExchangeGoesOn) {
@@ -198,6 +214,16 @@ TEST(RerequestTest, SilenceFollowsTheAnswerTimeOfThisLink) {
         fx.core.requestCapacity();
         EXPECT_EQ(fx.transport.rerequestInMs, 400u);
     }
+    // A line that turned slow: its last answer time counts at once.
+    LinkFixture fx(LinkPolicy::lumetra());
+    fx.core.linkOpened(LINK_USB);
+    for (std::uint64_t answerMs : {5, 5, 5, 300}) {
+        fx.core.requestCapacity();
+        fx.transport.nowMs += answerMs;
+        fx.deliver(capacityAnswer(1, 1));
+    }
+    fx.core.requestCapacity();
+    EXPECT_EQ(fx.transport.rerequestInMs, 1'200u);
 }
 
 // A meter that stops answering ends the link after the third repeat, within
