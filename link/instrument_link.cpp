@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSerialPort>
 #include <QThread>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -76,6 +79,10 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     int answerTimeoutMs = kDefaultAnswerTimeoutMs;
     QDeadlineTimer answerDeadline;
     bool answerArmed = false;
+    QTimer rerequestTimer;  // the silence after which a request is sent again
+    QDeadlineTimer rerequestDeadline;
+    bool rerequestArmed = false;
+    QElapsedTimer clock;
     QTimer arrivalTimer;     // gathers device arrivals
     QTimer removalTimer;     // gathers device removals
     int inPortCallback = 0;  // > 0 while one of the port's signals is being handled
@@ -113,6 +120,19 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     }
     void stopAnswerTimeout() override { answerArmed = false; }
     void onAnswerTimer();
+    std::uint64_t monotonicMs() override { return std::uint64_t(clock.elapsed()); }
+    // Moved as often as the answer time-out, and kept as cheap: the timer is
+    // restarted only when the new deadline comes before its own.
+    void armRerequestTimer(std::uint32_t ms) override {
+        if (!port)
+            return;
+        rerequestDeadline.setRemainingTime(qint64(ms));
+        rerequestArmed = true;
+        if (!rerequestTimer.isActive() || rerequestTimer.remainingTime() > qint64(ms))
+            rerequestTimer.start(int(std::min<std::uint32_t>(ms, INT_MAX)));
+    }
+    void stopRerequestTimer() override { rerequestArmed = false; }
+    void onRerequestTimer();
 
     // Posted notifications reach their receivers from the event loop, after
     // the port's handler has returned; sent ones are emitted where they arise.
@@ -206,6 +226,9 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
         flushPosted();
         emit q.uploadFailed();
     }
+    void onAskingAgain(bool asking) override {
+        post([this, asking] { emit q.askingAgain(asking); });
+    }
     void onNewStandardResult(gloss::NewStandardResult result) override {
         post([this, result] { emit q.newStandardResult(int(result)); });
     }
@@ -222,6 +245,9 @@ InstrumentLink::Impl::Impl(InstrumentLink& owner, gloss::LinkPolicy policy)
     answerTimer.setSingleShot(true);
     answerTimeoutMs = int(core.policy().answerTimeoutMs);
     QObject::connect(&answerTimer, &QTimer::timeout, &q, [this] { onAnswerTimer(); });
+    rerequestTimer.setSingleShot(true);
+    QObject::connect(&rerequestTimer, &QTimer::timeout, &q, [this] { onRerequestTimer(); });
+    clock.start();
 
     arrivalTimer.setSingleShot(true);
     arrivalTimer.setInterval(kArrivalSettleMs);
@@ -257,6 +283,20 @@ void InstrumentLink::Impl::onAnswerTimer() {
     if (!core.answerTimeoutExpired())
         return;
     gloss::debugTrace("no answer in time: link lost");
+    closePort();
+    postLinkClosed();
+}
+
+void InstrumentLink::Impl::onRerequestTimer() {
+    if (!rerequestArmed)
+        return;
+    if (!rerequestDeadline.hasExpired()) {
+        rerequestTimer.start(int(std::max<qint64>(rerequestDeadline.remainingTime(), 1)));
+        return;
+    }
+    rerequestArmed = false;
+    if (core.rerequestDue() != gloss::RerequestOutcome::LinkLost)
+        return;
     closePort();
     postLinkClosed();
 }
@@ -343,6 +383,8 @@ void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path,
 void InstrumentLink::Impl::closePort() {
     answerTimer.stop();
     answerArmed = false;
+    rerequestTimer.stop();
+    rerequestArmed = false;
     if (!port)
         return;
     QObject::disconnect(port.get(), nullptr, &q, nullptr);

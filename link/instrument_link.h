@@ -13,7 +13,11 @@
 // check's link opened) reach their receivers from the event loop, so a slot
 // that opens a message box never holds up the port's input.
 //
-// A lost link (the answer time-out while an answer is awaited, a port that
+// An answer lost on the line is asked for again (gloss::RerequestPolicy: a
+// few hundred milliseconds of silence, three repeats); askingAgain() tells
+// the status bar meanwhile. When the repeats stay unanswered the link is lost.
+//
+// A lost link (the repeats unanswered, the answer time-out while an answer is awaited, a port that
 // fails while open, the instrument's port vanishing, the instrument ending the
 // link, disconnectLink()) always ends the same way: the port is closed, the
 // link state becomes 0, a running memory read is abandoned and linkClosed() is
@@ -156,8 +160,11 @@ public:
     gloss::StandardList& standards();
 
 signals:
-    void linkOpened(int kind);                 // MSG_LINK_OPENED: 1 USB, 2 Bluetooth
-    void linkClosed();                         // MSG_LINK_CLOSED
+    void linkOpened(int kind);  // MSG_LINK_OPENED: 1 USB, 2 Bluetooth
+    void linkClosed();          // MSG_LINK_CLOSED
+    // True when a request was sent again for want of an answer, false once
+    // every such request has its answer (linkClosed() when they stay unanswered).
+    void askingAgain(bool asking);
     void measurement(gloss::Reading reading);  // MSG_MEASUREMENT, limits applied
     void identification(QString model);        // MSG_IDENTIFICATION
     void calibration(bool ok);                 // MSG_CALIBRATION

@@ -11,13 +11,182 @@ namespace gloss {
 LinkCore::LinkCore(LinkPolicy policy, LinkTransport& transport, LinkListener& listener)
     : policy_(policy), transport_(transport), listener_(listener), retryBudget_(policy.initialRetryBudget) {}
 
+namespace {
+
+// What ties an answer to its request: the command, and for queries and
+// block reads the argument (an upload's answer carries no frame number).
+std::uint32_t answerKey(const InstrumentFrame& frame) {
+    const std::uint8_t command = frame.command();
+    const bool byArgument = command == CMD_QUERY || command == CMD_READ_BLOCK;
+    return std::uint32_t(command) << 16 | (byArgument ? frame.argument() : 0u);
+}
+
+constexpr std::uint32_t kMeasurementKey = std::uint32_t(CMD_QUERY) << 16 | QUERY_MEASURE;
+
+}  // namespace
+
 void LinkCore::send(const InstrumentFrame& frame) {
     debugFrame(">>", frame.bytes);
     transport_.writeFrame(frame);
-    if (commandAwaitsAnswer(frame.command())) {
-        answerAwaited_ = true;
-        transport_.armAnswerTimeout();
+    if (!commandAwaitsAnswer(frame.command()))
+        return;
+    const std::uint64_t now = policy_.rerequest.enabled() ? transport_.monotonicMs() : 0;
+    // The same request again (a host asking for a lost answer itself) still
+    // awaits one answer.
+    const auto same = std::find_if(awaited_.begin(), awaited_.end(),
+                                   [&](const AwaitedAnswer& a) { return a.request.bytes == frame.bytes; });
+    if (same != awaited_.end())
+        same->sentAtMs = now;
+    else
+        awaited_.push_back(AwaitedAnswer{frame, answerKey(frame), now, 0, 0});
+    transport_.armAnswerTimeout();
+    scheduleRerequest();
+}
+
+// ---- answers awaited, and asking again ----
+
+bool LinkCore::repeatable(const AwaitedAnswer& awaited) const {
+    if (!policy_.rerequest.enabled())
+        return false;
+    switch (awaited.request.command()) {
+        case CMD_READ_BLOCK:
+        case CMD_WRITE_STANDARD:
+        case CMD_WRITE_STANDARD_RECORDS:
+            return true;
+        case CMD_QUERY:
+            if (awaited.request.argHigh() != 0)
+                return false;
+            switch (awaited.request.argLow()) {
+                case QUERY_VERSION:
+                case QUERY_IDENTIFY:
+                case QUERY_CAPACITY:
+                    return true;
+                case QUERY_MEASURE:
+                    return policy_.rerequest.repeatMeasurement;
+                default:
+                    return false;  // a calibration above all
+            }
+        default:
+            return false;
     }
+}
+
+std::uint32_t LinkCore::silenceMs(const AwaitedAnswer& awaited) const {
+    const RerequestPolicy& r = policy_.rerequest;
+    // The last answer counts at once: a line that turned slow is not asked
+    // again while its answers are still on their way.
+    const std::uint32_t answerMs = std::max(smoothedAnswerMs_, lastAnswerMs_);
+    std::uint32_t ms = std::max(r.minSilenceMs, r.silenceAnswerTimes * answerMs);
+    if (awaited.key == kMeasurementKey)
+        ms = std::max(ms, r.measurementSilenceMs);
+    return ms;
+}
+
+bool LinkCore::dropSurplus(std::uint32_t key) {
+    if (surplus_.empty())
+        return false;
+    const std::uint64_t now = transport_.monotonicMs();
+    std::erase_if(surplus_, [&](const SurplusAnswer& s) { return s.untilMs <= now; });
+    const auto it =
+        std::find_if(surplus_.begin(), surplus_.end(), [&](const SurplusAnswer& s) { return s.key == key; });
+    if (it == surplus_.end())
+        return false;
+    if (--it->count == 0)
+        surplus_.erase(it);
+    // Perhaps it was the answer of a request of that kind sent since: that
+    // one is asked again without leaving a surplus of its own.
+    for (AwaitedAnswer& a : awaited_)
+        if (a.key == key) {
+            ++a.surplusDropped;
+            break;
+        }
+    debugTrace("surplus answer dropped");
+    return true;
+}
+
+// An answer settles the oldest request of its kind; one that belongs to none
+// leaves every time-out running.
+void LinkCore::settleAwaited(std::uint32_t key) {
+    const auto it =
+        std::find_if(awaited_.begin(), awaited_.end(), [&](const AwaitedAnswer& a) { return a.key == key; });
+    if (it == awaited_.end())
+        return;
+    if (policy_.rerequest.enabled()) {
+        const std::uint64_t now = transport_.monotonicMs();
+        if (it->repeats == 0) {
+            // Measurements and calibrations take the meter's own time, not the line's.
+            if (repeatable(*it) && it->key != kMeasurementKey) {
+                const auto sample = std::uint32_t(std::min<std::uint64_t>(now - it->sentAtMs, 60'000));
+                lastAnswerMs_ = sample;
+                smoothedAnswerMs_ =
+                    smoothedAnswerMs_ == 0 ? std::max(sample, 1u) : (7 * smoothedAnswerMs_ + sample + 7) / 8;
+            }
+        } else if (const int late = it->repeats - it->surplusDropped; late > 0) {
+            surplus_.push_back(SurplusAnswer{key, late, now + silenceMs(*it)});
+        }
+    }
+    awaited_.erase(it);
+    if (awaited_.empty())
+        transport_.stopAnswerTimeout();
+    scheduleRerequest();
+}
+
+void LinkCore::scheduleRerequest() {
+    if (!policy_.rerequest.enabled())
+        return;
+    std::optional<std::uint64_t> due;
+    for (const AwaitedAnswer& a : awaited_)
+        if (repeatable(a))
+            due = std::min(due.value_or(UINT64_MAX), a.sentAtMs + silenceMs(a));
+    if (!due) {
+        transport_.stopRerequestTimer();
+    } else {
+        const std::uint64_t now = transport_.monotonicMs();
+        transport_.armRerequestTimer(
+            std::uint32_t(std::min<std::uint64_t>(*due > now ? *due - now : 0, UINT32_MAX)));
+    }
+    const bool asking =
+        std::any_of(awaited_.begin(), awaited_.end(), [](const AwaitedAnswer& a) { return a.repeats > 0; });
+    if (askingAgain_ && !asking) {
+        askingAgain_ = false;
+        listener_.onAskingAgain(false);
+    }
+}
+
+RerequestOutcome LinkCore::rerequestDue() {
+    if (!policy_.rerequest.enabled() || awaited_.empty())
+        return RerequestOutcome::Waiting;
+    const std::uint64_t now = transport_.monotonicMs();
+    bool asked = false;
+    for (AwaitedAnswer& a : awaited_) {
+        if (!repeatable(a) || now < a.sentAtMs + silenceMs(a))
+            continue;
+        if (a.repeats >= policy_.rerequest.maxRepeats) {
+            debugTrace("no answer after %d repeats: link lost", a.repeats);
+            linkLost();
+            return RerequestOutcome::LinkLost;
+        }
+        ++a.repeats;
+        a.sentAtMs = now;
+        debugTrace("no answer: asking again (%d)", a.repeats);
+        debugFrame(">>", a.request.bytes);
+        transport_.writeFrame(a.request);
+        asked = true;
+    }
+    scheduleRerequest();
+    if (asked && !askingAgain_) {
+        askingAgain_ = true;
+        listener_.onAskingAgain(true);
+    }
+    return asked ? RerequestOutcome::AskedAgain : RerequestOutcome::Waiting;
+}
+
+void LinkCore::forgetAwaited() {
+    awaited_.clear();
+    surplus_.clear();
+    askingAgain_ = false;
+    if (policy_.rerequest.enabled())
+        transport_.stopRerequestTimer();
 }
 
 void LinkCore::linkOpened(LinkState kind) {
@@ -25,6 +194,8 @@ void LinkCore::linkOpened(LinkState kind) {
     linkState_ = kind;
     ++linkEpoch_;
     gatherer_.reset();
+    smoothedAnswerMs_ = 0;
+    lastAnswerMs_ = 0;
     // The port may now lead to another meter.
     versionAnswered_ = false;
     capacityAsked_ = false;
@@ -58,7 +229,7 @@ void LinkCore::abandonExchanges() {
     ++readSerial_;
     readPlan_.clear();
     imageBytes_ = 0;  // the buffer stays for the next read
-    answerAwaited_ = false;
+    forgetAwaited();
     forgetUploadSource();
     standardsBusy_ = false;
     recordsBusy_ = false;
@@ -95,9 +266,8 @@ void LinkCore::reset() {
 }
 
 bool LinkCore::answerTimeoutExpired() {
-    if (!answerAwaited_)
+    if (awaited_.empty())
         return false;
-    answerAwaited_ = false;
     linkLost();
     return true;
 }
@@ -116,8 +286,13 @@ void LinkCore::handleFrame(const InstrumentFrame& frame) {
     // answers nothing: a request sent since still awaits its own answer.
     if (frame.command() == CMD_READ_BLOCK && !reading_)
         return;
-    answerAwaited_ = false;
-    transport_.stopAnswerTimeout();
+    const std::uint32_t key = answerKey(frame);
+    if (dropSurplus(key))
+        return;
+    const std::uint64_t settling = linkEpoch_;
+    settleAwaited(key);
+    if (settling != linkEpoch_)
+        return;  // the link ended from the notification
 
     switch (frame.command()) {
         case CMD_QUERY: {
@@ -244,8 +419,11 @@ bool LinkCore::cancelMemoryRead() {
     ++readSerial_;
     readPlan_.clear();
     imageBytes_ = 0;
-    answerAwaited_ = false;
-    transport_.stopAnswerTimeout();
+    // Other requests still wait for their answers.
+    std::erase_if(awaited_, [](const AwaitedAnswer& a) { return a.request.command() == CMD_READ_BLOCK; });
+    if (awaited_.empty())
+        transport_.stopAnswerTimeout();
+    scheduleRerequest();
     return true;
 }
 

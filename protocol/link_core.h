@@ -33,6 +33,12 @@ public:
     virtual void writeFrame(const InstrumentFrame& frame) = 0;  // one write of 38 bytes
     virtual void armAnswerTimeout() = 0;                        // (re)start timer 888
     virtual void stopAnswerTimeout() = 0;
+    // Asking again (a policy with repeats, see RerequestPolicy): the engine
+    // reads this clock and has LinkCore::rerequestDue() called once `ms` have
+    // passed. A transport whose policy never asks again needs neither.
+    virtual std::uint64_t monotonicMs() { return 0; }
+    virtual void armRerequestTimer(std::uint32_t /*ms*/) {}
+    virtual void stopRerequestTimer() {}
 };
 
 enum class LinkCloseReason { DisconnectNotice, ExitLink };
@@ -54,6 +60,9 @@ public:
     virtual void onUploadFailed() {}
     virtual void onNewStandardResult(NewStandardResult /*result*/) {}
     virtual void onProbeAnswer(std::uint8_t /*port*/) {}
+    // True once a request is sent again for want of an answer, false when
+    // every request asked again has its answer (not told when the link ends).
+    virtual void onAskingAgain(bool /*asking*/) {}
     // The instrument ended the link; the core already set the link state to 0.
     // The transport closes (or forgets) its port.
     virtual void onInstrumentClosedLink(LinkCloseReason /*reason*/) {}
@@ -64,6 +73,12 @@ enum LinkStartResult : int {
     LINK_STARTED = 0,
     LINK_NO_GEOMETRY = -3,     // version string selects no memory layout
     LINK_IMAGE_UNUSABLE = -4,  // V8 capacity that cannot be laid out or held
+};
+
+enum class RerequestOutcome {
+    Waiting,     // nothing was due yet, or what is awaited is never asked again
+    AskedAgain,  // a request was sent again
+    LinkLost,    // the last repeat stayed unanswered: the link state has been reset
 };
 
 enum class UploadKind { Standards, StandardsWithRecords };
@@ -82,6 +97,10 @@ public:
     // Timer 888 fired. True when an answer was still awaited: the link counts as
     // lost and its state has been reset (the transport closes or keeps its port).
     bool answerTimeoutExpired();
+    // The re-request timer fired: sends again what has been awaited for a
+    // silence, or ends the link when its repeats are used up (the transport
+    // then closes or keeps its port, as after the answer time-out).
+    RerequestOutcome rerequestDue();
     // Back to the state of a new engine (no link, version "v6.0", no capacity,
     // empty list); the image buffer keeps its memory for the next read.
     void reset();
@@ -152,13 +171,37 @@ public:
     // Bluetooth link), the capacity is 0 standards, an empty memory.
     std::optional<Geometry> geometry() const;
     std::uint8_t probePort() const { return probePort_; }
-    bool answerAwaited() const { return answerAwaited_; }
+    // Some request still awaits its answer. Every awaited request is tracked
+    // on its own: an answer settles only the request it belongs to.
+    bool answerAwaited() const { return !awaited_.empty(); }
+    bool askingAgain() const { return askingAgain_; }
     bool holdsUploadSource() const { return source_ != nullptr; }
     const StandardList& standards() const { return standards_; }
     StandardList& standards() { return standards_; }
 
 private:
+    struct AwaitedAnswer {
+        InstrumentFrame request;
+        std::uint32_t key;
+        std::uint64_t sentAtMs;  // when last sent
+        int repeats;
+        int surplusDropped;  // same-kind answers dropped as surplus while this one waited
+    };
+    // Late answers to a request that was asked again: the next ones of that
+    // kind in a short while are dropped, so that nothing is taken twice.
+    struct SurplusAnswer {
+        std::uint32_t key;
+        int count;
+        std::uint64_t untilMs;
+    };
+
     void send(const InstrumentFrame& frame);
+    bool repeatable(const AwaitedAnswer& awaited) const;
+    std::uint32_t silenceMs(const AwaitedAnswer& awaited) const;
+    bool dropSurplus(std::uint32_t key);
+    void settleAwaited(std::uint32_t key);
+    void scheduleRerequest();
+    void forgetAwaited();
     void abandonExchanges();
     void forgetUploadSource();
     void finishEmptyRead();
@@ -176,9 +219,13 @@ private:
     FrameGatherer gatherer_;
 
     LinkState linkState_ = LINK_NONE;
-    std::uint64_t linkEpoch_ = 0;     // changes whenever a link opens or ends
-    std::uint64_t uploadSerial_ = 0;  // changes whenever an upload starts, ends or is abandoned
-    bool answerAwaited_ = false;
+    std::uint64_t linkEpoch_ = 0;         // changes whenever a link opens or ends
+    std::uint64_t uploadSerial_ = 0;      // changes whenever an upload starts, ends or is abandoned
+    std::vector<AwaitedAnswer> awaited_;  // in the order sent
+    std::vector<SurplusAnswer> surplus_;
+    std::uint32_t smoothedAnswerMs_ = 0;  // this link's answer time; 0 before the first
+    std::uint32_t lastAnswerMs_ = 0;
+    bool askingAgain_ = false;
     std::string version_{kInitialVersion};
     std::string model_;
     bool singleAngle_ = false;

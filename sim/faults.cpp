@@ -92,9 +92,10 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
     static constexpr struct {
         std::string_view name;
         AnswerFault fault;
-    } kTriggered[] = {{"drop", AnswerFault::Drop},      {"head", AnswerFault::WrongHead},
-                      {"tail", AnswerFault::WrongTail}, {"index", AnswerFault::WrongIndex},
-                      {"glue", AnswerFault::Glue},      {"unplug", AnswerFault::Unplug}};
+    } kTriggered[] = {{"drop", AnswerFault::Drop},        {"mute", AnswerFault::Mute},
+                      {"head", AnswerFault::WrongHead},   {"tail", AnswerFault::WrongTail},
+                      {"index", AnswerFault::WrongIndex}, {"glue", AnswerFault::Glue},
+                      {"unplug", AnswerFault::Unplug}};
     for (const auto& t : kTriggered) {
         if (kind != t.name)
             continue;
@@ -175,7 +176,8 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
         return setting;
     }
     error = "unknown fault '" + std::string(kind) +
-            "' (drop, head, tail, index, garbage, noise, glue, unplug, nak, hwerror, pieces, latency, baud)";
+            "' (drop, mute, head, tail, index, garbage, noise, glue, unplug, nak, hwerror, pieces, latency, "
+            "baud)";
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // run time (control channel). One text form serves both:
 //
 //   drop [at K | at block B]        no answer
+//   mute [at …]                     no answer from then on, until the faults are cleared
 //   head [at …] / tail [at …]       answer with a wrong head (0xAB) or tail (0xFE)
 //   index [at …]                    block answer carrying the next block's index
 //   garbage N [at …]                N stray bytes written before the answer
@@ -29,7 +30,7 @@
 
 namespace gloss::sim {
 
-enum class AnswerFault { Drop, WrongHead, WrongTail, WrongIndex, Garbage, Glue, Unplug };
+enum class AnswerFault { Drop, Mute, WrongHead, WrongTail, WrongIndex, Garbage, Glue, Unplug };
 
 struct Trigger {
     std::uint64_t request = 1;           // relative to arming; made absolute by the instrument

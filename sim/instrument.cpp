@@ -79,6 +79,7 @@ void Instrument::clearFaults() {
     nakFrames_.clear();
     hwErrorFrames_.clear();
     shape_ = {};
+    muted_ = false;
 }
 
 Answer Instrument::handle(const InstrumentFrame& request) {
@@ -106,6 +107,11 @@ Answer Instrument::handle(const InstrumentFrame& request) {
     };
 
     Answer out;
+    muted_ = muted_ || fires(AnswerFault::Mute);
+    if (muted_) {
+        ++stats_.ignored;
+        return out;
+    }
     if (fires(AnswerFault::Unplug)) {
         debugTrace("sim: unplugging instead of answering request %llu", (unsigned long long)stats_.requests);
         out.unplug = true;

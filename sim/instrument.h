@@ -120,6 +120,7 @@ private:
     std::set<std::uint32_t> nakFrames_;
     std::set<std::uint32_t> hwErrorFrames_;
     DeliveryShape shape_;
+    bool muted_ = false;              // a meter that stopped answering
     std::vector<std::uint8_t> held_;  // a glued answer waiting for the next one
     InstrumentStats stats_;
 };

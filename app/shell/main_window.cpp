@@ -110,6 +110,10 @@ MainWindow::MainWindow(const AppPaths& paths, InstrumentLink& link, PageFactory 
 
     connect(&link_, &InstrumentLink::linkOpened, this, &MainWindow::onLinkOpened);
     connect(&link_, &InstrumentLink::linkClosed, this, &MainWindow::onLinkClosed);
+    connect(&link_, &InstrumentLink::askingAgain, this, [this](bool asking) {
+        askingAgain_ = asking;
+        showLinkStatus();
+    });
     connect(&link_, &InstrumentLink::measurement, this, &MainWindow::onMeasurement);
     connect(&link_, &InstrumentLink::identification, this, &MainWindow::onIdentification);
     connect(&link_, &InstrumentLink::calibration, &calibration_, &CalibrationController::answered);
@@ -488,6 +492,8 @@ void MainWindow::showLinkStatus() {
         text = uiText(text::kNotLinked);
         icon.clear();
     }
+    if (askingAgain_ && link_.isLinked())
+        text = uiText(text::kAskingAgain);
     status_[3]->setText(text);
     linkIconFile_ = icon;
     if (icon.isEmpty()) {
@@ -508,6 +514,7 @@ void MainWindow::onLinkOpened(int kind) {
 }
 
 void MainWindow::onLinkClosed() {
+    askingAgain_ = false;
     status_[2]->clear();
     showLinkStatus();
     if (testPage_)

@@ -213,6 +213,7 @@ private:
     bool waitingForRead_ = false;
     bool configWritten_ = false;
     int linkKind_ = 0;
+    bool askingAgain_ = false;  // the link is asking again for a lost answer
     int currentTab_ = 0;
     bool changingTab_ = false;
 

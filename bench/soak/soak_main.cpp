@@ -2,8 +2,9 @@
 // Lumetra's real main window against the simulated meter (a V8 "TR-380"),
 // the test button pressed again as soon as each reading has arrived, one
 // short timed run per session, each session saved as a test data file and a
-// workbook, then New. Every tenth session the meter drops an answer, sends
-// stray bytes and is unplugged and plugged in again.
+// workbook, then New. Every tenth session the meter drops an answer (asked
+// for again, the link kept), sends stray bytes and is unplugged and plugged
+// in again.
 //   lumetra_soak [--sessions 100] [--readings 1000] [--fault-every 10]
 // Prints the resident memory and the time per session; exits 1 when a step
 // failed or a saved file does not hold its readings.
@@ -72,36 +73,35 @@ private:
         return ok;
     }
 
-    // A dropped answer (the answer time-out ends the link, which is made
-    // again), stray bytes before an answer (the answer after them arrives, the
+    // A dropped answer (asked for again: the reading arrives and the link
+    // stays), stray bytes before an answer (the answer after them arrives, the
     // link stays), the meter unplugged and plugged in again. Each time the
     // next reading arrives; rows on the page are never lost.
     bool meterMisbehaves() {
         lumetra::CPageGloss& page = station_.testPage();
         if (page.mode() != lumetra::CPageGloss::ManualTest)
             page.modeCommand(lumetra::CPageGloss::CmdManual);
-        const struct {
-            const char* fault;
-            bool endsTheLink;
-        } faults[] = {{"fault drop", true}, {"fault garbage 7", false}};
-        for (const auto& f : faults) {
-            station_.sim().control(f.fault);
+        int linksMade = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            &station_.link(), &lumetra::InstrumentLink::linkOpened, [&linksMade] { ++linksMade; });
+        bool kept = true;
+        for (const char* fault : {"fault drop", "fault garbage 7"}) {
+            station_.sim().control(fault);
             const int rows = page.listModel().count();
             station_.sim().control("reading 40.0 60.0 80.0");
             page.testTool().testButton()->click();
-            if (!step(f.fault, day::waitFor([&] {
-                          return !station_.link().isLinked() || page.listModel().count() == rows + 1;
-                      })))
-                return false;
-            if (!f.endsTheLink &&
-                !step("the reading after stray bytes", page.listModel().count() == rows + 1))
-                return false;
-            if (!station_.link().isLinked() && !step("linking after the fault", station_.relink()))
-                return false;
-            if (!step("keeping the rows", page.listModel().count() >= rows) ||
-                !step("a reading after the fault", station_.manualReadings({readingNumber(0)})))
-                return false;
+            kept = step(fault, day::waitFor([&] {
+                            return !station_.link().isLinked() || page.listModel().count() == rows + 1;
+                        })) &&
+                   step("the reading after the fault", page.listModel().count() == rows + 1) &&
+                   step("keeping the link", station_.link().isLinked() && linksMade == 0) &&
+                   step("a reading after the fault", station_.manualReadings({readingNumber(0)}));
+            if (!kept)
+                break;
         }
+        QObject::disconnect(counting);
+        if (!kept)
+            return false;
         station_.sim().control("unplug");
         if (!step("noticing the unplugged meter", day::waitFor([&] { return !station_.link().isLinked(); })))
             return false;
@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     // longer than that are cut to it (and say so).
     options.sim.instrument.capacity = {100, gloss::kMaxV8RecordSlots};
     options.sim.capacityGiven = true;
-    options.answerTimeoutMs = 1500;
+    // The outer limit only: a lost answer is asked for again long before.
+    options.answerTimeoutMs = 10'000;
     day::Station station(options);
     if (!station.start() || !station.waitLinked() || !station.skipCalibration()) {
         std::fprintf(stderr, "lumetra_soak: the meter did not link\n");

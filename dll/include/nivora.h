@@ -37,6 +37,17 @@
  * opens the port again). A new link starts with no read and no upload running.
  * A console host may call exit() (or NV_Term, then exit()) from its procedure.
  *
+ * An answer lost on the line (a weak Bluetooth link, a USB hiccup) is not
+ * asked for again by Nivora: each request awaits its own answer, and one left
+ * unanswered ends a USB link at the answer time-out (10 s by default), also
+ * when other requests were answered meanwhile. A host that would rather ask
+ * again sends the same request again (NV_GetNumber, NV_Test, ...: it still
+ * awaits one answer), has the awaited block of a memory read requested again
+ * by the re-request timer 202 (e.g. every 500 ms: NV_StartRerequestTimer, on
+ * Windows SetTimer on the host window) and may shorten the answer time-out to
+ * a few seconds (on Linux NIVORA_ANSWER_TIMEOUT_MS or NV_SetAnswerTimeout). A
+ * calibration should not be sent twice: the instrument would calibrate again.
+ *
  * On Windows (nivora.dll)
  * -----------------------
  * The host window is a real window: NV_Init and NV_Init_Bth take its HWND and

@@ -444,6 +444,32 @@ TEST(MainWindowLink, CalibrationDialogRequestResultAndCloseBox) {
     ASSERT_TRUE(waitFor([&] { return win.calibrationDialog() == nullptr; }));
 }
 
+// The link asks again for a lost answer: the status bar says so until the
+// answer comes, and shows the link again after it; when the meter has stopped
+// answering the link is lost after the repeats and the status bar says that.
+TEST(MainWindowLink, StatusBarTellsWhileTheLinkAsksAgain) {
+    apptest::LinkedWindow w;
+    w.window->show();
+    ASSERT_TRUE(w.waitIdentified());
+    QLabel* linkStatus = w.window->statusPart(3);
+    const QString linked = linkStatus->text();
+    ASSERT_EQ(linked, uiText(text::kLinkedUsb));
+    QStringList shown;  // the status at each change, after the window has handled it
+    QObject::connect(&w.link, &InstrumentLink::askingAgain, [&] { shown << linkStatus->text(); });
+
+    w.sim.sim->control("fault drop");
+    ASSERT_EQ(w.link.requestVersion(), LINK_OK);
+    ASSERT_TRUE(waitFor([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown, (QStringList{uiText(text::kAskingAgain), linked}));
+
+    shown.clear();
+    w.sim.sim->control("fault mute");
+    ASSERT_EQ(w.link.requestVersion(), LINK_OK);
+    ASSERT_TRUE(waitFor([&] { return !w.link.isLinked(); }));
+    EXPECT_EQ(shown, QStringList{uiText(text::kAskingAgain)});
+    EXPECT_EQ(linkStatus->text(), uiText(text::kNotLinked));
+}
+
 // Connect dialog: the open port selected, disconnect and connect again.
 TEST(MainWindowLink, ConnectDialogDisconnectsAndConnects) {
     apptest::LinkedWindow w;

@@ -106,7 +106,7 @@ TEST_F(ReadMeterTest, FailuresEndWithStatusOneAndWriteNothing) {
         const char* says;
     };
     const Case cases[] = {
-        {"no answer", "fault drop", path("a.vkg"), "no answer"},
+        {"no answer", "fault mute", path("a.vkg"), "no answer"},
         {"unplugged during the read", "fault unplug at block 300", path("b.vkg"), "lost"},
         {"a standard file that cannot be written", nullptr, path("file-not-folder/c.vkg"), "c.vkg"},
         {"a folder that cannot be made", nullptr, path("file-not-folder/d.csv"), "file-not-folder"},

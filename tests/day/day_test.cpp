@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -352,6 +353,28 @@ TEST_F(TechniciansDay, DeviceDataReadDeleteAndExport) {
     ASSERT_NO_FATAL_FAILURE(measureAndSave());
     ASSERT_NO_FATAL_FAILURE(deviceDataAndExport());
     EXPECT_TRUE(QFile::exists(path("day.vkg")) && QFile::exists(path("day.xls"))) << "nothing saved is lost";
+}
+
+// The meter's answer to the second measurement of a timed run is lost: the
+// link asks again, the run completes with every reading and the link was
+// never made again.
+TEST_F(TechniciansDay, AMeasurementLostInATimedRunIsAskedForAgain) {
+    ASSERT_NO_FATAL_FAILURE(linkAndCalibrate());
+    ASSERT_TRUE(station.collectStandard({40.0f, 60.0f, 80.0f}));
+    lumetra::InstrumentLink& link = station.link();
+    QSignalSpy opened(&link, &lumetra::InstrumentLink::linkOpened);
+    QSignalSpy asking(&link, &lumetra::InstrumentLink::askingAgain);
+    const int before = station.testPage().listModel().count();
+    station.sim().control("fault drop at 2");
+    ASSERT_TRUE(station.timedRun({{40.1f, 60.1f, 79.9f}, {40.2f, 60.2f, 79.8f}, {40.3f, 60.3f, 79.7f}}));
+    EXPECT_EQ(station.testPage().listModel().count(), before + 3);
+    // The next reading may be asked for once more: within a second it looks
+    // like the late first answer of the lost one, which is never taken twice.
+    ASSERT_TRUE(asking.count() == 2 || asking.count() == 4) << asking.count();
+    EXPECT_TRUE(asking.at(0).at(0).toBool());
+    EXPECT_FALSE(asking.last().at(0).toBool());
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_TRUE(link.isLinked());
 }
 
 TEST_F(TechniciansDay, UnpluggedDuringARead) {

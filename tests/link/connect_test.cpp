@@ -138,18 +138,68 @@ TEST_F(SimLinkTest, FramesInPiecesAndBackToBack) {
     EXPECT_EQ(rec.closed, 0);
 }
 
-// A frame with a wrong head or tail is dropped; the request then waits for the
-// answer time-out, which ends the link.
-TEST_F(SimLinkTest, WrongHeadOrTailIsDroppedAndTheTimeOutEndsTheLink) {
+// A frame with a wrong head or tail is dropped, and an answer may be lost on
+// the line: the measurement is asked for again after a silence, the meter
+// measures again and that one reading arrives, the link kept (the status bar
+// is told meanwhile).
+TEST_F(SimLinkTest, WrongHeadOrTailOrNoAnswerIsAskedForAgain) {
     for (const char* fault : {"tail", "head", "drop"}) {
         SCOPED_TRACE(fault);
         startSim(simOptions("V7.10"));
         connectUsb();
-        link->setAnswerTimeoutMs(300);  // only for the request that gets no answer
         control(std::string("fault ") + fault);
+        control("reading 1 41 2");  // measured, its answer lost
+        control("reading 1 42 2");  // measured again
+        const auto requests = sim->stats().requests;
         ASSERT_EQ(link->requestMeasurement(), lumetra::LINK_OK);
-        ASSERT_TRUE(waitUntil([&] { return rec.closed == 1; }));
-        EXPECT_TRUE(rec.readings.empty());
+        ASSERT_TRUE(waitUntil([&] { return !rec.readings.empty() || rec.closed > 0; }));
+        ASSERT_EQ(rec.readings.size(), 1u);
+        EXPECT_FLOAT_EQ(rec.readings[0].gloss60, 42.0f);
+        EXPECT_EQ(sim->stats().requests, requests + 2) << "asked once more";
+        EXPECT_EQ(rec.askingAgain, (std::vector<bool>{true, false}));
+        EXPECT_EQ(rec.closed, 0);
+        EXPECT_TRUE(link->isLinked());
+        TearDown();
+    }
+}
+
+// Version, identification or capacity lost while linking: asked again, the
+// connect sequence completes and the link stays.
+TEST_F(SimLinkTest, StartUpQueriesCompleteWhenAnAnswerIsLost) {
+    for (int lost = 1; lost <= 3; ++lost) {
+        SCOPED_TRACE(lost);
+        startSim(simOptions("V7.10"));
+        control("fault drop at " + std::to_string(lost));  // requests counted from the link's first
+        ASSERT_EQ(link->connectPort(simPort()), 1);
+        ASSERT_TRUE(waitUntil([&] { return rec.capacities == 1 || rec.closed > 0; }));
+        EXPECT_EQ(rec.models, std::vector<QString>{"TR-380"});
+        EXPECT_EQ(sim->stats().requests, 4u) << "three queries, one of them twice";
+        EXPECT_EQ(rec.askingAgain, (std::vector<bool>{true, false}));
+        EXPECT_EQ(rec.closed, 0);
+        ASSERT_TRUE(link->geometry().has_value());
+        TearDown();
+    }
+}
+
+// A meter that stops answering ends the link after three repeats, within
+// seconds (the answer time-out is left at its long default).
+TEST_F(SimLinkTest, SilentMeterEndsTheLinkWithinTheRepeats) {
+    const struct {
+        const char* name;
+        int (lumetra::InstrumentLink::*request)();
+    } cases[] = {{"version", &lumetra::InstrumentLink::requestVersion},
+                 {"measurement", &lumetra::InstrumentLink::requestMeasurement}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startSim(simOptions("V7.10"));
+        connectUsb();
+        control("fault mute");
+        const auto requests = sim->stats().requests;
+        ASSERT_EQ(((*link).*c.request)(), lumetra::LINK_OK);
+        ASSERT_TRUE(waitUntil([&] { return rec.closed > 0; }));
+        EXPECT_EQ(rec.closed, 1);
+        EXPECT_EQ(sim->stats().requests, requests + 4) << "the request and three repeats";
+        EXPECT_EQ(rec.askingAgain, std::vector<bool>{true});
         EXPECT_EQ(link->linkState(), 0);
         EXPECT_FALSE(link->isPortOpen());
         EXPECT_EQ(link->requestMeasurement(), lumetra::LINK_PORT_NOT_OPEN);

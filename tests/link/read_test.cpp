@@ -127,6 +127,30 @@ TEST_F(SimLinkTest, StrayBytesBeforeABlockAnswerCostNothing) {
     EXPECT_TRUE(link->isLinked());
 }
 
+// A block answer lost, spoilt or carrying another block's index: that block
+// is asked for again once and the read completes without the user.
+TEST_F(SimLinkTest, LostBlockAnswerIsAskedForAgain) {
+    for (const char* fault :
+         {"drop at block 0", "drop at block 1100", "index at block 1100", "tail at block 256"}) {
+        SCOPED_TRACE(fault);
+        auto options = simOptions("V7.10");
+        options.memory = gloss::sim::MemorySource::Generated;
+        options.generate = {12, 4, 8, false};
+        startSim(options);
+        connectUsb();
+        control(std::string("fault ") + fault);
+        const auto requestsBefore = sim->stats().requests;
+        ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+        ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1 || rec.closed > 0; }));
+        ASSERT_EQ(rec.readDone, 1);
+        EXPECT_EQ(sim->stats().requests - requestsBefore, 100u + 12 * 127 + 1);
+        expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
+        EXPECT_EQ(rec.askingAgain, (std::vector<bool>{true, false}));
+        EXPECT_EQ(rec.closed, 0);
+        TearDown();
+    }
+}
+
 TEST_F(SimLinkTest, ReadNeedsAVersionThatNamesTheGeneration) {
     startSim(simOptions("V6.01"));
     ASSERT_EQ(link->connectPort(simPort()), 1);

@@ -39,6 +39,8 @@ struct Recorder {
     std::vector<int> acks;
     int uploadDone = 0;
     std::vector<int> newStandard;
+    int capacities = 0;
+    std::vector<bool> askingAgain;
 
     void attach(lumetra::InstrumentLink& link) {
         using L = lumetra::InstrumentLink;
@@ -55,6 +57,8 @@ struct Recorder {
         QObject::connect(&link, &L::uploadAck, [this](int n) { acks.push_back(n); });
         QObject::connect(&link, &L::uploadDone, [this] { ++uploadDone; });
         QObject::connect(&link, &L::newStandardResult, [this](int r) { newStandard.push_back(r); });
+        QObject::connect(&link, &L::capacityAnswered, [this] { ++capacities; });
+        QObject::connect(&link, &L::askingAgain, [this](bool asking) { askingAgain.push_back(asking); });
     }
 };
 

@@ -117,6 +117,43 @@ TEST_F(LinkUploadTest, NakThenAckResendsTheFrame) {
     }
 }
 
+// An acknowledgement lost on the line: the frame is sent again (the meter
+// writes the same slot again) and the upload completes without the user,
+// each frame acknowledged once, the link kept.
+TEST_F(LinkUploadTest, LostAcknowledgementIsAskedForAgain) {
+    struct Case {
+        const char* name;
+        bool withRecords;
+        const char* fault;  // requests counted from the upload's first frame
+        std::vector<int> acks;
+    };
+    for (const Case& c : {Case{"a standard", false, "drop at 3", range(0, 4)},
+                          Case{"a record", true, "drop at 2", range(0, 7)},
+                          Case{"the end frame", false, "drop at 6", range(0, 4)}}) {
+        SCOPED_TRACE(c.name);
+        start("V7.10");
+        control(std::string("fault ") + c.fault);
+        gloss::StandardList list;
+        c.withRecords ? fillList(list, {3, 0, 2}) : fillList(list, std::vector<int>(5, 0));
+        const auto requests = sim->stats().requests;
+        ASSERT_EQ(c.withRecords ? link->startRecordsUpload(list) : link->startStandardsUpload(list),
+                  lumetra::LINK_OK);
+        ASSERT_TRUE(waitUntil([&] { return rec.uploadDone == 1; }));
+        EXPECT_EQ(rec.acks, c.acks);
+        EXPECT_EQ(rec.closed, 0);
+        // The frame after the lost answer may be asked for once more: its
+        // quick acknowledgement looks like the late first answer of the one
+        // before, and is not taken twice.
+        const auto repeats = sim->stats().requests - requests - (c.acks.size() + 1);
+        EXPECT_GE(repeats, 1u);
+        EXPECT_LE(repeats, 2u);
+        EXPECT_EQ(rec.askingAgain.size(), 2 * repeats);
+        EXPECT_FALSE(rec.askingAgain.empty() || rec.askingAgain.back()) << "asking no more";
+        expectReadBack(list, c.withRecords ? 3 : 5, c.withRecords);
+        TearDown();
+    }
+}
+
 // A second NAK anywhere in the upload, or a hardware error, ends it: nothing
 // more is sent and no completion is reported.
 TEST_F(LinkUploadTest, SecondNakOrHardwareErrorFailsTheUpload) {

@@ -1,6 +1,8 @@
 #pragma once
 // A LinkCore wired to a transport and listener that only record, so tests can
 // play the instrument frame by frame.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,12 @@ struct RecordingTransport : LinkTransport {
     void writeFrame(const InstrumentFrame& frame) override { sent.push_back(frame); }
     void armAnswerTimeout() override { ++armed; }
     void stopAnswerTimeout() override { ++stopped; }
+    // A clock the test moves, and the re-request timer as the engine last set it.
+    std::uint64_t nowMs = 1'000;
+    std::optional<std::uint32_t> rerequestInMs;
+    std::uint64_t monotonicMs() override { return nowMs; }
+    void armRerequestTimer(std::uint32_t ms) override { rerequestInMs = ms; }
+    void stopRerequestTimer() override { rerequestInMs.reset(); }
 };
 
 struct RecordingListener : LinkListener {
@@ -37,6 +45,7 @@ struct RecordingListener : LinkListener {
         events.push_back("new:" + std::to_string(int(r)));
     }
     void onProbeAnswer(std::uint8_t p) override { events.push_back("probe:" + std::to_string(p)); }
+    void onAskingAgain(bool asking) override { events.push_back(asking ? "asking-again" : "answered-again"); }
     void onInstrumentClosedLink(LinkCloseReason r) override {
         events.push_back(r == LinkCloseReason::ExitLink ? "closed:exit" : "closed:notice");
     }
@@ -68,9 +77,18 @@ struct LinkFixture {
     LinkCore core;
     explicit LinkFixture(LinkPolicy policy) : core(policy, transport, listener) {}
     void deliver(const InstrumentFrame& f) { core.feed(f.bytes); }
+    bool asked(Query q) const {
+        return std::any_of(transport.sent.begin(), transport.sent.end(), [&](const InstrumentFrame& f) {
+            return f.command() == CMD_QUERY && f.argument() == q;
+        });
+    }
+    // Answers the connect sequence that the version pulls, so nothing is left awaited.
     void useVersion(const std::string& version, Capacity cap = {}) {
+        transport.sent.clear();
         deliver(textAnswer(QUERY_VERSION, version));
-        if (cap.standards)
+        if (asked(QUERY_IDENTIFY))
+            deliver(textAnswer(QUERY_IDENTIFY, "TR-380"));
+        if (cap.standards || asked(QUERY_CAPACITY))
             deliver(capacityAnswer(cap.standards, cap.recordsPerStandard));
         transport.sent.clear();
         listener.events.clear();

@@ -45,6 +45,20 @@ TEST_F(Faults, DropLeavesTheChosenRequestUnanswered) {
     EXPECT_EQ(host->readFrame(), identification) << "the measurement answer must not come";
 }
 
+// A meter that stops answering: nothing from the chosen request on, whatever
+// is asked, until the faults are cleared.
+TEST_F(Faults, MuteSilencesTheMeterUntilTheFaultsAreCleared) {
+    arm("mute at 2");
+    host->send(queryFrame(QUERY_VERSION));   // 1: answered
+    host->send(queryFrame(QUERY_MEASURE));   // 2: no answer
+    host->send(queryFrame(QUERY_IDENTIFY));  // 3: none either
+    host->send(blockReadFrame(0));           // 4: none either
+    EXPECT_EQ(host->readFrame(), version);
+    ASSERT_EQ(simulator->control("clear faults"), "ok");
+    EXPECT_EQ(host->ask(queryFrame(QUERY_IDENTIFY)), identification)
+        << "no answer of the silent requests came";
+}
+
 TEST_F(Faults, WrongHeadTailAndIndexSpoilOnlyTheirField) {
     arm("head");
     auto head = host->ask(queryFrame(QUERY_VERSION));
