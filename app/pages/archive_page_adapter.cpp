@@ -4,6 +4,7 @@
 
 #include "app/pages/archive_database.h"
 #include "archive/page/archive_page.h"
+#include "measure/capability/capability_window.h"
 #include "ui/app_paths.h"
 
 namespace lumetra {
@@ -21,6 +22,8 @@ public:
                          [this](const gloss::CapabilitySelection& selection) {
                              if (capability_)
                                  capability_(selection);
+                             else
+                                 showCapability(selection);
                          });
     }
     ~ArchivePageAdapter() override { delete page_.data(); }
@@ -33,6 +36,13 @@ public:
     }
 
 private:
+    // A window of its own for each selection, as from the test page.
+    void showCapability(const gloss::CapabilitySelection& selection) {
+        auto* window = new CapabilityWindow(selection, page_->window());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+
     QPointer<ArchivePage> page_;
     std::function<void(const gloss::CapabilitySelection&)> capability_;
 };

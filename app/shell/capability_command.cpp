@@ -1,8 +1,13 @@
 #include "app/shell/capability_command.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 
+#include "app/shell/archive_command.h"
+#include "app_paths.h"
+#include "archive/archive_capability.h"
+#include "export/cexcel.h"
 #include "export/workbook_layouts.h"
 #include "language.h"
 #include "measure/capability_report.h"
@@ -74,19 +79,40 @@ bool isDate(const QString& text) {
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
 }
 
+// The archive of this program's configuration, by the request's filters.
+CapabilitySource capabilitySelectionOfArchive(const CapabilityRequest& request) {
+    ArchiveFilter filter;
+    filter.from = QDate::fromString(request.from, QStringLiteral("yyyy-MM-dd"));
+    filter.to = QDate::fromString(request.to, QStringLiteral("yyyy-MM-dd"));
+    filter.standardName = request.standardName;
+    filter.station = request.station;
+    gloss::CapabilitySelection selection;
+    QString error;
+    const AppPaths paths = AppPaths::forProgram(QCoreApplication::applicationFilePath());
+    switch (archiveSelectionFor(paths, filter, selection, error)) {
+        case ArchiveSelectionResult::Ready:
+            return selection;
+        case ArchiveSelectionResult::NoSessions:
+        case ArchiveSelectionResult::SeveralStandards:
+        case ArchiveSelectionResult::DatabaseFailed:
+            break;
+    }
+    return error.isEmpty() ? QStringLiteral("no session in the archive matches.") : error;
+}
+
 }  // namespace
 
 CapabilitySource capabilitySelectionOfFile(const QString& path, int standardNumber) {
     if (!QFileInfo(path).isFile())
         return uiText(text::kNoSuchFile) + QStringLiteral(" (%1)").arg(path);
-    if (ending(path) == QLatin1String(".xls"))
+    if (gloss::xls::hasWorkbookEnding(path.toStdString()))
         return ofWorkbook(path);
     return ofTestFile(path, standardNumber);
 }
 
 CapabilitySource capabilitySourceOf(const CapabilityRequest& request) {
     if (request.archive)
-        return QStringLiteral("the archive cannot be read by this build.");
+        return capabilitySelectionOfArchive(request);
     return capabilitySelectionOfFile(request.source, request.standardNumber);
 }
 
