@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "app/pages/page_factory.h"
+#include "app/shell/command_line.h"
 #include "app/shell/start_arguments.h"
-#include "command_line.h"
-#include "page_factory.h"
-#include "startup.h"
+#include "app/shell/startup.h"
 
 int main(int argc, char** argv) {
     QStringList arguments;

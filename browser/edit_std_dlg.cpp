@@ -1,4 +1,4 @@
-#include "edit_std_dlg.h"
+#include "browser/edit_std_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "name_text.h"
 #include "protocol/decimal_text.h"
 #include "protocol/records.h"
+#include "ui/name_text.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

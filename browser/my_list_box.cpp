@@ -1,4 +1,4 @@
-#include "my_list_box.h"
+#include "browser/my_list_box.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "page_browser.h"
+#include "browser/page_browser.h"
 
 #include <QCursor>
 #include <QDir>
@@ -16,20 +16,20 @@
 #include <algorithm>
 #include <optional>
 
-#include "app_paths.h"
-#include "browser_link.h"
-#include "edit_std_dlg.h"
-#include "file_filter.h"
+#include "browser/browser_link.h"
+#include "browser/edit_std_dlg.h"
+#include "browser/my_list_box.h"
+#include "browser/record_rows.h"
 #include "measure/detail/data_dlg.h"
 #include "measure/detail/detail_state.h"
 #include "measure/test_data_file.h"
-#include "my_list_box.h"
-#include "prompts.h"
 #include "protocol/gbk_codec.h"
 #include "protocol/memory_read_plan.h"
-#include "record_rows.h"
+#include "ui/app_paths.h"
+#include "ui/file_filter.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 namespace {

@@ -1,7 +1,7 @@
-#include "record_rows.h"
+#include "browser/record_rows.h"
 
 #include "measure/local_time.h"
-#include "name_text.h"
+#include "ui/name_text.h"
 
 namespace lumetra {
 

@@ -25,7 +25,7 @@
 #include <memory>
 #include <string>
 
-#include "include/nivora.h"
+#include "dll/include/nivora.h"
 
 namespace nivora {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "include/nivora.h"
-#include "nivora_link.h"
-#include "port_finder.h"
+#include "dll/include/nivora.h"
+#include "dll/nivora_link.h"
+#include "dll/port_finder.h"
 #include "protocol/link_messages.h"
 #include "protocol/standard_list.h"
 

@@ -1,4 +1,4 @@
-#include "nivora_link.h"
+#include "dll/nivora_link.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "port_finder.h"
+#include "dll/port_finder.h"
 #include "protocol/debug_log.h"
 
 namespace nivora {

@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "device_monitor.h"
-#include "host_delivery.h"
+#include "dll/device_monitor.h"
+#include "dll/host_delivery.h"
+#include "dll/serial_connection.h"
 #include "protocol/link_core.h"
-#include "serial_connection.h"
 
 namespace nivora {
 

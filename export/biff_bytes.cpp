@@ -1,4 +1,4 @@
-#include "biff_bytes.h"
+#include "export/biff_bytes.h"
 
 #include <bit>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "biff_sst.h"
+#include "export/biff_sst.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "biff_workbook.h"
+#include "export/biff_workbook.h"
 
 namespace gloss::xls {
 

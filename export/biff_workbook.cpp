@@ -1,10 +1,10 @@
-#include "biff_workbook.h"
+#include "export/biff_workbook.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "biff_sst.h"
+#include "export/biff_sst.h"
 
 namespace gloss::xls {
 namespace {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "biff_bytes.h"
+#include "export/biff_bytes.h"
 
 namespace gloss::xls {
 

@@ -1,4 +1,4 @@
-#include "compound_file.h"
+#include "export/compound_file.h"
 
 #include <gsf/gsf.h>
 

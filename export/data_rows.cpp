@@ -1,4 +1,4 @@
-#include "data_rows.h"
+#include "export/data_rows.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "instrument_export.h"
+#include "export/instrument_export.h"
 
 #include <cerrno>
 #include <cstring>

@@ -26,10 +26,10 @@
 #include <string_view>
 #include <vector>
 
-#include "data_rows.h"
+#include "export/data_rows.h"
+#include "export/workbook_layouts.h"
 #include "measure/test_data_file.h"
 #include "protocol/standard_list.h"
-#include "workbook_layouts.h"
 
 namespace gloss::xls {
 

@@ -1,11 +1,11 @@
-#include "workbook_layouts.h"
+#include "export/workbook_layouts.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "biff_bytes.h"
-#include "cexcel.h"
-#include "data_rows.h"
+#include "export/biff_bytes.h"
+#include "export/cexcel.h"
+#include "export/data_rows.h"
 #include "measure/atomic_file.h"
 #include "measure/local_time.h"
 #include "protocol/decimal_text.h"

@@ -1,5 +1,5 @@
 // Platforms without a device-event source: the monitor stays silent.
-#include "device_monitor.h"
+#include "link/device_monitor.h"
 
 namespace lumetra {
 

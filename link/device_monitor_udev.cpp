@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "device_monitor.h"
+#include "link/device_monitor.h"
 #include "protocol/debug_log.h"
 
 namespace lumetra {

@@ -1,4 +1,4 @@
-#include "local_time.h"
+#include "measure/local_time.h"
 
 #include <algorithm>
 #include <array>

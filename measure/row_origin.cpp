@@ -1,4 +1,4 @@
-#include "row_origin.h"
+#include "measure/row_origin.h"
 
 namespace gloss {
 

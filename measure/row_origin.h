@@ -11,7 +11,7 @@
 // time by the zone offset.
 #include <cstdint>
 
-#include "local_time.h"
+#include "measure/local_time.h"
 
 namespace gloss {
 

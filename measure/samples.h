@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "local_time.h"
+#include "measure/local_time.h"
 #include "protocol/frame.h"
 #include "protocol/records.h"
 

@@ -1,4 +1,4 @@
-#include "session_journal.h"
+#include "measure/session_journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

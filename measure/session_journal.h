@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "test_document.h"
+#include "measure/test_document.h"
 
 namespace gloss {
 

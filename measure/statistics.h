@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "measure/reflectance.h"
+#include "measure/samples.h"
 #include "protocol/frame.h"
-#include "reflectance.h"
-#include "samples.h"
 
 namespace gloss {
 

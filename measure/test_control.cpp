@@ -1,4 +1,4 @@
-#include "test_control.h"
+#include "measure/test_control.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "test_data_file.h"
+#include "measure/test_data_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 
-#include "atomic_file.h"
+#include "measure/atomic_file.h"
 #include "protocol/bytes.h"
 
 namespace gloss {

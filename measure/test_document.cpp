@@ -1,4 +1,4 @@
-#include "test_document.h"
+#include "measure/test_document.h"
 
 #include <algorithm>
 

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "measure/samples.h"
+#include "measure/statistics.h"
+#include "measure/test_data_file.h"
 #include "protocol/standard_list.h"
-#include "samples.h"
-#include "statistics.h"
-#include "test_data_file.h"
 
 namespace gloss {
 

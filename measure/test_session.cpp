@@ -1,4 +1,4 @@
-#include "test_session.h"
+#include "measure/test_session.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "export/cexcel.h"
-#include "test_control.h"
+#include "measure/test_control.h"
 
 namespace gloss {
 

@@ -18,10 +18,10 @@
 #include <string>
 
 #include "export/workbook_layouts.h"
+#include "measure/session_journal.h"
+#include "measure/test_document.h"
 #include "protocol/geometry.h"
 #include "protocol/standard_list.h"
-#include "session_journal.h"
-#include "test_document.h"
 
 namespace gloss {
 

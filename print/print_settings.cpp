@@ -1,4 +1,4 @@
-#include "print_settings.h"
+#include "print/print_settings.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "print_settings_dialog.h"
+#include "print/print_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "print_settings.h"
+#include "print/print_settings.h"
 #include "ui/text_ids.h"
 
 class QCheckBox;

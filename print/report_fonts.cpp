@@ -1,4 +1,4 @@
-#include "report_fonts.h"
+#include "print/report_fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

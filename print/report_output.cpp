@@ -1,4 +1,4 @@
-#include "report_output.h"
+#include "print/report_output.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 #include <QSaveFile>
 #include <algorithm>
 
-#include "report_painter.h"
+#include "print/report_painter.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "report_pages.h"
+#include "print/report_pages.h"
 
 #include <algorithm>
 

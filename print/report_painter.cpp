@@ -1,11 +1,11 @@
-#include "report_painter.h"
+#include "print/report_painter.h"
 
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
 #include "print/capability_page.h"
-#include "report_fonts.h"
+#include "print/report_fonts.h"
 
 namespace lumetra {
 

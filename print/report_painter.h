@@ -7,8 +7,8 @@
 #include <array>
 #include <memory>
 
-#include "report_pages.h"
-#include "report_snapshot.h"
+#include "print/report_pages.h"
+#include "print/report_snapshot.h"
 
 class QPainter;
 class QPagedPaintDevice;

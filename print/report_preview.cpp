@@ -1,4 +1,4 @@
-#include "report_preview.h"
+#include "print/report_preview.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,9 +17,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "report_output.h"
+#include "print/report_output.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

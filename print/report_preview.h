@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "report_painter.h"
+#include "print/report_painter.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "debug_log.h"
+#include "protocol/debug_log.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 namespace gloss {
 namespace {

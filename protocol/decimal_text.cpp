@@ -1,4 +1,4 @@
-#include "decimal_text.h"
+#include "protocol/decimal_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "frame.h"
+#include "protocol/frame.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "bytes.h"
+#include "protocol/bytes.h"
 
 namespace gloss {
 

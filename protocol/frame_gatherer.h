@@ -18,7 +18,7 @@
 #include <span>
 #include <type_traits>
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 namespace gloss {
 

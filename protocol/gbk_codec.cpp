@@ -1,4 +1,4 @@
-#include "gbk_codec.h"
+#include "protocol/gbk_codec.h"
 
 #include <iconv.h>
 

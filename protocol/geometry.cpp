@@ -1,4 +1,4 @@
-#include "geometry.h"
+#include "protocol/geometry.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "link_core.h"
+#include "protocol/link_core.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "bytes.h"
-#include "debug_log.h"
+#include "protocol/bytes.h"
+#include "protocol/debug_log.h"
 
 namespace gloss {
 

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
-#include "frame_gatherer.h"
-#include "geometry.h"
-#include "link_messages.h"
-#include "link_policy.h"
-#include "memory_read_plan.h"
-#include "standard_list.h"
+#include "protocol/frame.h"
+#include "protocol/frame_gatherer.h"
+#include "protocol/geometry.h"
+#include "protocol/link_messages.h"
+#include "protocol/link_policy.h"
+#include "protocol/memory_read_plan.h"
+#include "protocol/standard_list.h"
 
 namespace gloss {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame.h"
-#include "memory_read_plan.h"
+#include "protocol/frame.h"
+#include "protocol/memory_read_plan.h"
 
 namespace gloss {
 

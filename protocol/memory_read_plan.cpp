@@ -1,6 +1,6 @@
-#include "memory_read_plan.h"
+#include "protocol/memory_read_plan.h"
 
-#include "records.h"
+#include "protocol/records.h"
 
 namespace gloss {
 

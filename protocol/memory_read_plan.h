@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "geometry.h"
+#include "protocol/geometry.h"
 
 namespace gloss {
 

@@ -1,9 +1,9 @@
-#include "records.h"
+#include "protocol/records.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "bytes.h"
+#include "protocol/bytes.h"
 
 namespace gloss {
 

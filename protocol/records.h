@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 namespace gloss {
 

@@ -1,10 +1,10 @@
-#include "standard_list.h"
+#include "protocol/standard_list.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "bytes.h"
+#include "protocol/bytes.h"
 
 namespace gloss {
 

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "geometry.h"
-#include "records.h"
+#include "protocol/geometry.h"
+#include "protocol/records.h"
 
 namespace gloss {
 

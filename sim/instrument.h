@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
-#include "memory_image.h"
 #include "protocol/frame.h"
 #include "protocol/geometry.h"
-#include "random.h"
+#include "sim/faults.h"
+#include "sim/memory_image.h"
+#include "sim/random.h"
 
 namespace gloss::sim {
 

@@ -1,11 +1,11 @@
-#include "memory_image.h"
+#include "sim/memory_image.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "random.h"
+#include "sim/random.h"
 
 namespace gloss::sim {
 

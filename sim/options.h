@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "faults.h"
-#include "instrument.h"
-#include "memory_image.h"
+#include "sim/faults.h"
+#include "sim/instrument.h"
+#include "sim/memory_image.h"
 
 namespace gloss::sim {
 

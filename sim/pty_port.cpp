@@ -1,4 +1,4 @@
-#include "pty_port.h"
+#include "sim/pty_port.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

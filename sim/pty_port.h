@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "faults.h"
+#include "sim/faults.h"
 
 namespace gloss::sim {
 

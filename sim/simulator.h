@@ -30,11 +30,11 @@
 #include <thread>
 #include <vector>
 
-#include "instrument.h"
-#include "options.h"
 #include "protocol/frame_gatherer.h"
-#include "pty_port.h"
-#include "test_data_bridge.h"
+#include "sim/instrument.h"
+#include "sim/options.h"
+#include "sim/pty_port.h"
+#include "sim/test_data_bridge.h"
 
 namespace gloss::sim {
 

@@ -1,10 +1,10 @@
-#include "test_data_bridge.h"
+#include "sim/test_data_bridge.h"
 
 #include <vector>
 
-#include "instrument.h"
 #include "measure/test_data_file.h"
 #include "protocol/standard_list.h"
+#include "sim/instrument.h"
 
 namespace gloss::sim {
 

@@ -3,7 +3,7 @@
 // own file reader and writer.
 #include <string>
 
-#include "memory_image.h"
+#include "sim/memory_image.h"
 
 namespace gloss::sim {
 

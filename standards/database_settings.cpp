@@ -1,4 +1,4 @@
-#include "database_settings.h"
+#include "standards/database_settings.h"
 
 #include <utility>
 

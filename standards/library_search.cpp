@@ -1,4 +1,4 @@
-#include "library_search.h"
+#include "standards/library_search.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "library_text.h"
+#include "standards/library_text.h"
 
 #include <limits>
 

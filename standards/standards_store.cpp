@@ -1,4 +1,4 @@
-#include "standards_store.h"
+#include "standards/standards_store.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -11,10 +11,10 @@
 #include <QStringList>
 #include <limits>
 
-#include "library_search.h"
-#include "library_text.h"
 #include "protocol/debug_log.h"
-#include "standards_schema.h"
+#include "standards/library_search.h"
+#include "standards/library_text.h"
+#include "standards/standards_schema.h"
 
 namespace lumetra {
 

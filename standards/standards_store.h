@@ -24,8 +24,8 @@
 #include <map>
 #include <vector>
 
-#include "database_settings.h"
-#include "library_standard.h"
+#include "standards/database_settings.h"
+#include "standards/library_standard.h"
 
 namespace lumetra {
 

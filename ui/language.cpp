@@ -1,4 +1,4 @@
-#include "language.h"
+#include "ui/language.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -6,9 +6,9 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include "app_paths.h"
-#include "ini_file.h"
-#include "language_module.h"
+#include "ui/app_paths.h"
+#include "ui/ini_file.h"
+#include "ui/language_module.h"
 
 namespace lumetra {
 

@@ -1,12 +1,12 @@
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 #include <QFile>
 #include <QStringDecoder>
 #include <optional>
 
-#include "language_module.h"
 #include "protocol/debug_log.h"
 #include "ui/builtin_texts.h"
+#include "ui/language_module.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "about_dialog.h"
+#include "app/dialogs/about_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_util.h"
+#include "app/dialogs/dialog_util.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,15 +1,15 @@
-#include "calibration_dialog.h"
+#include "app/dialogs/calibration_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_util.h"
+#include "app/dialogs/dialog_util.h"
 #include "link/instrument_link.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "connect_dialog.h"
+#include "app/dialogs/connect_dialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_util.h"
+#include "app/dialogs/dialog_util.h"
 #include "link/instrument_link.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "new_standard_dialog.h"
+#include "app/dialogs/new_standard_dialog.h"
 
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_util.h"
-#include "name_text.h"
-#include "prompts.h"
+#include "app/dialogs/dialog_util.h"
 #include "protocol/records.h"
+#include "ui/name_text.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "upload_dialog.h"
+#include "app/dialogs/upload_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "dialog_util.h"
+#include "app/dialogs/dialog_util.h"
 #include "link/instrument_link.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -6,8 +6,8 @@
 // still running sends the end frame of the running kind.
 #include <QDialog>
 
+#include "app/shell/upload_file.h"
 #include "ui/text_ids.h"
-#include "upload_file.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,14 +1,14 @@
-#include "browser_page_adapter.h"
+#include "app/pages/browser_page_adapter.h"
 
 #include <QPointer>
 
-#include "app_paths.h"
+#include "browser/page_browser.h"
 #include "export/wizard/export_wizard.h"
-#include "language.h"
 #include "link/instrument_link.h"
-#include "page_browser.h"
+#include "ui/app_paths.h"
+#include "ui/language.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -3,8 +3,8 @@
 // view of the instrument link.
 #include <memory>
 
-#include "browser_link.h"
-#include "pages.h"
+#include "app/pages/pages.h"
+#include "browser/browser_link.h"
 
 namespace lumetra {
 

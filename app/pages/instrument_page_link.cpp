@@ -1,4 +1,4 @@
-#include "instrument_page_link.h"
+#include "app/pages/instrument_page_link.h"
 
 #include "link/instrument_link.h"
 

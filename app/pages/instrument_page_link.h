@@ -1,6 +1,6 @@
 #pragma once
 // The test page's view of the instrument link (PageLink) over the real link.
-#include "page_link.h"
+#include "measure/ui/page_link.h"
 
 namespace lumetra {
 

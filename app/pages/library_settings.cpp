@@ -1,10 +1,10 @@
-#include "library_settings.h"
+#include "app/pages/library_settings.h"
 
 #include <QSqlDatabase>
 
-#include "ini_file.h"
+#include "ui/ini_file.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

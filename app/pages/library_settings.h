@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-#include "database_settings.h"
+#include "standards/database_settings.h"
 
 namespace lumetra {
 

@@ -1,9 +1,9 @@
-#include "page_factory.h"
+#include "app/pages/page_factory.h"
 
 #include "app/pages/archive_page_adapter.h"
-#include "browser_page_adapter.h"
-#include "standards_page_adapter.h"
-#include "test_page_adapter.h"
+#include "app/pages/browser_page_adapter.h"
+#include "app/pages/standards_page_adapter.h"
+#include "app/pages/test_page_adapter.h"
 
 namespace lumetra {
 

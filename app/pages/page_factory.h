@@ -1,6 +1,6 @@
 #pragma once
 // The pages built into this program (a page not built yet leaves its tab empty).
-#include "pages.h"
+#include "app/pages/pages.h"
 
 namespace lumetra {
 

@@ -11,12 +11,12 @@
 
 #include "measure/capability.h"
 #include "measure/samples.h"
-#include "page_settings.h"
 #include "protocol/frame.h"
+#include "ui/page_settings.h"
 
 class QWidget;
 
-#include "print_settings.h"
+#include "print/print_settings.h"
 namespace lumetra {
 
 struct ArchivedSession;

@@ -1,14 +1,14 @@
-#include "report_commands.h"
+#include "app/pages/report_commands.h"
 
 #include <QDir>
 #include <QWidget>
 
-#include "page_gloss.h"
-#include "report_from_page.h"
-#include "report_output.h"
-#include "report_preview.h"
+#include "app/pages/report_from_page.h"
+#include "measure/ui/page_gloss.h"
+#include "print/report_output.h"
+#include "print/report_preview.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

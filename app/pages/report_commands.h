@@ -3,7 +3,7 @@
 // the PDF export (command 34601), with the print settings' header entries.
 #include <QString>
 
-#include "print_settings.h"
+#include "print/print_settings.h"
 
 namespace lumetra {
 

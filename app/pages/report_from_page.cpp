@@ -1,12 +1,12 @@
-#include "report_from_page.h"
+#include "app/pages/report_from_page.h"
 
 #include <variant>
 
 #include "measure/capability_selection.h"
 #include "measure/chart/graph_ctrl.h"
-#include "page_gloss.h"
+#include "measure/ui/page_gloss.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

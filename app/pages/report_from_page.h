@@ -4,8 +4,8 @@
 #include <QString>
 #include <memory>
 
-#include "print_settings.h"
-#include "report_snapshot.h"
+#include "print/print_settings.h"
+#include "print/report_snapshot.h"
 
 namespace lumetra {
 

@@ -1,14 +1,14 @@
-#include "report_of_file.h"
+#include "app/pages/report_of_file.h"
 
 #include <QListWidget>
 
+#include "app/pages/report_from_page.h"
 #include "measure/detail/detail_state.h"
-#include "page_gloss.h"
-#include "prompts.h"
-#include "report_from_page.h"
-#include "report_output.h"
-#include "report_painter.h"
-#include "sel_dlg.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/sel_dlg.h"
+#include "print/report_output.h"
+#include "print/report_painter.h"
+#include "ui/prompts.h"
 
 namespace lumetra {
 

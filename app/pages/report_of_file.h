@@ -5,8 +5,8 @@
 #include <QString>
 #include <functional>
 
-#include "page_settings.h"
-#include "print_settings.h"
+#include "print/print_settings.h"
+#include "ui/page_settings.h"
 
 namespace lumetra {
 

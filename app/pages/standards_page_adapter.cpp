@@ -1,12 +1,12 @@
-#include "standards_page_adapter.h"
+#include "app/pages/standards_page_adapter.h"
 
 #include <QPointer>
 #include <QStandardPaths>
 
-#include "app_paths.h"
-#include "library_settings.h"
+#include "app/pages/library_settings.h"
 #include "link/instrument_link.h"
-#include "page_standbase.h"
+#include "standards/page/page_standbase.h"
+#include "ui/app_paths.h"
 
 namespace lumetra {
 

@@ -2,7 +2,7 @@
 // The standards library page (CPageStandbase) in tab 2 of the main window.
 #include <memory>
 
-#include "pages.h"
+#include "app/pages/pages.h"
 
 namespace lumetra {
 

@@ -1,20 +1,20 @@
-#include "test_page_adapter.h"
+#include "app/pages/test_page_adapter.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "app_paths.h"
+#include "app/pages/archive_database.h"
+#include "app/pages/instrument_page_link.h"
+#include "app/pages/report_commands.h"
+#include "app/pages/report_from_page.h"
 #include "archive/save_archiver.h"
 #include "archive/session_file.h"
-#include "archive_database.h"
-#include "instrument_page_link.h"
 #include "measure/capability/capability_window.h"
 #include "measure/samples.h"
-#include "page_gloss.h"
-#include "report_commands.h"
-#include "report_from_page.h"
-#include "test_tool.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/test_tool.h"
+#include "ui/app_paths.h"
 #include "ui/text_ids.h"
 #include "ui/ui_text.h"
 

@@ -2,7 +2,7 @@
 // The test page (CPageGloss) in tab 0 of the main window.
 #include <memory>
 
-#include "pages.h"
+#include "app/pages/pages.h"
 
 namespace lumetra {
 

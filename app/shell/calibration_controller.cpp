@@ -1,9 +1,9 @@
-#include "calibration_controller.h"
+#include "app/shell/calibration_controller.h"
 
 #include <QWidget>
 
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "calibration_dialog.h"
+#include "app/dialogs/calibration_dialog.h"
 
 class QWidget;
 

@@ -5,16 +5,16 @@
 #include <QFileInfo>
 
 #include "app/shell/archive_command.h"
-#include "app_paths.h"
 #include "archive/archive_capability.h"
 #include "export/cexcel.h"
 #include "export/workbook_layouts.h"
-#include "language.h"
 #include "measure/capability_report.h"
 #include "measure/capability_selection.h"
 #include "measure/test_data_file.h"
+#include "ui/app_paths.h"
+#include "ui/language.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

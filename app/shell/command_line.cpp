@@ -1,25 +1,25 @@
-#include "command_line.h"
+#include "app/shell/command_line.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include "app/pages/report_of_file.h"
+#include "app/shell/archive_command.h"
 #include "app/shell/capability_command.h"
+#include "app/shell/configuration.h"
 #include "app/shell/csv_conversion.h"
 #include "app/shell/file_instrument.h"
-#include "app_paths.h"
-#include "archive_command.h"
-#include "configuration.h"
+#include "app/shell/print_settings_editor.h"
+#include "app/shell/read_meter.h"
 #include "export/cexcel.h"
 #include "export/workbook_layouts.h"
-#include "language.h"
-#include "language_module.h"
 #include "measure/atomic_file.h"
 #include "measure/test_data_file.h"
-#include "print_settings_editor.h"
-#include "read_meter.h"
-#include "report_of_file.h"
+#include "ui/app_paths.h"
+#include "ui/language.h"
+#include "ui/language_module.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "configuration.h"
+#include "app/shell/configuration.h"
 
 #include <QSysInfo>
 #include <algorithm>

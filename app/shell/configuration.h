@@ -7,8 +7,8 @@
 #include <QRect>
 #include <QString>
 
-#include "ini_file.h"
-#include "page_settings.h"
+#include "ui/ini_file.h"
+#include "ui/page_settings.h"
 
 #include "protocol/link_policy.h"
 

@@ -8,7 +8,7 @@
 #include "export/workbook_layouts.h"
 #include "measure/test_data_file.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "app/shell/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,14 +19,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "file_filter.h"
-#include "language.h"
+#include "app/shell/print_settings_editor.h"
 #include "link/instrument_link.h"
-#include "print_settings_editor.h"
-#include "prompts.h"
 #include "protocol/debug_log.h"
+#include "ui/file_filter.h"
+#include "ui/language.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -17,13 +17,13 @@
 #include <memory>
 #include <optional>
 
-#include "app_paths.h"
-#include "calibration_controller.h"
-#include "configuration.h"
+#include "app/pages/pages.h"
+#include "app/shell/calibration_controller.h"
+#include "app/shell/configuration.h"
+#include "app/shell/upload_controller.h"
 #include "measure/detail/detail_state.h"
-#include "pages.h"
 #include "protocol/standard_list.h"
-#include "upload_controller.h"
+#include "ui/app_paths.h"
 
 class QAction;
 class QLabel;

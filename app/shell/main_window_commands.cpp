@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "app/shell/main_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -6,14 +6,14 @@
 #include <QPrinterInfo>
 #include <QTabWidget>
 
-#include "about_dialog.h"
-#include "bluetooth_dialog.h"
-#include "connect_dialog.h"
-#include "language.h"
+#include "app/dialogs/about_dialog.h"
+#include "app/dialogs/bluetooth_dialog.h"
+#include "app/dialogs/connect_dialog.h"
+#include "app/dialogs/new_standard_dialog.h"
 #include "link/instrument_link.h"
-#include "new_standard_dialog.h"
+#include "ui/language.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,6 +1,6 @@
-#include "print_settings_editor.h"
+#include "app/shell/print_settings_editor.h"
 
-#include "print_settings_dialog.h"
+#include "print/print_settings_dialog.h"
 
 namespace lumetra {
 

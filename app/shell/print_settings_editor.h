@@ -1,8 +1,8 @@
 #pragma once
 // The print settings command (32803): dialog 149 over the configuration's
 // PrintSet entries.
-#include "configuration.h"
-#include "print_settings.h"
+#include "app/shell/configuration.h"
+#include "print/print_settings.h"
 
 class QWidget;
 

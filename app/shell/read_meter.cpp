@@ -1,4 +1,4 @@
-#include "read_meter.h"
+#include "app/shell/read_meter.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -8,14 +8,14 @@
 #include <numeric>
 #include <vector>
 
-#include "app_paths.h"
 #include "export/instrument_export.h"
 #include "export/wizard/export_saving.h"
-#include "language.h"
 #include "link/instrument_link.h"
 #include "protocol/memory_read_plan.h"
+#include "ui/app_paths.h"
+#include "ui/language.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

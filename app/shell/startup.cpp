@@ -1,18 +1,18 @@
-#include "startup.h"
+#include "app/shell/startup.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
-#include "app_paths.h"
-#include "language.h"
-#include "language_module.h"
+#include "app/shell/main_window.h"
+#include "app/shell/print_settings_editor.h"
+#include "app/shell/single_instance.h"
 #include "link/instrument_link.h"
-#include "main_window.h"
-#include "print_settings_editor.h"
-#include "prompts.h"
-#include "single_instance.h"
+#include "ui/app_paths.h"
+#include "ui/language.h"
+#include "ui/language_module.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "pages.h"
+#include "app/pages/pages.h"
 
 namespace lumetra {
 

@@ -1,10 +1,10 @@
-#include "upload_controller.h"
+#include "app/shell/upload_controller.h"
 
 #include <QWidget>
 
 #include "link/instrument_link.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

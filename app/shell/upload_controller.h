@@ -8,9 +8,9 @@
 #include <QPointer>
 #include <functional>
 
+#include "app/dialogs/upload_dialog.h"
+#include "app/shell/upload_file.h"
 #include "protocol/standard_list.h"
-#include "upload_dialog.h"
-#include "upload_file.h"
 
 class QWidget;
 

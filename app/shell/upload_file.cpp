@@ -1,4 +1,4 @@
-#include "upload_file.h"
+#include "app/shell/upload_file.h"
 
 #include <QFile>
 

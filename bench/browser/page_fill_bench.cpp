@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "browser_link.h"
+#include "browser/browser_link.h"
+#include "browser/my_list_box.h"
+#include "browser/page_browser.h"
 #include "measure/detail/detail_state.h"
-#include "my_list_box.h"
-#include "page_browser.h"
-#include "prompts.h"
 #include "protocol/geometry.h"
 #include "protocol/records.h"
+#include "ui/prompts.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/common/pty_pingpong.h"
-#include "nivora.h"
+#include "dll/include/nivora.h"
 #include "sim/simulator.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "measure/detail/detail_state.h"
-#include "page_gloss.h"
-#include "page_settings.h"
-#include "prompts.h"
+#include "measure/ui/page_gloss.h"
+#include "ui/page_settings.h"
+#include "ui/prompts.h"
 
 namespace {
 

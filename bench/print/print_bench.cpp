@@ -14,7 +14,7 @@
 #include <chrono>
 #include <memory>
 
-#include "report_painter.h"
+#include "print/report_painter.h"
 
 namespace {
 

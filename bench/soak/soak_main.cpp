@@ -18,13 +18,13 @@
 #include <ctime>
 #include <vector>
 
-#include "day_station.h"
 #include "export/workbook_layouts.h"
 #include "link/instrument_link.h"
 #include "measure/test_data_file.h"
-#include "page_gloss.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/test_tool.h"
 #include "protocol/standard_list.h"
-#include "test_tool.h"
+#include "tests/day/day_station.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <ctime>
 #include <vector>
 
-#include "standards_store.h"
+#include "standards/standards_store.h"
 #include "suite_test_paths.h"
 
 namespace {

@@ -40,8 +40,8 @@
 #include <thread>
 #include <vector>
 
-#include "postgres_server.h"
-#include "standards_store.h"
+#include "standards/standards_store.h"
+#include "tests/standards/postgres_server.h"
 
 namespace {
 

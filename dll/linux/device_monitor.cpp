@@ -1,4 +1,4 @@
-#include "device_monitor.h"
+#include "dll/device_monitor.h"
 
 #include <fcntl.h>
 #include <libudev.h>

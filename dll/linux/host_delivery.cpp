@@ -1,4 +1,4 @@
-#include "host_delivery.h"
+#include "dll/host_delivery.h"
 
 #include <algorithm>
 #include <condition_variable>

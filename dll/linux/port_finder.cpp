@@ -1,4 +1,4 @@
-#include "port_finder.h"
+#include "dll/port_finder.h"
 
 #include <glob.h>
 #include <libserialport.h>

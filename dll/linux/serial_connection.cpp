@@ -1,4 +1,4 @@
-#include "serial_connection.h"
+#include "dll/serial_connection.h"
 
 #include <fcntl.h>
 #include <libserialport.h>
@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
+#include "dll/port_finder.h"
 #include "link/bluez/rfcomm_socket.h"
-#include "port_finder.h"
 #include "protocol/debug_log.h"
 
 namespace nivora {

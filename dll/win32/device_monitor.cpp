@@ -1,6 +1,6 @@
-#include "device_monitor.h"
+#include "dll/device_monitor.h"
 
-#include "window_hook.h"
+#include "dll/win32/window_hook.h"
 
 namespace nivora {
 

@@ -4,7 +4,7 @@
 // window must not outlive the code of its window procedure.
 #include <windows.h>
 
-#include "window_hook.h"
+#include "dll/win32/window_hook.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr)

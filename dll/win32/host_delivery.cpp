@@ -1,8 +1,8 @@
-#include "host_delivery.h"
+#include "dll/host_delivery.h"
 
 #include <vector>
 
-#include "window_hook.h"
+#include "dll/win32/window_hook.h"
 
 namespace nivora {
 namespace {

@@ -1,4 +1,4 @@
-#include "port_finder.h"
+#include "dll/port_finder.h"
 
 #include <windows.h>
 // windows.h first: SetupAPI's header needs its types.

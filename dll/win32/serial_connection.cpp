@@ -1,4 +1,4 @@
-#include "serial_connection.h"
+#include "dll/serial_connection.h"
 
 #include <windows.h>
 

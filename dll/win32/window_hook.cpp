@@ -1,4 +1,4 @@
-#include "window_hook.h"
+#include "dll/win32/window_hook.h"
 
 #include <dbt.h>
 

@@ -1,4 +1,4 @@
-#include "export_pages.h"
+#include "export/wizard/export_pages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -15,11 +15,11 @@
 #include <span>
 #include <utility>
 
-#include "file_filter.h"
-#include "name_text.h"
-#include "prompts.h"
+#include "ui/file_filter.h"
+#include "ui/name_text.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

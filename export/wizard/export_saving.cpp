@@ -1,4 +1,4 @@
-#include "export_saving.h"
+#include "export/wizard/export_saving.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -13,14 +13,14 @@
 #include <optional>
 #include <span>
 
-#include "app_paths.h"
 #include "export/instrument_export.h"
-#include "export_pages.h"
-#include "export_wizard.h"
-#include "name_text.h"
-#include "prompts.h"
+#include "export/wizard/export_pages.h"
+#include "export/wizard/export_wizard.h"
+#include "ui/app_paths.h"
+#include "ui/name_text.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

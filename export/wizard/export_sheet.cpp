@@ -1,12 +1,12 @@
-#include "export_sheet.h"
+#include "export/wizard/export_sheet.h"
 
 #include <QFrame>
 #include <QPushButton>
 
-#include "export_wizard.h"
-#include "preview_wnd.h"
+#include "export/wizard/export_wizard.h"
+#include "export/wizard/preview_wnd.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -14,7 +14,7 @@
 #include <QDialog>
 #include <array>
 
-#include "export_pages.h"
+#include "export/wizard/export_pages.h"
 
 class QFrame;
 class QPushButton;

@@ -1,8 +1,8 @@
-#include "export_wizard.h"
+#include "export/wizard/export_wizard.h"
 
-#include "export_saving.h"
-#include "export_sheet.h"
-#include "prompts.h"
+#include "export/wizard/export_saving.h"
+#include "export/wizard/export_sheet.h"
+#include "ui/prompts.h"
 
 namespace lumetra {
 

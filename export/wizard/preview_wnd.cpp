@@ -1,8 +1,8 @@
-#include "preview_wnd.h"
+#include "export/wizard/preview_wnd.h"
 
 #include <QPainter>
 
-#include "app_paths.h"
+#include "ui/app_paths.h"
 
 namespace lumetra {
 

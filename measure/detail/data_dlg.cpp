@@ -12,10 +12,10 @@
 #include <cstdlib>
 
 #include "measure/reflectance.h"
-#include "name_text.h"
 #include "protocol/decimal_text.h"
+#include "ui/name_text.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,13 +1,13 @@
-#include "gloss_list_model.h"
+#include "measure/ui/gloss_list_model.h"
 
 #include <QBrush>
 #include <QColor>
 #include <cmath>
 
 #include "measure/reflectance.h"
-#include "name_text.h"
+#include "ui/name_text.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

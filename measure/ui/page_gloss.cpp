@@ -1,4 +1,4 @@
-#include "page_gloss.h"
+#include "measure/ui/page_gloss.h"
 
 #include <QDir>
 #include <QIcon>
@@ -10,14 +10,14 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "app_paths.h"
 #include "measure/chart/graph_ctrl.h"
 #include "measure/detail/data_dlg.h"
-#include "page_link.h"
-#include "prompts.h"
-#include "test_tool.h"
+#include "measure/ui/page_link.h"
+#include "measure/ui/test_tool.h"
+#include "ui/app_paths.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

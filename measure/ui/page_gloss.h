@@ -35,7 +35,6 @@
 #include <memory>
 #include <optional>
 
-#include "gloss_list_model.h"
 #include "measure/angle_guidance.h"
 #include "measure/row_origin.h"
 #include "measure/samples.h"
@@ -43,7 +42,8 @@
 #include "measure/test_control.h"
 #include "measure/test_document.h"
 #include "measure/test_session.h"
-#include "page_settings.h"
+#include "measure/ui/gloss_list_model.h"
+#include "ui/page_settings.h"
 
 class QButtonGroup;
 class QGroupBox;

@@ -5,14 +5,14 @@
 #include <QFileInfo>
 #include <QTableView>
 
-#include "app_paths.h"
-#include "file_filter.h"
 #include "measure/chart/graph_ctrl.h"
-#include "page_gloss.h"
-#include "prompts.h"
-#include "sel_dlg.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/sel_dlg.h"
+#include "ui/app_paths.h"
+#include "ui/file_filter.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

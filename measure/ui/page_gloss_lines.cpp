@@ -6,9 +6,9 @@
 #include "measure/chart/capability_figures.h"
 #include "measure/detail/detail_state.h"
 #include "measure/reflectance.h"
-#include "page_gloss.h"
+#include "measure/ui/page_gloss.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

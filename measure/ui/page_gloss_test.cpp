@@ -3,13 +3,13 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "page_gloss.h"
-#include "page_link.h"
-#include "prompts.h"
-#include "test_settings_dlg.h"
-#include "test_tool.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/page_link.h"
+#include "measure/ui/test_settings_dlg.h"
+#include "measure/ui/test_tool.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

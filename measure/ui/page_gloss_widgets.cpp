@@ -12,11 +12,11 @@
 #include <algorithm>
 
 #include "measure/chart/graph_ctrl.h"
-#include "page_gloss.h"
-#include "test_page_layout.h"
-#include "test_tool.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/test_page_layout.h"
+#include "measure/ui/test_tool.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -2,14 +2,14 @@
 // template of the user's language, the texts written into the summary and
 // the messages of the workbook engine. The session writes and reads them
 // through the Qt-free export library.
-#include "app_paths.h"
 #include "export/workbook_layouts.h"
-#include "language.h"
 #include "measure/chart/graph_ctrl.h"
-#include "page_gloss.h"
-#include "prompts.h"
+#include "measure/ui/page_gloss.h"
+#include "ui/app_paths.h"
+#include "ui/language.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

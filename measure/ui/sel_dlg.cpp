@@ -1,4 +1,4 @@
-#include "sel_dlg.h"
+#include "measure/ui/sel_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "measure/samples.h"
-#include "name_text.h"
 #include "protocol/standard_list.h"
+#include "ui/name_text.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "test_page_layout.h"
+#include "measure/ui/test_page_layout.h"
 
 #include <algorithm>
 

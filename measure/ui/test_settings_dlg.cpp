@@ -1,4 +1,4 @@
-#include "test_settings_dlg.h"
+#include "measure/ui/test_settings_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,9 +8,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "prompts.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

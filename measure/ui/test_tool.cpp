@@ -1,4 +1,4 @@
-#include "test_tool.h"
+#include "measure/ui/test_tool.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

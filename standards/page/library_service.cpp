@@ -1,9 +1,9 @@
-#include "library_service.h"
+#include "standards/page/library_service.h"
 
-#include "prompts.h"
-#include "standards_store.h"
+#include "standards/standards_store.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -1,4 +1,4 @@
-#include "page_standbase.h"
+#include "standards/page/page_standbase.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -10,13 +10,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "library_service.h"
-#include "library_text.h"
 #include "measure/detail/data_dlg.h"
 #include "measure/local_time.h"
-#include "prompts.h"
+#include "standards/library_text.h"
+#include "standards/page/library_service.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 

@@ -19,10 +19,10 @@
 #include <memory>
 #include <vector>
 
-#include "database_settings.h"
-#include "library_standard.h"
 #include "measure/samples.h"
-#include "standards_store.h"
+#include "standards/database_settings.h"
+#include "standards/library_standard.h"
+#include "standards/standards_store.h"
 
 class QComboBox;
 class QLabel;

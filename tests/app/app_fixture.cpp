@@ -1,4 +1,4 @@
-#include "app_fixture.h"
+#include "tests/app/app_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <QTest>
 #include <mutex>
 
-#include "language.h"
-#include "language_module.h"
 #include "protocol/debug_log.h"
 #include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
+#include "ui/language.h"
+#include "ui/language_module.h"
 
 namespace apptest {
 

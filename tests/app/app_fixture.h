@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/main_window.h"
 #include "link/instrument_link.h"
-#include "main_window.h"
-#include "prompts.h"
 #include "sim/simulator.h"
 #include "tests/common/queued_answers.h"
+#include "ui/prompts.h"
 
 namespace apptest {
 

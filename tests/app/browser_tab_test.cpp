@@ -10,11 +10,11 @@
 #include <QTabWidget>
 #include <QToolBar>
 
-#include "app_fixture.h"
-#include "calibration_dialog.h"
-#include "main_window.h"
-#include "page_browser.h"
-#include "page_factory.h"
+#include "app/dialogs/calibration_dialog.h"
+#include "app/pages/page_factory.h"
+#include "app/shell/main_window.h"
+#include "browser/page_browser.h"
+#include "tests/app/app_fixture.h"
 
 namespace lumetra {
 namespace {

@@ -21,14 +21,14 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app_fixture.h"
+#include "app/pages/page_factory.h"
+#include "app/shell/startup.h"
 #include "measure/session_journal.h"
-#include "page_factory.h"
-#include "page_gloss.h"
-#include "prompts.h"
-#include "startup.h"
+#include "measure/ui/page_gloss.h"
+#include "tests/app/app_fixture.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace apptest {
 

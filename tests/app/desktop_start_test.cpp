@@ -19,16 +19,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "app/pages/page_factory.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/start_arguments.h"
-#include "app_fixture.h"
+#include "app/shell/startup.h"
 #include "measure/test_data_file.h"
-#include "page_factory.h"
-#include "page_gloss.h"
-#include "startup.h"
+#include "measure/ui/page_gloss.h"
+#include "tests/app/app_fixture.h"
 #include "tests/app/program_run.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 

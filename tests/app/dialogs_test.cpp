@@ -22,18 +22,18 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "about_dialog.h"
-#include "app_fixture.h"
-#include "bluetooth_dialog.h"
-#include "calibration_dialog.h"
-#include "connect_dialog.h"
-#include "language.h"
-#include "new_standard_dialog.h"
-#include "prompts.h"
+#include "app/dialogs/about_dialog.h"
+#include "app/dialogs/bluetooth_dialog.h"
+#include "app/dialogs/calibration_dialog.h"
+#include "app/dialogs/connect_dialog.h"
+#include "app/dialogs/new_standard_dialog.h"
+#include "app/dialogs/upload_dialog.h"
 #include "protocol/frame.h"
+#include "tests/app/app_fixture.h"
+#include "ui/language.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
-#include "upload_dialog.h"
+#include "ui/ui_text.h"
 
 using namespace lumetra;
 using apptest::waitFor;

@@ -5,16 +5,16 @@
 
 #include <QWidget>
 
-#include "app_fixture.h"
-#include "app_paths.h"
-#include "language.h"
-#include "library_settings.h"
+#include "app/pages/library_settings.h"
+#include "app/pages/standards_page_adapter.h"
 #include "measure/detail/detail_state.h"
-#include "page_standbase.h"
-#include "standards_page_adapter.h"
+#include "standards/page/page_standbase.h"
 #include "suite_test_paths.h"
+#include "tests/app/app_fixture.h"
+#include "ui/app_paths.h"
+#include "ui/language.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace lumetra {
 namespace {

@@ -23,19 +23,19 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
-#include "bluetooth_dialog.h"
-#include "calibration_dialog.h"
-#include "connect_dialog.h"
-#include "ini_file.h"
-#include "language.h"
-#include "language_module.h"
+#include "app/dialogs/bluetooth_dialog.h"
+#include "app/dialogs/calibration_dialog.h"
+#include "app/dialogs/connect_dialog.h"
+#include "app/pages/page_factory.h"
 #include "measure/detail/data_dlg.h"
-#include "page_factory.h"
-#include "page_gloss.h"
+#include "measure/ui/page_gloss.h"
+#include "tests/app/app_fixture.h"
 #include "tests/common/socket_bridge.h"
+#include "ui/ini_file.h"
+#include "ui/language.h"
+#include "ui/language_module.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 using namespace lumetra;
 using apptest::waitFor;

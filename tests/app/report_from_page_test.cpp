@@ -5,13 +5,13 @@
 
 #include <QDir>
 
-#include "language_module.h"
+#include "app/pages/report_from_page.h"
 #include "measure/chart/graph_ctrl.h"
-#include "page_fixture.h"
-#include "report_from_page.h"
-#include "report_output.h"
-#include "report_painter.h"
+#include "print/report_output.h"
+#include "print/report_painter.h"
 #include "suite_test_paths.h"
+#include "tests/measure_ui/page_fixture.h"
+#include "ui/language_module.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "configuration.h"
-#include "ini_file.h"
+#include "app/shell/configuration.h"
 #include "protocol/gbk_codec.h"
+#include "ui/ini_file.h"
 
 using namespace lumetra;
 

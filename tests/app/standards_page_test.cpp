@@ -10,16 +10,16 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "app_fixture.h"
-#include "calibration_dialog.h"
-#include "main_window.h"
+#include "app/dialogs/calibration_dialog.h"
+#include "app/dialogs/new_standard_dialog.h"
+#include "app/pages/page_factory.h"
+#include "app/shell/main_window.h"
 #include "measure/local_time.h"
 #include "measure/test_data_file.h"
-#include "name_text.h"
-#include "new_standard_dialog.h"
-#include "page_factory.h"
-#include "page_standbase.h"
 #include "protocol/standard_list.h"
+#include "standards/page/page_standbase.h"
+#include "tests/app/app_fixture.h"
+#include "ui/name_text.h"
 
 namespace lumetra {
 namespace {

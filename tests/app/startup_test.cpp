@@ -10,16 +10,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app_fixture.h"
-#include "app_paths.h"
-#include "configuration.h"
-#include "ini_file.h"
-#include "language.h"
-#include "language_module.h"
-#include "single_instance.h"
-#include "startup.h"
+#include "app/shell/configuration.h"
+#include "app/shell/single_instance.h"
+#include "app/shell/startup.h"
+#include "tests/app/app_fixture.h"
+#include "ui/app_paths.h"
+#include "ui/ini_file.h"
+#include "ui/language.h"
+#include "ui/language_module.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 using namespace lumetra;
 

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app_fixture.h"
-#include "language.h"
-#include "language_module.h"
 #include "suite_test_paths.h"
+#include "tests/app/app_fixture.h"
+#include "ui/language.h"
+#include "ui/language_module.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 using namespace lumetra;
 

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "app_fixture.h"
-#include "calibration_dialog.h"
+#include "app/dialogs/calibration_dialog.h"
+#include "app/dialogs/upload_dialog.h"
 #include "measure/test_data_file.h"
+#include "tests/app/app_fixture.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
-#include "upload_dialog.h"
+#include "ui/ui_text.h"
 
 using namespace lumetra;
 using apptest::waitFor;

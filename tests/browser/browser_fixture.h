@@ -20,21 +20,21 @@
 #include <string>
 #include <vector>
 
-#include "browser_page_adapter.h"
-#include "edit_std_dlg.h"
+#include "app/pages/browser_page_adapter.h"
+#include "browser/edit_std_dlg.h"
+#include "browser/my_list_box.h"
+#include "browser/page_browser.h"
+#include "browser/record_rows.h"
 #include "link/instrument_link.h"
 #include "measure/detail/data_dlg.h"
 #include "measure/detail/detail_state.h"
 #include "measure/local_time.h"
 #include "measure/test_data_file.h"
-#include "my_list_box.h"
-#include "page_browser.h"
-#include "prompts.h"
 #include "protocol/records.h"
-#include "record_rows.h"
 #include "sim/simulator.h"
 #include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
+#include "ui/prompts.h"
 
 namespace browsertest {
 

@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <cstring>
 
-#include "edit_std_dlg.h"
-#include "name_text.h"
+#include "browser/edit_std_dlg.h"
 #include "protocol/records.h"
+#include "ui/name_text.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <optional>
 
-#include "browser_fixture.h"
 #include "protocol/bytes.h"
+#include "tests/browser/browser_fixture.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 

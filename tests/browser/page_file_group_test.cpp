@@ -5,11 +5,11 @@
 #include <QListWidget>
 #include <QRadioButton>
 
-#include "browser_fixture.h"
-#include "export_pages.h"
-#include "export_sheet.h"
+#include "export/wizard/export_pages.h"
+#include "export/wizard/export_sheet.h"
+#include "tests/browser/browser_fixture.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "prompts.h"
+#include "ui/prompts.h"
 
 namespace testprompts {
 

@@ -1,4 +1,4 @@
-#include "day_station.h"
+#include "tests/day/day_station.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -23,28 +23,28 @@
 #include <algorithm>
 #include <utility>
 
-#include "app_paths.h"
-#include "calibration_dialog.h"
-#include "export_sheet.h"
-#include "language.h"
+#include "app/dialogs/calibration_dialog.h"
+#include "app/dialogs/new_standard_dialog.h"
+#include "app/pages/page_factory.h"
+#include "app/shell/print_settings_editor.h"
+#include "browser/my_list_box.h"
+#include "browser/page_browser.h"
+#include "export/wizard/export_sheet.h"
 #include "measure/capability/capability_window.h"
 #include "measure/test_data_file.h"
-#include "my_list_box.h"
-#include "new_standard_dialog.h"
-#include "page_browser.h"
-#include "page_factory.h"
-#include "page_gloss.h"
-#include "page_standbase.h"
-#include "print_settings_dialog.h"
-#include "print_settings_editor.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/test_settings_dlg.h"
+#include "measure/ui/test_tool.h"
+#include "print/print_settings_dialog.h"
+#include "print/report_preview.h"
 #include "protocol/standard_list.h"
-#include "report_preview.h"
+#include "standards/page/page_standbase.h"
 #include "suite_test_paths.h"
-#include "test_settings_dlg.h"
-#include "test_tool.h"
 #include "tests/common/event_wait.h"
+#include "ui/app_paths.h"
+#include "ui/language.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace day {
 

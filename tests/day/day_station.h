@@ -20,12 +20,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/shell/main_window.h"
 #include "link/instrument_link.h"
-#include "main_window.h"
-#include "print_settings.h"
-#include "prompts.h"
+#include "print/print_settings.h"
 #include "sim/simulator.h"
 #include "tests/common/queued_answers.h"
+#include "ui/prompts.h"
 
 namespace lumetra {
 class CPageBrowser;

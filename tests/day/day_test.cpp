@@ -21,19 +21,19 @@
 #include <QTreeWidget>
 
 #include "archive/page/archive_page.h"
-#include "day_station.h"
+#include "browser/my_list_box.h"
+#include "browser/page_browser.h"
 #include "export/workbook_layouts.h"
-#include "freexl_reader.h"
-#include "ini_file.h"
 #include "measure/test_data_file.h"
-#include "my_list_box.h"
-#include "page_browser.h"
-#include "page_gloss.h"
-#include "page_standbase.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/test_tool.h"
 #include "protocol/standard_list.h"
-#include "test_tool.h"
+#include "standards/page/page_standbase.h"
+#include "tests/day/day_station.h"
+#include "tests/export/freexl_reader.h"
+#include "ui/ini_file.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "day_station.h"
-#include "page_browser.h"
+#include "browser/page_browser.h"
+#include "tests/day/day_station.h"
 
 namespace {
 

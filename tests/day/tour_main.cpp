@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "archive/page/archive_page.h"
-#include "day_station.h"
-#include "page_gloss.h"
+#include "measure/ui/page_gloss.h"
+#include "tests/day/day_station.h"
 
 namespace {
 

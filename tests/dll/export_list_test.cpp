@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "nivora_api.h"
 #include "suite_test_paths.h"
+#include "tests/dll/nivora_api.h"
 
 namespace nivora_test {
 namespace {

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "nivora_api.h"
 #include "protocol/debug_log.h"
 #include "protocol/frame.h"
 #include "sim/simulator.h"
+#include "tests/dll/nivora_api.h"
 
 namespace nivora_test {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "nivora.h"
+#include "dll/include/nivora.h"
 #include "suite_test_paths.h"
 
 namespace nivora_test {

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "host_fixture.h"
 #include "protocol/bytes.h"
 #include "protocol/geometry.h"
 #include "tests/common/fake_bluez.h"
 #include "tests/common/socket_bridge.h"
+#include "tests/dll/host_fixture.h"
 
 namespace nivora_test {
 namespace {

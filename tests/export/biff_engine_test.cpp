@@ -13,9 +13,9 @@
 #include "export/biff_sst.h"
 #include "export/biff_workbook.h"
 #include "export/compound_file.h"
-#include "freexl_reader.h"
 #include "measure/atomic_file.h"
-#include "workbook_builders.h"
+#include "tests/export/freexl_reader.h"
+#include "tests/export/workbook_builders.h"
 
 namespace gloss::xls {
 namespace {

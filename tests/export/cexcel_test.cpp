@@ -9,9 +9,9 @@
 
 #include "export/cexcel.h"
 #include "export/compound_file.h"
-#include "freexl_reader.h"
-#include "test_files.h"
-#include "workbook_builders.h"
+#include "tests/export/freexl_reader.h"
+#include "tests/export/test_files.h"
+#include "tests/export/workbook_builders.h"
 
 namespace gloss::xls {
 namespace {

@@ -1,4 +1,4 @@
-#include "freexl_reader.h"
+#include "tests/export/freexl_reader.h"
 
 #include <freexl.h>
 

@@ -13,9 +13,9 @@
 #include "export/cexcel.h"
 #include "export/compound_file.h"
 #include "export/workbook_layouts.h"
-#include "hostile_workbooks.h"
-#include "test_files.h"
-#include "workbook_builders.h"
+#include "tests/export/hostile_workbooks.h"
+#include "tests/export/test_files.h"
+#include "tests/export/workbook_builders.h"
 
 namespace gloss::xls {
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "export/instrument_export.h"
-#include "instrument_list_fixture.h"
 #include "sim/simulator.h"
-#include "test_files.h"
+#include "tests/export/instrument_list_fixture.h"
+#include "tests/export/test_files.h"
 
 namespace gloss::xls::testing {
 namespace {

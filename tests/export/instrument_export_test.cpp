@@ -12,9 +12,9 @@
 #include <set>
 
 #include "export/instrument_export.h"
-#include "freexl_reader.h"
-#include "instrument_list_fixture.h"
-#include "test_files.h"
+#include "tests/export/freexl_reader.h"
+#include "tests/export/instrument_list_fixture.h"
+#include "tests/export/test_files.h"
 
 namespace gloss::xls::testing {
 namespace {

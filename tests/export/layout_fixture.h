@@ -6,7 +6,7 @@
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
 #include "protocol/gbk_codec.h"
-#include "test_files.h"
+#include "tests/export/test_files.h"
 
 namespace gloss::xls::testing {
 

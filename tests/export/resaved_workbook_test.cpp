@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "export/cexcel.h"
-#include "freexl_reader.h"
-#include "layout_fixture.h"
+#include "tests/export/freexl_reader.h"
+#include "tests/export/layout_fixture.h"
 
 namespace gloss::xls {
 namespace {

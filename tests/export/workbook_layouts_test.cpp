@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "export/cexcel.h"
-#include "freexl_reader.h"
-#include "layout_fixture.h"
+#include "tests/export/freexl_reader.h"
+#include "tests/export/layout_fixture.h"
 
 namespace gloss::xls {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "export/compound_file.h"
 #include "export/workbook_layouts.h"
-#include "hostile_workbooks.h"
 #include "measure/atomic_file.h"
 #include "measure/local_time.h"
 #include "suite_test_paths.h"
+#include "tests/export/hostile_workbooks.h"
 
 using namespace gloss;
 using namespace gloss::xls;

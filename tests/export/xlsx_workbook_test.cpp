@@ -11,9 +11,9 @@
 #include "export/workbook_layouts.h"
 #include "export/xlsx_workbook.h"
 #include "export/zip_archive.h"
-#include "layout_fixture.h"
-#include "workbook_builders.h"
-#include "xlsx_builders.h"
+#include "tests/export/layout_fixture.h"
+#include "tests/export/workbook_builders.h"
+#include "tests/export/xlsx_builders.h"
 
 namespace gloss::xls {
 namespace {

@@ -14,12 +14,12 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "export_saving.h"
-#include "export_sheet.h"
-#include "export_wizard.h"
-#include "instrument_list_fixture.h"
-#include "prompts.h"
+#include "export/wizard/export_saving.h"
+#include "export/wizard/export_sheet.h"
+#include "export/wizard/export_wizard.h"
 #include "suite_test_paths.h"
+#include "tests/export/instrument_list_fixture.h"
+#include "ui/prompts.h"
 
 namespace lumetra::testing {
 

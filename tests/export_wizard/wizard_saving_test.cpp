@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "export/cexcel.h"
-#include "freexl_reader.h"
 #include "measure/test_data_file.h"
 #include "suite_test_paths.h"
-#include "wizard_fixture.h"
+#include "tests/export/freexl_reader.h"
+#include "tests/export_wizard/wizard_fixture.h"
 
 namespace lumetra::testing {
 namespace {

@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <QImage>
 
-#include "language_module.h"
-#include "preview_wnd.h"
+#include "export/wizard/preview_wnd.h"
 #include "suite_test_paths.h"
+#include "tests/export_wizard/wizard_fixture.h"
+#include "ui/language_module.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
-#include "wizard_fixture.h"
+#include "ui/ui_text.h"
 
 namespace lumetra::testing {
 namespace {

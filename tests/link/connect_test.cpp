@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "sim_link_fixture.h"
+#include "tests/link/sim_link_fixture.h"
 
 using namespace linktest;
 

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "sim_link_fixture.h"
+#include "tests/link/sim_link_fixture.h"
 
 using namespace linktest;
 using lumetra::LinkPortSettings;

@@ -1,7 +1,7 @@
 // Reading the instrument's whole memory from the simulator.
 #include <cstring>
 
-#include "sim_link_fixture.h"
+#include "tests/link/sim_link_fixture.h"
 
 using namespace linktest;
 

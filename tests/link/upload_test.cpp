@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "sim_link_fixture.h"
+#include "tests/link/sim_link_fixture.h"
 
 using namespace linktest;
 

@@ -10,13 +10,13 @@
 #include <optional>
 
 #include "measure/detail/data_dlg.h"
-#include "name_text.h"
-#include "page_fixture.h"
+#include "measure/ui/sel_dlg.h"
+#include "measure/ui/test_settings_dlg.h"
 #include "protocol/standard_list.h"
-#include "sel_dlg.h"
-#include "test_settings_dlg.h"
+#include "tests/measure_ui/page_fixture.h"
+#include "ui/name_text.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "page_fixture.h"
+#include "tests/measure_ui/page_fixture.h"
 #include "ui/text_ids.h"
 #include "ui/ui_text.h"
 

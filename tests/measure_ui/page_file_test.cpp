@@ -12,11 +12,11 @@
 #include "export/workbook_layouts.h"
 #include "measure/chart/graph_ctrl.h"
 #include "measure/test_data_file.h"
-#include "page_fixture.h"
+#include "measure/ui/test_tool.h"
 #include "suite_test_paths.h"
-#include "test_tool.h"
+#include "tests/measure_ui/page_fixture.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include "measure/detail/data_dlg.h"
 #include "measure/detail/detail_state.h"
-#include "page_gloss.h"
-#include "page_link.h"
-#include "page_settings.h"
-#include "prompts.h"
-#include "sel_dlg.h"
+#include "measure/ui/page_gloss.h"
+#include "measure/ui/page_link.h"
+#include "measure/ui/sel_dlg.h"
 #include "suite_test_paths.h"
+#include "ui/page_settings.h"
+#include "ui/prompts.h"
 
 namespace pagetest {
 

@@ -12,12 +12,12 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "language_module.h"
 #include "measure/chart/graph_ctrl.h"
-#include "page_fixture.h"
+#include "measure/ui/test_settings_dlg.h"
+#include "measure/ui/test_tool.h"
 #include "suite_test_paths.h"
-#include "test_settings_dlg.h"
-#include "test_tool.h"
+#include "tests/measure_ui/page_fixture.h"
+#include "ui/language_module.h"
 
 namespace {
 

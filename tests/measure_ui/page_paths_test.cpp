@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "app_paths.h"
-#include "page_fixture.h"
+#include "tests/measure_ui/page_fixture.h"
+#include "ui/app_paths.h"
 
 namespace {
 

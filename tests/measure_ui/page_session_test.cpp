@@ -12,9 +12,9 @@
 #include <csignal>
 
 #include "measure/session_journal.h"
-#include "page_fixture.h"
+#include "tests/measure_ui/page_fixture.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 

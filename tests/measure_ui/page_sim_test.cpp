@@ -6,15 +6,15 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "instrument_page_link.h"
+#include "app/pages/instrument_page_link.h"
 #include "link/instrument_link.h"
 #include "measure/test_data_file.h"
-#include "page_fixture.h"
+#include "measure/ui/test_settings_dlg.h"
+#include "measure/ui/test_tool.h"
 #include "sim/simulator.h"
 #include "suite_test_paths.h"
-#include "test_settings_dlg.h"
-#include "test_tool.h"
-#include "ui_text.h"
+#include "tests/measure_ui/page_fixture.h"
+#include "ui/ui_text.h"
 
 namespace {
 

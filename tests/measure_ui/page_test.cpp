@@ -11,11 +11,11 @@
 
 #include "measure/chart/graph_ctrl.h"
 #include "measure/test_data_file.h"
-#include "page_fixture.h"
-#include "test_settings_dlg.h"
-#include "test_tool.h"
+#include "measure/ui/test_settings_dlg.h"
+#include "measure/ui/test_tool.h"
+#include "tests/measure_ui/page_fixture.h"
 #include "ui/text_ids.h"
-#include "ui_text.h"
+#include "ui/ui_text.h"
 
 namespace {
 

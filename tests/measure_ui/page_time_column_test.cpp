@@ -9,7 +9,7 @@
 #include <string>
 
 #include "measure/test_data_file.h"
-#include "page_fixture.h"
+#include "tests/measure_ui/page_fixture.h"
 
 namespace {
 

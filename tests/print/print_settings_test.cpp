@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "print_settings_dialog.h"
+#include "print/print_settings_dialog.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <memory>
 
-#include "report_painter.h"
-#include "report_snapshot.h"
+#include "print/report_painter.h"
+#include "print/report_snapshot.h"
 
 namespace printtest {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "report_pages.h"
+#include "print/report_pages.h"
 
 namespace {
 

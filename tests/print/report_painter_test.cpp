@@ -9,10 +9,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "print_settings.h"
-#include "report_fixture.h"
-#include "report_fonts.h"
-#include "report_output.h"
+#include "print/print_settings.h"
+#include "print/report_fonts.h"
+#include "print/report_output.h"
+#include "tests/print/report_fixture.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <functional>
 #include <vector>
 
-#include "report_fixture.h"
-#include "report_preview.h"
+#include "print/report_preview.h"
+#include "tests/print/report_fixture.h"
 
 namespace {
 

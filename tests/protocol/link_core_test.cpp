@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "link_fixture.h"
+#include "tests/protocol/link_fixture.h"
 
 using namespace gloss;
 using namespace gloss::testing;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "link_fixture.h"
+#include "tests/protocol/link_fixture.h"
 
 using namespace gloss;
 using namespace gloss::testing;

@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "protocol/bytes.h"
-#include "sim_host.h"
+#include "tests/sim/sim_host.h"
 
 using namespace gloss;
 using namespace gloss::sim;

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "protocol/bytes.h"
-#include "sim_host.h"
 #include "suite_test_paths.h"
+#include "tests/sim/sim_host.h"
 
 using namespace gloss;
 using namespace gloss::simtest;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_host.h"
+#include "tests/sim/sim_host.h"
 
 using namespace gloss;
 using namespace gloss::sim;

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "../protocol/link_fixture.h"
 #include "protocol/link_core.h"
 #include "sim/simulator.h"
+#include "tests/protocol/link_fixture.h"
 
 namespace gloss::simtest {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "sim_host.h"
+#include "tests/sim/sim_host.h"
 
 using namespace gloss;
 using namespace gloss::sim;

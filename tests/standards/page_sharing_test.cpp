@@ -9,12 +9,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "library_text.h"
 #include "measure/detail/data_dlg.h"
-#include "page_standbase.h"
-#include "scripted_prompts.h"
-#include "store_fixture.h"
+#include "standards/library_text.h"
+#include "standards/page/page_standbase.h"
 #include "tests/common/event_wait.h"
+#include "tests/standards/scripted_prompts.h"
+#include "tests/standards/store_fixture.h"
 
 namespace lumetra::testing {
 namespace {

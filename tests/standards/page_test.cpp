@@ -15,13 +15,13 @@
 #include <QTreeWidget>
 #include <optional>
 
-#include "language_module.h"
-#include "library_text.h"
 #include "measure/detail/data_dlg.h"
-#include "page_standbase.h"
-#include "prompts.h"
-#include "scripted_prompts.h"
+#include "standards/library_text.h"
+#include "standards/page/page_standbase.h"
 #include "suite_test_paths.h"
+#include "tests/standards/scripted_prompts.h"
+#include "ui/language_module.h"
+#include "ui/prompts.h"
 
 namespace lumetra::testing {
 namespace {

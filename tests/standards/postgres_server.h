@@ -5,7 +5,7 @@
 // removes the folder when the test program ends in any way, a crash included.
 #include <QString>
 
-#include "database_settings.h"
+#include "standards/database_settings.h"
 
 namespace lumetra::testing {
 

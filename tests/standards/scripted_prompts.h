@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "measure/detail/data_dlg.h"
-#include "prompts.h"
+#include "ui/prompts.h"
 
 namespace lumetra::testing {
 

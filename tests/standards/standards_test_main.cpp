@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
-#include "postgres_server.h"
+#include "tests/standards/postgres_server.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "store_fixture.h"
+#include "tests/standards/store_fixture.h"
 #include "suite_test_paths.h"
 
 #include <unistd.h>

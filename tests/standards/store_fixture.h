@@ -9,8 +9,8 @@
 #include <QVariantList>
 #include <memory>
 
-#include "postgres_server.h"
-#include "standards_store.h"
+#include "standards/standards_store.h"
+#include "tests/standards/postgres_server.h"
 
 namespace lumetra::testing {
 

@@ -12,11 +12,11 @@
 #include <limits>
 #include <thread>
 
-#include "library_search.h"
-#include "library_text.h"
-#include "store_fixture.h"
+#include "standards/library_search.h"
+#include "standards/library_text.h"
 #include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
+#include "tests/standards/store_fixture.h"
 
 namespace lumetra::testing {
 namespace {

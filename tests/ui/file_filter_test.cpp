@@ -2,7 +2,7 @@
 // extension of the entry the user chose.
 #include <gtest/gtest.h>
 
-#include "file_filter.h"
+#include "ui/file_filter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "language.h"
+#include "ui/language.h"
 
 using namespace lumetra;
 
