@@ -8,6 +8,7 @@
 
 #include "archive/archive_schema.h"
 #include "protocol/debug_log.h"
+#include "standards/library_connection.h"
 #include "standards/library_text.h"
 
 namespace lumetra {
@@ -26,18 +27,6 @@ const QString kSessionColumns = QStringLiteral(
 QString nextConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("lumetra-archive-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-QString errorText(const QSqlError& e) {
-    const QString text = e.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("database error") : text;
-}
-
-bool execute(QSqlQuery& q, const QString& sql, const QVariantList& values) {
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values) q.addBindValue(v);
-    return q.exec();
 }
 
 QVariant single(float v) {
@@ -117,7 +106,7 @@ void SessionArchive::close() {
 }
 
 QString SessionArchive::fail(const QSqlError& e) {
-    const QString text = errorText(e);
+    const QString text = databaseErrorText(e);
     gloss::debugTrace("session_archive.cpp: %s", qPrintable(text));
     return text;
 }
@@ -137,31 +126,9 @@ bool SessionArchive::connect(QString* error) {
         close();
         return false;
     };
-    if (!settings_.refusal.isEmpty())
-        return failWith(settings_.refusal);
-    if (!settings_.isKnownDriver())
-        return failWith(
-            QStringLiteral("the database driver %1 is neither QSQLITE nor QPSQL").arg(settings_.driver));
-    if (!QSqlDatabase::isDriverAvailable(settings_.driver))
-        return failWith(QStringLiteral("the database driver %1 is not installed").arg(settings_.driver));
-    db_ = QSqlDatabase::addDatabase(settings_.driver, connectionName_);
-    if (settings_.isServer()) {
-        db_.setHostName(settings_.host);
-        if (settings_.port > 0)
-            db_.setPort(settings_.port);
-        db_.setDatabaseName(settings_.name);
-        db_.setUserName(settings_.user);
-        db_.setPassword(settings_.password);
-    } else {
-        // SQLite would make an empty file where none is; the library is delivered.
-        const QFileInfo file(libraryFile_);
-        if (libraryFile_.isEmpty() || !file.isFile())
-            return failWith(QStringLiteral("the standards library %1 is missing").arg(libraryFile_));
-        db_.setDatabaseName(file.absoluteFilePath());
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    }
-    if (!db_.open())
-        return failWith(errorText(db_.lastError()));
+    if (const QString problem = openLibraryConnection(settings_, libraryFile_, connectionName_, db_);
+        !problem.isEmpty())
+        return failWith(problem);
     QString why;
     if (!prepareTables(&why))
         return failWith(why);
@@ -181,13 +148,13 @@ bool SessionArchive::prepareTables(QString* error) {
     QSqlQuery q(db_);
     for (const char* statement : archiveSchema(server)) {
         if (!q.exec(QString::fromUtf8(statement))) {
-            *error = errorText(q.lastError());
+            *error = databaseErrorText(q.lastError());
             db_.rollback();
             return db_.tables().contains(QStringLiteral("archive_reading"), Qt::CaseInsensitive);
         }
     }
     if (!db_.commit()) {
-        *error = errorText(db_.lastError());
+        *error = databaseErrorText(db_.lastError());
         return db_.tables().contains(QStringLiteral("archive_reading"), Qt::CaseInsensitive);
     }
     return true;
@@ -248,7 +215,7 @@ bool SessionArchive::commit() {
     const bool ok = db_.commit();
     if (ok && settings_.isServer()) {
         QSqlQuery notice(db_);
-        execute(notice, QStringLiteral("SELECT pg_notify(?, ?)"), {kChangeChannel, QString()});
+        executeBound(notice, QStringLiteral("SELECT pg_notify(?, ?)"), {kChangeChannel, QString()});
     }
     return ok;
 }
@@ -290,10 +257,10 @@ ArchiveWrite SessionArchive::write(ArchivedSession& session, bool isImport, QStr
     std::int64_t digestId = 0;
     {
         QSqlQuery q(db_);
-        if (!execute(q,
-                     QStringLiteral("SELECT Session_ID FROM archive_session WHERE Content_Digest = ? "
-                                    "ORDER BY Session_ID LIMIT 1"),
-                     {digest})) {
+        if (!executeBound(q,
+                          QStringLiteral("SELECT Session_ID FROM archive_session WHERE Content_Digest = ? "
+                                         "ORDER BY Session_ID LIMIT 1"),
+                          {digest})) {
             e = q.lastError();
             return failed();
         }
@@ -311,10 +278,11 @@ ArchiveWrite SessionArchive::write(ArchivedSession& session, bool isImport, QStr
     std::int64_t id = digestId;
     {
         QSqlQuery q(db_);
-        if (!execute(q,
-                     QStringLiteral(
-                         "SELECT Session_ID FROM archive_session WHERE Station = ? AND Document_Key = ?"),
-                     {session.station, session.documentKey})) {
+        if (!executeBound(
+                q,
+                QStringLiteral(
+                    "SELECT Session_ID FROM archive_session WHERE Station = ? AND Document_Key = ?"),
+                {session.station, session.documentKey})) {
             e = q.lastError();
             return failed();
         }
@@ -348,43 +316,45 @@ ArchiveWrite SessionArchive::write(ArchivedSession& session, bool isImport, QStr
     if (existed) {
         // Another session may hold this document's key (a save over a file
         // that was archived as another session): the file now holds this one.
-        if (!execute(
+        if (!executeBound(
                 q,
                 QStringLiteral("DELETE FROM archive_reading WHERE Session_ID IN (SELECT Session_ID FROM "
                                "archive_session WHERE Station = ? AND Document_Key = ? AND Session_ID <> ?)"),
                 {session.station, session.documentKey, qlonglong(id)}) ||
-            !execute(q,
-                     QStringLiteral("DELETE FROM archive_session WHERE Station = ? AND Document_Key = ? AND "
-                                    "Session_ID <> ?"),
-                     {session.station, session.documentKey, qlonglong(id)})) {
+            !executeBound(
+                q,
+                QStringLiteral("DELETE FROM archive_session WHERE Station = ? AND Document_Key = ? AND "
+                               "Session_ID <> ?"),
+                {session.station, session.documentKey, qlonglong(id)})) {
             e = q.lastError();
             return failed();
         }
         // The same measurements kept as another session (an earlier import) are this one now.
         if (digestId != 0 && digestId != id &&
-            (!execute(q, QStringLiteral("DELETE FROM archive_reading WHERE Session_ID = ?"),
-                      {qlonglong(digestId)}) ||
-             !execute(q, QStringLiteral("DELETE FROM archive_session WHERE Session_ID = ?"),
-                      {qlonglong(digestId)}))) {
+            (!executeBound(q, QStringLiteral("DELETE FROM archive_reading WHERE Session_ID = ?"),
+                           {qlonglong(digestId)}) ||
+             !executeBound(q, QStringLiteral("DELETE FROM archive_session WHERE Session_ID = ?"),
+                           {qlonglong(digestId)}))) {
             e = q.lastError();
             return failed();
         }
         QVariantList update = values;
         update << qlonglong(id);
-        if (!execute(q,
-                     QStringLiteral("UPDATE archive_session SET Station = ?, Document_Key = ?, "
-                                    "Content_Digest = ?, Operator = ?, Model = ?, Version = ?, Std_Name = ?, "
-                                    "Std_Time = ?, Std_A20 = ?, Std_A60 = ?, Std_A85 = ?, Std_Diff = ?, "
-                                    "File_Path = ?, Saved_At = ?, Session_Date = ?, Reading_Count = ?, "
-                                    "Out_Count = ?, Cpk60 = ? WHERE Session_ID = ?"),
-                     update) ||
-            !execute(q, QStringLiteral("DELETE FROM archive_reading WHERE Session_ID = ?"),
-                     {qlonglong(id)})) {
+        if (!executeBound(
+                q,
+                QStringLiteral("UPDATE archive_session SET Station = ?, Document_Key = ?, "
+                               "Content_Digest = ?, Operator = ?, Model = ?, Version = ?, Std_Name = ?, "
+                               "Std_Time = ?, Std_A20 = ?, Std_A60 = ?, Std_A85 = ?, Std_Diff = ?, "
+                               "File_Path = ?, Saved_At = ?, Session_Date = ?, Reading_Count = ?, "
+                               "Out_Count = ?, Cpk60 = ? WHERE Session_ID = ?"),
+                update) ||
+            !executeBound(q, QStringLiteral("DELETE FROM archive_reading WHERE Session_ID = ?"),
+                          {qlonglong(id)})) {
             e = q.lastError();
             return failed();
         }
     } else {
-        if (!execute(
+        if (!executeBound(
                 q,
                 QStringLiteral("INSERT INTO archive_session (Station, Document_Key, Content_Digest, "
                                "Operator, Model, Version, Std_Name, Std_Time, Std_A20, Std_A60, Std_A85, "
@@ -408,7 +378,8 @@ ArchiveWrite SessionArchive::write(ArchivedSession& session, bool isImport, QStr
         }
         if (server) {
             QSqlQuery notice(db_);
-            execute(notice, QStringLiteral("SELECT pg_notify(?, ?)"), {kChangeChannel, QString::number(id)});
+            executeBound(notice, QStringLiteral("SELECT pg_notify(?, ?)"),
+                         {kChangeChannel, QString::number(id)});
         }
     }
     session.id = id;
@@ -461,7 +432,7 @@ bool SessionArchive::queryPage(const ArchiveFilter& filter, const std::optional<
     values << pageSize;
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!execute(
+    if (!executeBound(
             q,
             QStringLiteral("SELECT s.Session_ID, s.Session_Date, s.Station, s.Operator, s.Std_Name, s.Model, "
                            "s.Reading_Count, s.Out_Count, s.Cpk60, s.File_Path FROM archive_session s") +
@@ -492,7 +463,8 @@ bool SessionArchive::countSessions(const ArchiveFilter& filter, long& count, QSt
     QVariantList values;
     const QString where = whereOf(filter, values);
     QSqlQuery q(db_);
-    if (!open_ || !execute(q, QStringLiteral("SELECT COUNT(*) FROM archive_session s") + where, values) ||
+    if (!open_ ||
+        !executeBound(q, QStringLiteral("SELECT COUNT(*) FROM archive_session s") + where, values) ||
         !q.next()) {
         error = open_ ? fail(q.lastError()) : QStringLiteral("the archive is not open");
         return false;
@@ -503,10 +475,10 @@ bool SessionArchive::countSessions(const ArchiveFilter& filter, long& count, QSt
 
 bool SessionArchive::readSession(std::int64_t id, ArchivedSession& session, QString& error) {
     QSqlQuery q(db_);
-    if (!open_ || !execute(q,
-                           QStringLiteral("SELECT ") + kSessionColumns +
-                               QStringLiteral(" FROM archive_session WHERE Session_ID = ?"),
-                           {qlonglong(id)})) {
+    if (!open_ || !executeBound(q,
+                                QStringLiteral("SELECT ") + kSessionColumns +
+                                    QStringLiteral(" FROM archive_session WHERE Session_ID = ?"),
+                                {qlonglong(id)})) {
         error = open_ ? fail(q.lastError()) : QStringLiteral("the archive is not open");
         return false;
     }
@@ -517,10 +489,11 @@ bool SessionArchive::readSession(std::int64_t id, ArchivedSession& session, QStr
     readColumns(q, session);
     QSqlQuery r(db_);
     r.setForwardOnly(true);
-    if (!execute(r,
-                 QStringLiteral("SELECT Taken_At, A20, A60, A85 FROM archive_reading WHERE Session_ID = ? "
-                                "ORDER BY Seq"),
-                 {qlonglong(id)})) {
+    if (!executeBound(
+            r,
+            QStringLiteral("SELECT Taken_At, A20, A60, A85 FROM archive_reading WHERE Session_ID = ? "
+                           "ORDER BY Seq"),
+            {qlonglong(id)})) {
         error = fail(r.lastError());
         return false;
     }
@@ -541,10 +514,10 @@ bool SessionArchive::deleteSessions(const std::vector<std::int64_t>& ids, QStrin
     }
     QSqlQuery q(db_);
     for (const std::int64_t id : ids) {
-        if (!execute(q, QStringLiteral("DELETE FROM archive_reading WHERE Session_ID = ?"),
-                     {qlonglong(id)}) ||
-            !execute(q, QStringLiteral("DELETE FROM archive_session WHERE Session_ID = ?"),
-                     {qlonglong(id)})) {
+        if (!executeBound(q, QStringLiteral("DELETE FROM archive_reading WHERE Session_ID = ?"),
+                          {qlonglong(id)}) ||
+            !executeBound(q, QStringLiteral("DELETE FROM archive_session WHERE Session_ID = ?"),
+                          {qlonglong(id)})) {
             error = fail(q.lastError());
             db_.rollback();
             return false;
@@ -556,7 +529,7 @@ bool SessionArchive::deleteSessions(const std::vector<std::int64_t>& ids, QStrin
     }
     if (settings_.isServer()) {
         QSqlQuery notice(db_);
-        execute(notice, QStringLiteral("SELECT pg_notify(?, ?)"), {kChangeChannel, QString()});
+        executeBound(notice, QStringLiteral("SELECT pg_notify(?, ?)"), {kChangeChannel, QString()});
     }
     return true;
 }
@@ -568,10 +541,10 @@ bool SessionArchive::forEachSession(const ArchiveFilter& filter,
     const QString where = whereOf(filter, values);
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!open_ || !execute(q,
-                           QStringLiteral("SELECT s.Session_ID FROM archive_session s") + where +
-                               QStringLiteral(" ORDER BY s.Session_Date, s.Session_ID"),
-                           values)) {
+    if (!open_ || !executeBound(q,
+                                QStringLiteral("SELECT s.Session_ID FROM archive_session s") + where +
+                                    QStringLiteral(" ORDER BY s.Session_Date, s.Session_ID"),
+                                values)) {
         error = open_ ? fail(q.lastError()) : QStringLiteral("the archive is not open");
         return false;
     }
@@ -591,10 +564,10 @@ bool SessionArchive::standardNames(const ArchiveFilter& filter, std::vector<QStr
     QVariantList values;
     const QString where = whereOf(filter, values);
     QSqlQuery q(db_);
-    if (!open_ || !execute(q,
-                           QStringLiteral("SELECT DISTINCT s.Std_Name FROM archive_session s") + where +
-                               QStringLiteral(" ORDER BY 1"),
-                           values)) {
+    if (!open_ || !executeBound(q,
+                                QStringLiteral("SELECT DISTINCT s.Std_Name FROM archive_session s") + where +
+                                    QStringLiteral(" ORDER BY 1"),
+                                values)) {
         error = open_ ? fail(q.lastError()) : QStringLiteral("the archive is not open");
         return false;
     }
@@ -607,10 +580,11 @@ bool SessionArchive::mostRecent(const ArchiveFilter& filter, std::optional<Archi
     QVariantList values;
     const QString where = whereOf(filter, values);
     QSqlQuery q(db_);
-    if (!open_ || !execute(q,
-                           QStringLiteral("SELECT s.Session_ID FROM archive_session s") + where +
-                               QStringLiteral(" ORDER BY s.Session_Date DESC, s.Session_ID DESC LIMIT 1"),
-                           values)) {
+    if (!open_ ||
+        !executeBound(q,
+                      QStringLiteral("SELECT s.Session_ID FROM archive_session s") + where +
+                          QStringLiteral(" ORDER BY s.Session_Date DESC, s.Session_ID DESC LIMIT 1"),
+                      values)) {
         error = open_ ? fail(q.lastError()) : QStringLiteral("the archive is not open");
         return false;
     }
@@ -624,10 +598,10 @@ bool SessionArchive::mostRecent(const ArchiveFilter& filter, std::optional<Archi
             return false;
     } else {
         QSqlQuery c(db_);
-        if (!execute(c,
-                     QStringLiteral("SELECT ") + kSessionColumns +
-                         QStringLiteral(" FROM archive_session WHERE Session_ID = ?"),
-                     {qlonglong(id)}) ||
+        if (!executeBound(c,
+                          QStringLiteral("SELECT ") + kSessionColumns +
+                              QStringLiteral(" FROM archive_session WHERE Session_ID = ?"),
+                          {qlonglong(id)}) ||
             !c.next()) {
             error = fail(c.lastError());
             return false;
@@ -645,11 +619,11 @@ bool SessionArchive::readingsOf(const ArchiveFilter& filter, std::vector<gloss::
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!open_ ||
-        !execute(q,
-                 QStringLiteral("SELECT r.A20, r.A60, r.A85 FROM archive_session s JOIN archive_reading "
-                                "r ON r.Session_ID = s.Session_ID") +
-                     where + QStringLiteral(" ORDER BY s.Session_Date, s.Session_ID, r.Seq"),
-                 values)) {
+        !executeBound(q,
+                      QStringLiteral("SELECT r.A20, r.A60, r.A85 FROM archive_session s JOIN archive_reading "
+                                     "r ON r.Session_ID = s.Session_ID") +
+                          where + QStringLiteral(" ORDER BY s.Session_Date, s.Session_ID, r.Seq"),
+                      values)) {
         error = open_ ? fail(q.lastError()) : QStringLiteral("the archive is not open");
         return false;
     }
@@ -657,10 +631,10 @@ bool SessionArchive::readingsOf(const ArchiveFilter& filter, std::vector<gloss::
     QVariantList again;
     const QString where2 = whereOf(filter, again);
     QSqlQuery m(db_);
-    if (!execute(m,
-                 QStringLiteral("SELECT COUNT(*) FROM archive_session s") + andOrWhere(where2) +
-                     QStringLiteral("(s.Model IS NULL OR s.Model <> 'TR-300')"),
-                 again) ||
+    if (!executeBound(m,
+                      QStringLiteral("SELECT COUNT(*) FROM archive_session s") + andOrWhere(where2) +
+                          QStringLiteral("(s.Model IS NULL OR s.Model <> 'TR-300')"),
+                      again) ||
         !m.next()) {
         error = fail(m.lastError());
         return false;

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "protocol/debug_log.h"
+#include "standards/library_connection.h"
 #include "standards/library_search.h"
 #include "standards/library_text.h"
 #include "standards/standards_schema.h"
@@ -34,20 +35,6 @@ const QString kChangeChannel = QStringLiteral("lumetra_stand");
 QString nextConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("lumetra-standards-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-QString errorText(const QSqlError& e) {
-    QString text = e.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("database error") : text;
-}
-
-// A statement that cannot be prepared (a table gone, say) fails with the
-// database's reason, not with what running the unprepared statement says.
-bool execute(QSqlQuery& q, const QString& sql, const QVariantList& values) {
-    if (!q.prepare(sql))
-        return false;
-    for (const QVariant& v : values) q.addBindValue(v);
-    return q.exec();
 }
 
 // Stored local date and time to seconds since 1970 UTC, held in 32 bits:
@@ -165,32 +152,9 @@ bool StandardsStore::connect(QString* error) {
         close();
         return false;
     };
-    if (!settings.refusal.isEmpty())
-        return fail(settings.refusal);
-    if (!settings.isKnownDriver())
-        return fail(
-            QStringLiteral("the database driver %1 is neither QSQLITE nor QPSQL").arg(settings.driver));
-    if (!QSqlDatabase::isDriverAvailable(settings.driver))
-        return fail(QStringLiteral("the database driver %1 is not installed").arg(settings.driver));
-    db_ = QSqlDatabase::addDatabase(settings.driver, connectionName_);
-    if (settings.isServer()) {
-        db_.setHostName(settings.host);
-        if (settings.port > 0)
-            db_.setPort(settings.port);
-        db_.setDatabaseName(settings.name);
-        db_.setUserName(settings.user);
-        db_.setPassword(settings.password);
-    } else {
-        // SQLite would make an empty file where none is; the library is delivered.
-        const QFileInfo file(libraryFile);
-        if (libraryFile.isEmpty() || !file.isFile())
-            return fail(QStringLiteral("the standards library %1 is missing").arg(libraryFile));
-        db_.setDatabaseName(file.absoluteFilePath());
-        // Several programs may use one file: wait for a writer instead of failing.
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    }
-    if (!db_.open())
-        return fail(errorText(db_.lastError()));
+    if (const QString problem = openLibraryConnection(settings, libraryFile, connectionName_, db_);
+        !problem.isEmpty())
+        return fail(problem);
     if (!prepareSchema(&why))
         return fail(why);
     open_ = true;
@@ -212,7 +176,7 @@ void StandardsStore::listenForNotices() {
         return;
     if (!driver->subscribeToNotification(kChangeChannel)) {
         gloss::debugTrace("standards_store.cpp: no notices from the server: %s",
-                          qPrintable(errorText(driver->lastError())));
+                          qPrintable(databaseErrorText(driver->lastError())));
         return;
     }
     listening_ = true;
@@ -227,7 +191,7 @@ void StandardsStore::listenForNotices() {
 
 QSqlError StandardsStore::notifyOthers(const QString& row) {
     QSqlQuery notice(db_);
-    return execute(notice, QStringLiteral("SELECT pg_notify(?, ?)"), {kChangeChannel, row})
+    return executeBound(notice, QStringLiteral("SELECT pg_notify(?, ?)"), {kChangeChannel, row})
                ? QSqlError()
                : notice.lastError();
 }
@@ -292,7 +256,7 @@ bool StandardsStore::refuse(QString& error) {
 }
 
 QString StandardsStore::statementFailure(const QSqlError& e) {
-    const QString text = failure(errorText(e));
+    const QString text = failure(databaseErrorText(e));
     // A server that no longer answers is a lost connection, not a bad statement.
     if (settings_.isServer() && !serverAnswers()) {
         connectionLost_ = true;
@@ -320,7 +284,7 @@ bool StandardsStore::prepareSchema(QString* error) {
         for (const QString& statement : lines.join(u'\n').split(u';', Qt::SkipEmptyParts)) {
             const QString sql = statement.trimmed();
             if (!sql.isEmpty() && !q.exec(sql)) {
-                *error = errorText(q.lastError());
+                *error = databaseErrorText(q.lastError());
                 ok = false;
                 break;
             }
@@ -352,11 +316,12 @@ int StandardsStore::insertStandard(const gloss::StandardEntry& entry, const QStr
         return 0;
     QSqlQuery q(db_);
     const QDateTime now = now_ ? now_() : QDateTime::currentDateTime();
-    if (!execute(q,
-                 QStringLiteral("INSERT INTO stand (Gloss_Name, Gloss_Date, Gloss_A20, Gloss_A60, Gloss_A85, "
-                                "Gloss_Diff, Gloss_Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                 {fromInstrumentText(entry.name), now.toString(kDateFormat), single(entry.gloss20),
-                  single(entry.gloss60), single(entry.gloss85), single(entry.tolerance), remark})) {
+    if (!executeBound(
+            q,
+            QStringLiteral("INSERT INTO stand (Gloss_Name, Gloss_Date, Gloss_A20, Gloss_A60, Gloss_A85, "
+                           "Gloss_Diff, Gloss_Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {fromInstrumentText(entry.name), now.toString(kDateFormat), single(entry.gloss20),
+             single(entry.gloss60), single(entry.gloss85), single(entry.tolerance), remark})) {
         error = statementFailure(q.lastError());
         return 0;
     }
@@ -391,10 +356,10 @@ int StandardsStore::updateStandard(LibraryStandard& row, const QString& remark, 
         row,
         [&](QSqlError& e) {
             QSqlQuery q(db_);
-            if (!execute(q,
-                         QStringLiteral("UPDATE stand SET %1 WHERE Gloss_ID = ?")
-                             .arg(sets.join(QStringLiteral(", "))),
-                         values)) {
+            if (!executeBound(q,
+                              QStringLiteral("UPDATE stand SET %1 WHERE Gloss_ID = ?")
+                                  .arg(sets.join(QStringLiteral(", "))),
+                              values)) {
                 e = q.lastError();
                 return -1;
             }
@@ -402,7 +367,7 @@ int StandardsStore::updateStandard(LibraryStandard& row, const QString& remark, 
                 return 0;
             // What the row holds now is what the caller's next write is based on.
             QSqlQuery again(db_);
-            if (!execute(again, kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?"), {row.id}) ||
+            if (!executeBound(again, kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?"), {row.id}) ||
                 !again.next()) {
                 e = again.lastError();
                 return -1;
@@ -424,7 +389,7 @@ int StandardsStore::deleteStandard(const LibraryStandard& row, QString& error) {
         row,
         [&](QSqlError& e) {
             QSqlQuery q(db_);
-            if (!execute(q, QStringLiteral("DELETE FROM stand WHERE Gloss_ID = ?"), {row.id})) {
+            if (!executeBound(q, QStringLiteral("DELETE FROM stand WHERE Gloss_ID = ?"), {row.id})) {
                 e = q.lastError();
                 return -1;
             }
@@ -466,10 +431,10 @@ int StandardsStore::writeChecked(const LibraryStandard& row, const std::function
     };
     if (!row.stored.isEmpty()) {
         QSqlQuery check(db_);
-        if (!execute(check,
-                     kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?") +
-                         (server ? QStringLiteral(" FOR UPDATE") : QString()),
-                     {row.id}))
+        if (!executeBound(check,
+                          kStoredColumns + QStringLiteral(" WHERE Gloss_ID = ?") +
+                              (server ? QStringLiteral(" FOR UPDATE") : QString()),
+                          {row.id}))
             return failed(check.lastError());
         if (!check.next()) {
             if (!goneIsDone)
@@ -548,7 +513,7 @@ int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStan
 
     QSqlQuery q(db_);
     q.setForwardOnly(true);
-    if (!execute(q, sql, values)) {
+    if (!executeBound(q, sql, values)) {
         error = statementFailure(q.lastError());
         return kQueryFailed;
     }
@@ -601,11 +566,11 @@ int StandardsStore::queryPage(const LibraryQuery& query, std::vector<LibraryStan
     // Skipped past the end: still a match when the search matches any row.
     QSqlQuery any(db_);
     any.setForwardOnly(true);
-    if (!execute(any,
-                 QStringLiteral("SELECT Gloss_ID FROM stand") +
-                     (condition.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql) +
-                     QStringLiteral(" LIMIT 1"),
-                 condition.values)) {
+    if (!executeBound(any,
+                      QStringLiteral("SELECT Gloss_ID FROM stand") +
+                          (condition.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition.sql) +
+                          QStringLiteral(" LIMIT 1"),
+                      condition.values)) {
         error = statementFailure(any.lastError());
         return kQueryFailed;
     }
