@@ -31,7 +31,9 @@ INCLUDE = re.compile(r'^(\s*#\s*include\s+")([^"]+)(".*)$')
 
 
 def tracked_files(root):
-    out = subprocess.run(['git', '-C', root, 'ls-files', '-z', '--', '*.cpp', '*.h', '*.c', '*.hpp'],
+    # C sources are Nivora's host programs and header checks: they include the
+    # public header as a host does ("nivora.h"), so they are left alone.
+    out = subprocess.run(['git', '-C', root, 'ls-files', '-z', '--', '*.cpp', '*.h', '*.hpp'],
                          check=True, capture_output=True).stdout.decode()
     return [p for p in out.split('\0') if p]
 

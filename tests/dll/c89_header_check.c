@@ -1,6 +1,6 @@
 /* The public header must compile as strict C89: this file is built with
    -std=c89 -pedantic -Werror and never run. */
-#include "dll/include/nivora.h"
+#include "nivora.h"
 
 static void procedure(void* context, unsigned int message, NV_WPARAM wParam, NV_LPARAM lParam) {
     (void)context;

@@ -32,7 +32,7 @@
 /* windows.h first: dbt.h needs its types. */
 #include <dbt.h>
 
-#include "dll/include/nivora.h"
+#include "nivora.h"
 
 /* What 32-bit hosts (the existing ones) and 64-bit hosts see of the layouts. */
 #if defined(_WIN64)

@@ -28,7 +28,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "dll/include/nivora.h"
+#include "nivora.h"
 
 static int failures;
 
