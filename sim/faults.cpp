@@ -99,7 +99,7 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
     for (const auto& t : kTriggered) {
         if (kind != t.name)
             continue;
-        ArmedFault armed{t.fault, {}, 0};
+        ArmedFault armed{t.fault, {}, 0, {}};
         if (!parseTrigger(words, 1, armed.trigger, error))
             return std::nullopt;
         setting.answer = armed;
@@ -111,7 +111,7 @@ std::optional<FaultSetting> parseFault(std::string_view text, std::string& error
             error = "garbage needs a byte count 1-4096";
             return std::nullopt;
         }
-        ArmedFault armed{AnswerFault::Garbage, {}, std::uint32_t(*n)};
+        ArmedFault armed{AnswerFault::Garbage, {}, std::uint32_t(*n), {}};
         if (!parseTrigger(words, 2, armed.trigger, error))
             return std::nullopt;
         setting.answer = armed;

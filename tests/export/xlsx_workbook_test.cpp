@@ -38,8 +38,9 @@ std::vector<std::vector<std::string>> dataCells(const std::string& path) {
 
 void expectSameContent(const TestWorkbookContent& a, const TestWorkbookContent& b) {
     ASSERT_EQ(a.standard.has_value(), b.standard.has_value());
-    if (a.standard)
+    if (a.standard) {
         EXPECT_EQ(a.standard->entry(), b.standard->entry());
+    }
     EXPECT_EQ(a.fileModel, b.fileModel);
     EXPECT_EQ(a.sampleCounter, b.sampleCounter);
     ASSERT_EQ(a.samples.size(), b.samples.size());

@@ -56,8 +56,9 @@ TEST_F(PageTest, AMattStandardAdvisesEightyFiveButNotOnASingleAngleMeter) {
         measure({2.0f, 9.9f, 30.0f});
         const bool single = link.modelText == QLatin1String("TR-300");
         ASSERT_EQ(status.count(), single ? 0 : 1);
-        if (!single)
+        if (!single) {
             EXPECT_EQ(status[0][0].toString(), lumetra::uiText(lumetra::text::kGuidanceUse85));
+        }
     }
 }
 
