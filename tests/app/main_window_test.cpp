@@ -449,8 +449,12 @@ TEST(MainWindowLink, CalibrationDialogRequestResultAndCloseBox) {
 // answering the link is lost after the repeats and the status bar says that.
 TEST(MainWindowLink, StatusBarTellsWhileTheLinkAsksAgain) {
     apptest::LinkedWindow w;
+    QSignalSpy layoutKnown(&w.link, &InstrumentLink::capacityAnswered);
     w.window->show();
     ASSERT_TRUE(w.waitIdentified());
+    // The dropped answer must be the version asked below, not the memory
+    // layout the link asks for itself after the model.
+    ASSERT_TRUE(waitFor([&] { return layoutKnown.count() > 0; }));
     QLabel* linkStatus = w.window->statusPart(3);
     const QString linked = linkStatus->text();
     ASSERT_EQ(linked, uiText(text::kLinkedUsb));
