@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/shell/archive_command.h"
+#include "app/shell/file_endings.h"
 #include "archive/archive_capability.h"
 #include "export/cexcel.h"
 #include "export/workbook_layouts.h"
@@ -31,10 +32,6 @@ const char* const kCapabilityUsage =
     "              json: the standard, the angles and \"guidance\" (20 or 85, the angle that separates\n"
     "              such samples better, or null); undefined figures are empty or null\n"
     "Exit status: 0 written; 1 the source cannot be read; 2 wrong arguments.\n";
-
-QString ending(const QString& path) {
-    return path.right(4).toLower();
-}
 
 QString openFailed(const QString& path) {
     return uiText(text::kOpenFailed) + QStringLiteral(" (%1)").arg(path);
@@ -106,7 +103,7 @@ CapabilitySource capabilitySelectionOfArchive(const CapabilityRequest& request) 
 CapabilitySource capabilitySelectionOfFile(const QString& path, int standardNumber) {
     if (!QFileInfo(path).isFile())
         return uiText(text::kNoSuchFile) + QStringLiteral(" (%1)").arg(path);
-    if (gloss::xls::hasWorkbookEnding(path.toStdString()))
+    if (isWorkbookFile(path))
         return ofWorkbook(path);
     return ofTestFile(path, standardNumber);
 }
@@ -189,10 +186,9 @@ int runCapabilityCommand(const QStringList& arguments, const QString& programDir
         return usageError(QStringLiteral("--from, --to, --standard-name and --station go with --archive."));
     if (!request.archive) {
         request.source = positional.front();
-        if (ending(request.source) != QLatin1String(".vkg") &&
-            ending(request.source) != QLatin1String(".xls"))
+        if (!isTestDataFile(request.source) && !isWorkbookFile(request.source))
             return usageError(
-                QStringLiteral("--capability reads a .vkg or .xls file, not %1.").arg(request.source));
+                QStringLiteral("--capability reads a .vkg, .xls or .xlsx file, not %1.").arg(request.source));
     }
 
     selectLanguage(programDir);

@@ -8,6 +8,7 @@
 #include "app/shell/capability_command.h"
 #include "app/shell/configuration.h"
 #include "app/shell/csv_conversion.h"
+#include "app/shell/file_endings.h"
 #include "app/shell/file_instrument.h"
 #include "app/shell/print_settings_editor.h"
 #include "app/shell/read_meter.h"
@@ -57,15 +58,6 @@ const char* const kUsage =
     "  --answer-timeout  how long the meter may take to answer, in ms (default 10000)\n"
     "Exit status: 0 converted or saved; 1 conversion failed, or the meter did not answer, the link was\n"
     "lost or the files could not be written; 2 wrong arguments.\n";
-
-QString ending(const QString& path) {
-    return path.right(4).toLower();
-}
-
-// ".xls" or ".xlsx", in any case.
-bool isWorkbook(const QString& path) {
-    return gloss::xls::hasWorkbookEnding(path.toStdString());
-}
 
 void selectLanguageIndex(const QString& programDir, std::optional<int> index) {
     if (!index) {
@@ -237,7 +229,7 @@ bool wantsCommandLine(const QStringList& arguments) {
 
 bool commandLineNeedsWidgets(const QStringList& arguments) {
     for (const QString& a : arguments) {
-        if (ending(a) == QLatin1String(".pdf"))
+        if (isPdfFile(a))
             return true;
     }
     return false;
@@ -325,13 +317,13 @@ int runCommandLine(const QStringList& arguments, const QString& programDir, QTex
     }
     Converter converter(programDir, err);
     int code = 0;
-    if (ending(in) == QLatin1String(".vkg") && isWorkbook(out_))
+    if (isTestDataFile(in) && isWorkbookFile(out_))
         code = converter.toWorkbook(in, out_, standard);
-    else if (isWorkbook(in) && ending(out_) == QLatin1String(".vkg"))
+    else if (isWorkbookFile(in) && isTestDataFile(out_))
         code = converter.toTestFile(in, out_);
-    else if ((ending(in) == QLatin1String(".vkg") || isWorkbook(in)) && ending(out_) == QLatin1String(".pdf"))
+    else if ((isTestDataFile(in) || isWorkbookFile(in)) && isPdfFile(out_))
         code = converter.toReport(in, out_, standard);
-    else if (isCsvConversionInput(in) && ending(out_) == QLatin1String(".csv"))
+    else if (isCsvConversionInput(in) && isCsvFile(out_))
         code = convertToCsv(in, out_, standard, err);
     else
         return usageError(

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/shell/file_endings.h"
 #include "app/shell/file_instrument.h"
 #include "export/cexcel.h"
 #include "export/instrument_export.h"
@@ -13,10 +14,6 @@
 namespace lumetra {
 
 namespace {
-
-QString ending(const QString& path) {
-    return path.right(4).toLower();
-}
 
 class CsvConversion {
 public:
@@ -85,13 +82,12 @@ private:
 }  // namespace
 
 bool isCsvConversionInput(const QString& in) {
-    return ending(in) == QLatin1String(".vkg") || gloss::xls::hasWorkbookEnding(in.toStdString());
+    return isTestDataFile(in) || isWorkbookFile(in);
 }
 
 int convertToCsv(const QString& in, const QString& out, int standardNumber, QTextStream& err) {
     CsvConversion conversion(in, out, err);
-    return ending(in) == QLatin1String(".vkg") ? conversion.fromTestFile(standardNumber)
-                                               : conversion.fromWorkbook();
+    return isTestDataFile(in) ? conversion.fromTestFile(standardNumber) : conversion.fromWorkbook();
 }
 
 }  // namespace lumetra

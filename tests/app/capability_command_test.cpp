@@ -59,10 +59,12 @@ TEST_F(CapabilityCommandTest, WritesTheFiguresOfATestFileAndOfAWorkbook) {
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 
     // The workbook of the same file holds the same rows (the standard is not one of them).
-    ASSERT_EQ(lumetra({"--convert", path("in.vkg"), path("in.xls")}).status, 0);
-    run = lumetra({"--capability", path("in.xls"), "--format", "csv"});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out.toStdString(), kThreeAngles);
+    for (const char* workbook : {"in.xls", "in.XLSX"}) {
+        ASSERT_EQ(lumetra({"--convert", path("in.vkg"), path(workbook)}).status, 0) << workbook;
+        run = lumetra({"--capability", path(workbook), "--format", "csv"});
+        ASSERT_EQ(run.status, 0) << workbook << ": " << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), kThreeAngles) << workbook;
+    }
 
     run = lumetra({"--capability", path("single.vkg")});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
