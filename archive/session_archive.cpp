@@ -1,6 +1,5 @@
 #include "archive/session_archive.h"
 
-#include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -23,19 +22,6 @@ constexpr int kReadingsPerInsert = 200;
 const QString kSessionColumns = QStringLiteral(
     "Session_ID, Station, Document_Key, Operator, Model, Version, Std_Name, Std_Time, Std_A20, Std_A60, "
     "Std_A85, Std_Diff, File_Path, Saved_At");
-
-QString nextConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("lumetra-archive-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-QVariant single(float v) {
-    return QVariant(double(v));
-}
-
-float floatOf(const QVariant& v) {
-    return v.isNull() ? 0.0f : float(v.toDouble());
-}
 
 // The filter as a WHERE clause over archive_session (alias s) and its values.
 QString whereOf(const ArchiveFilter& f, QVariantList& values) {
@@ -88,18 +74,14 @@ void readColumns(const QSqlQuery& q, ArchivedSession& s) {
 
 }  // namespace
 
-SessionArchive::SessionArchive() : connectionName_(nextConnectionName()) {}
+SessionArchive::SessionArchive() : connectionName_(uniqueConnectionName("lumetra-archive")) {}
 
 SessionArchive::~SessionArchive() {
     close();
 }
 
 void SessionArchive::close() {
-    if (db_.isValid()) {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName_);
-    }
+    closeLibraryConnection(db_, connectionName_);
     open_ = false;
     listening_ = false;
     inBatch_ = false;
@@ -301,10 +283,10 @@ ArchiveWrite SessionArchive::write(ArchivedSession& session, bool isImport, QStr
                                  session.version,
                                  fromInstrumentText(session.standardName),
                                  archiveTimeText(session.standardTime),
-                                 single(session.standardValue.gloss20),
-                                 single(session.standardValue.gloss60),
-                                 single(session.standardValue.gloss85),
-                                 single(session.tolerance),
+                                 singleValue(session.standardValue.gloss20),
+                                 singleValue(session.standardValue.gloss60),
+                                 singleValue(session.standardValue.gloss85),
+                                 singleValue(session.tolerance),
                                  session.filePath,
                                  session.savedAt.toString(kDateFormat),
                                  sessionDate(session),
@@ -403,9 +385,9 @@ bool SessionArchive::writeReadings(std::int64_t id, const ArchivedSession& sessi
             q.addBindValue(qlonglong(id));
             q.addBindValue(int(i));
             q.addBindValue(archiveTimeText(readings[i].time));
-            q.addBindValue(single(readings[i].value.gloss20));
-            q.addBindValue(single(readings[i].value.gloss60));
-            q.addBindValue(single(readings[i].value.gloss85));
+            q.addBindValue(singleValue(readings[i].value.gloss20));
+            q.addBindValue(singleValue(readings[i].value.gloss60));
+            q.addBindValue(singleValue(readings[i].value.gloss85));
         }
         if (!q.exec()) {
             e = q.lastError();

@@ -1,5 +1,6 @@
 #include "standards/library_connection.h"
 
+#include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,6 +10,27 @@ namespace lumetra {
 QString databaseErrorText(const QSqlError& error) {
     const QString text = error.text().trimmed();
     return text.isEmpty() ? QStringLiteral("database error") : text;
+}
+
+QVariant singleValue(float v) {
+    return QVariant(double(v));
+}
+
+float floatOf(const QVariant& v) {
+    return v.isNull() ? 0.0f : float(v.toDouble());
+}
+
+QString uniqueConnectionName(const char* prefix) {
+    static QAtomicInt counter;
+    return QStringLiteral("%1-%2").arg(QLatin1StringView(prefix)).arg(counter.fetchAndAddRelaxed(1));
+}
+
+void closeLibraryConnection(QSqlDatabase& db, const QString& connectionName) {
+    if (!db.isValid())
+        return;
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName);
 }
 
 bool executeBound(QSqlQuery& q, const QString& sql, const QVariantList& values) {

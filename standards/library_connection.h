@@ -21,6 +21,17 @@ QString databaseErrorText(const QSqlError& error);
 // what running the unprepared statement says.
 bool executeBound(QSqlQuery& q, const QString& sql, const QVariantList& values);
 
+// A gloss value as the instrument holds it, single precision, and back
+// (NULL reads as 0).
+QVariant singleValue(float v);
+float floatOf(const QVariant& v);
+
+// A connection name no other store of this process uses: prefix-N.
+QString uniqueConnectionName(const char* prefix);
+
+// Closes db and removes its connection; nothing when db was never opened.
+void closeLibraryConnection(QSqlDatabase& db, const QString& connectionName);
+
 // Adds the connection `connectionName` on the settings' database and opens
 // it: the server, or the library file, which must exist (SQLite would make an
 // empty file where none is; the library is delivered). Returns why it cannot

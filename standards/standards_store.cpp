@@ -1,6 +1,5 @@
 #include "standards/standards_store.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,11 +30,6 @@ const QString kStoredColumns =
     QStringLiteral("SELECT Gloss_Name, Gloss_Remark, Gloss_A20, Gloss_A60, Gloss_A85, Gloss_Diff FROM stand");
 // The notice every write sends on a server; each station's store listens for it.
 const QString kChangeChannel = QStringLiteral("lumetra_stand");
-
-QString nextConnectionName() {
-    static QAtomicInt counter;
-    return QStringLiteral("lumetra-standards-%1").arg(counter.fetchAndAddRelaxed(1));
-}
 
 // Stored local date and time to seconds since 1970 UTC, held in 32 bits:
 // earlier dates give 0 and later ones the last second the count can hold.
@@ -74,29 +68,16 @@ QVariantList storedValues(const QSqlQuery& q) {
     return values;
 }
 
-float floatOf(const QVariant& v) {
-    return v.isNull() ? 0.0f : float(v.toDouble());
-}
-
-// A value written as the instrument holds it: single precision.
-QVariant single(float v) {
-    return QVariant(double(v));
-}
-
 }  // namespace
 
-StandardsStore::StandardsStore() : connectionName_(nextConnectionName()) {}
+StandardsStore::StandardsStore() : connectionName_(uniqueConnectionName("lumetra-standards")) {}
 
 StandardsStore::~StandardsStore() {
     close();
 }
 
 void StandardsStore::close() {
-    if (db_.isValid()) {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connectionName_);
-    }
+    closeLibraryConnection(db_, connectionName_);
     open_ = false;
     connectionLost_ = false;
     listening_ = false;
@@ -320,8 +301,8 @@ int StandardsStore::insertStandard(const gloss::StandardEntry& entry, const QStr
             q,
             QStringLiteral("INSERT INTO stand (Gloss_Name, Gloss_Date, Gloss_A20, Gloss_A60, Gloss_A85, "
                            "Gloss_Diff, Gloss_Remark) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {fromInstrumentText(entry.name), now.toString(kDateFormat), single(entry.gloss20),
-             single(entry.gloss60), single(entry.gloss85), single(entry.tolerance), remark})) {
+            {fromInstrumentText(entry.name), now.toString(kDateFormat), singleValue(entry.gloss20),
+             singleValue(entry.gloss60), singleValue(entry.gloss85), singleValue(entry.tolerance), remark})) {
         error = statementFailure(q.lastError());
         return 0;
     }
@@ -343,11 +324,11 @@ int StandardsStore::updateStandard(LibraryStandard& row, const QString& remark, 
     if (!row.nameCut || row.entry.name != row.shownName)
         set("Gloss_Name", fromInstrumentText(row.entry.name));
     if (!row.sideAnglesHidden || row.entry.gloss20 != 0.0f)
-        set("Gloss_A20", single(row.entry.gloss20));
-    set("Gloss_A60", single(row.entry.gloss60));
+        set("Gloss_A20", singleValue(row.entry.gloss20));
+    set("Gloss_A60", singleValue(row.entry.gloss60));
     if (!row.sideAnglesHidden || row.entry.gloss85 != 0.0f)
-        set("Gloss_A85", single(row.entry.gloss85));
-    set("Gloss_Diff", single(row.entry.tolerance));
+        set("Gloss_A85", singleValue(row.entry.gloss85));
+    set("Gloss_Diff", singleValue(row.entry.tolerance));
     if (!row.remarkCut || remark != row.shownRemark)
         set("Gloss_Remark", remark);
     values << row.id;
