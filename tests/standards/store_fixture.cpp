@@ -8,6 +8,18 @@
 
 namespace lumetra::testing {
 
+namespace {
+
+// The private server a program started stops when its tests are over,
+// whichever main() the program has.
+class StopSharedServerAtEnd : public ::testing::Environment {
+    void TearDown() override { stopSharedPostgresServer(); }
+};
+[[maybe_unused]] ::testing::Environment* const kStopSharedServerAtEnd =
+    ::testing::AddGlobalTestEnvironment(new StopSharedServerAtEnd);
+
+}  // namespace
+
 void StoreFixture::SetUp() {
     static std::atomic<int> counter{0};
     const int n = counter++;

@@ -1,4 +1,5 @@
-// The link lives on an event loop: every test runs inside one QCoreApplication.
+// Timers, sockets and the database need an event loop's application object;
+// the tests of a program linking this main run inside one, without widgets.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

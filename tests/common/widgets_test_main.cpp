@@ -1,6 +1,8 @@
-// Widgets need an application object: every page test runs inside one
-// QApplication, headless unless a platform is asked for.
+// Widgets need an application object: every test of a program linking this
+// main runs inside one QApplication, headless unless a platform is asked for
+// (test discovery runs without the tests' environment).
 #include <gtest/gtest.h>
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
