@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <numeric>
+#include <thread>
 
 #include "protocol/bytes.h"
 #include "tests/sim/sim_host.h"
@@ -49,11 +50,18 @@ TEST_F(Faults, DropLeavesTheChosenRequestUnanswered) {
 // is asked, until the faults are cleared.
 TEST_F(Faults, MuteSilencesTheMeterUntilTheFaultsAreCleared) {
     arm("mute at 2");
+    const std::uint64_t ignoredBefore = simulator->stats().ignored;
     host->send(queryFrame(QUERY_VERSION));   // 1: answered
     host->send(queryFrame(QUERY_MEASURE));   // 2: no answer
     host->send(queryFrame(QUERY_IDENTIFY));  // 3: none either
     host->send(blockReadFrame(0));           // 4: none either
     EXPECT_EQ(host->readFrame(), version);
+    // The faults are cleared only once the meter has taken all three silent
+    // requests; cleared earlier, it would answer the ones still on the line.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (simulator->stats().ignored < ignoredBefore + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(simulator->stats().ignored, ignoredBefore + 3);
     ASSERT_EQ(simulator->control("clear faults"), "ok");
     EXPECT_EQ(host->ask(queryFrame(QUERY_IDENTIFY)), identification)
         << "no answer of the silent requests came";
