@@ -11,9 +11,15 @@
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
 #endif
+#if defined(Q_OS_LINUX)
+#include <poll.h>
+
+#include <ctime>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <functional>
@@ -31,6 +37,15 @@ namespace {
 constexpr int kArrivalSettleMs = 100;  // several arrivals in a row give one check
 constexpr int kRemovalSettleMs = 1;
 constexpr int kProbeWaitMs = 200;
+// While a memory read runs over a link that answers within half a
+// millisecond (a meter on a fast line, the simulator), the port's handler
+// waits for the next answers itself, as a reader thread would, for at most
+// 5 ms before the event loop has its turn: a pass of the loop for each answer
+// cost about 3 of an exchange's 20 µs. A meter at 9,600 baud takes tens of
+// milliseconds per answer and never waits there.
+constexpr std::chrono::microseconds kQuickAnswer{500};
+constexpr std::chrono::milliseconds kQuickBurst{5};
+using SteadyClock = std::chrono::steady_clock;
 
 // Errors after which the port is gone for good (cable pulled, device closed
 // under us). Time-outs of blocking calls and configuration refusals are not.
@@ -83,6 +98,11 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     QDeadlineTimer rerequestDeadline;
     bool rerequestArmed = false;
     QElapsedTimer clock;
+    SteadyClock::time_point lastFrameSentAt;
+    // The next block answer ends a phase of the read (perhaps the read): it is
+    // handled from the event loop, after the progress before it has reached its
+    // receivers while the read still runs.
+    bool phaseEndAwaited = false;
     QTimer arrivalTimer;     // gathers device arrivals
     QTimer removalTimer;     // gathers device removals
     int inPortCallback = 0;  // > 0 while one of the port's signals is being handled
@@ -96,6 +116,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     void closeRetiredPorts();
     void loseLink(bool postClosed = false);
     void onReadyRead();
+    void serveQuickAnswers(QSerialPort& serialPort);
     void watchDevices();
     bool probe(std::uint8_t number);
     int request(void (gloss::LinkCore::*send)()) {
@@ -192,6 +213,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     // gloss::LinkListener
     void onReadProgress(std::uint32_t received, std::uint32_t total) override {
         const int phase = int(core.readPhase());
+        phaseEndAwaited = received + 1 >= total;
         post([this, received, total, phase] { emit q.readProgress(int(received), int(total), phase); });
     }
     void onReadDone() override {
@@ -422,6 +444,7 @@ void InstrumentLink::Impl::loseLink(bool postClosed) {
 
 void InstrumentLink::Impl::onReadyRead() {
     ++inPortCallback;
+    const bool quick = answerArmed && SteadyClock::now() - lastFrameSentAt < kQuickAnswer;
     std::array<char, 512> buffer;
     // The core may close the link in the middle of a delivery; what follows is dropped.
     while (port) {
@@ -430,12 +453,50 @@ void InstrumentLink::Impl::onReadyRead() {
             break;
         core.feed(asBytes(buffer.data(), n));
     }
+    if (auto* serialPort = qobject_cast<QSerialPort*>(port.get()); quick && serialPort)
+        serveQuickAnswers(*serialPort);
     --inPortCallback;
+}
+
+// The port's own buffer is empty here, so the bytes read straight from its
+// descriptor are the next ones on the line, and they go to the core as the
+// port's would: each answer settles its request and moves the silence before
+// asking again. The wait never outlasts that silence or the answer time-out,
+// whose timers need the event loop. Posted notifications wait for the loop; an
+// error or hang-up is left to the port to report from there.
+void InstrumentLink::Impl::serveQuickAnswers([[maybe_unused]] QSerialPort& serialPort) {
+#if defined(Q_OS_LINUX)
+    const auto burstEnd = SteadyClock::now() + kQuickBurst;
+    const quint64 serial = portSerial;
+    const int fd = int(serialPort.handle());
+    std::array<char, 512> buffer;
+    while (port && serial == portSerial && answerArmed && core.isReading() && !phaseEndAwaited) {
+        auto wait = std::chrono::nanoseconds(burstEnd - SteadyClock::now());
+        const auto notAfter = [&wait](const QDeadlineTimer& deadline) {
+            if (!deadline.isForever())
+                wait = std::min(wait, std::chrono::nanoseconds(deadline.remainingTimeNSecs()));
+        };
+        notAfter(answerDeadline);
+        if (rerequestArmed)
+            notAfter(rerequestDeadline);
+        if (wait <= std::chrono::nanoseconds::zero())
+            return;
+        const timespec timeout{time_t(wait.count() / 1'000'000'000), long(wait.count() % 1'000'000'000)};
+        pollfd answer{fd, POLLIN, 0};
+        if (::ppoll(&answer, 1, &timeout, nullptr) != 1 || !(answer.revents & POLLIN))
+            return;
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n <= 0)
+            return;
+        core.feed(asBytes(buffer.data(), qint64(n)));
+    }
+#endif
 }
 
 void InstrumentLink::Impl::writeFrame(const gloss::InstrumentFrame& frame) {
     if (!port)
         return;
+    lastFrameSentAt = SteadyClock::now();
     const char* data = reinterpret_cast<const char*>(frame.bytes.data());
     qint64 size = qint64(frame.bytes.size());
 #if defined(Q_OS_UNIX)
@@ -622,6 +683,8 @@ int InstrumentLink::requestCalibration() {
 int InstrumentLink::startMemoryRead() {
     if (!d_->port)
         return LINK_PORT_NOT_OPEN;
+    if (!d_->core.isReading())
+        d_->phaseEndAwaited = false;
     return d_->core.startMemoryRead();
 }
 

@@ -11,7 +11,10 @@
 // directly from the link's handlers, before the link goes on with that answer;
 // those it posts (read progress, new-standard result, link closed, the arrival
 // check's link opened) reach their receivers from the event loop, so a slot
-// that opens a message box never holds up the port's input.
+// that opens a message box never holds up the port's input. While a memory
+// read runs over a link that answers within half a millisecond, the port's
+// handler serves the next answers itself for up to 5 ms at a time; the read
+// progress of those blocks then reaches its receivers together, in order.
 //
 // An answer lost on the line is asked for again (gloss::RerequestPolicy: a
 // few hundred milliseconds of silence, three repeats); askingAgain() tells

@@ -7,7 +7,10 @@
 // machine spoils one pair, not the figure; "ratio_min" and "ratio_max" show
 // the spread. A second baseline, the same exchanges written straight to the
 // simulator without Nivora ("sim_ratio"), shows how much of the gap is
-// Nivora's own.
+// Nivora's own. "cpu_ms_per_read" is the processor time of the whole process
+// during a read (Nivora's threads and the simulator's), the figure that does
+// not move with the machine's load; the benchmark's own CPU column is only the
+// thread that waits and runs the bare exchanges.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/cpu_time.h"
 #include "bench/common/pty_pingpong.h"
 #include "dll/include/nivora.h"
 #include "sim/simulator.h"
@@ -86,16 +90,19 @@ void BM_NivoraV7Read(benchmark::State& state) {
     // so load changes on the machine affect both alike.
     double nivoraSeconds = 0.0;
     double bareSeconds = 0.0;
+    double cpuSeconds = 0.0;  // the whole process's during the reads, the simulator's thread included
     std::vector<double> ratios;
     for (auto _ : state) {
         const double bareBefore = barePtyRate(kV7Blocks / 2);
         waiter.reset();
+        const double cpuBefore = gloss::bench::processCpuSeconds();
         const auto start = Clock::now();
         if (NV_ExportData() != 0 || !waiter.wait()) {
             state.SkipWithError("the read failed");
             break;
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuSeconds += gloss::bench::processCpuSeconds() - cpuBefore;
         const double bareAfter = barePtyRate(kV7Blocks / 2);
         if (bareBefore <= 0 || bareAfter <= 0) {
             state.SkipWithError("the bare exchanges failed");
@@ -127,6 +134,7 @@ void BM_NivoraV7Read(benchmark::State& state) {
     state.counters["ratio_max"] = ratios.empty() ? 0.0 : ratios.back();
     state.counters["sim_ratio"] = simRate > 0 ? nivoraRate / simRate : 0.0;
     state.counters["standards"] = standards;
+    state.counters["cpu_ms_per_read"] = reads ? 1000.0 * cpuSeconds / reads : 0.0;
 }
 BENCHMARK(BM_NivoraV7Read)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/cpu_time.h"
 #include "bench/common/pty_pingpong.h"
 #include "link/instrument_link.h"
 #include "sim/simulator.h"
@@ -95,19 +96,32 @@ double bareSeconds(int exchanges) {
     return bare.host() < 0 ? -1.0 : pingPongSeconds(bare.host(), exchanges);
 }
 
+// Processor seconds a read took: the whole process's (the simulator's thread
+// included) and the link's own thread's.
+struct ReadCpu {
+    double process = 0;
+    double linkThread = 0;
+};
+
 // One read through the link; its seconds, or a negative value when the last
-// progress step was not `lastStep`.
+// progress step was not `lastStep`. Adds the read's processor time to `cpu`.
 double readSeconds(LinkedSimulator& linked, int lastStep = kV7Blocks,
-                   std::chrono::seconds limit = std::chrono::minutes(1)) {
+                   std::chrono::seconds limit = std::chrono::minutes(1), ReadCpu* cpu = nullptr) {
     int lastProgress = 0;
     bool done = false;
     auto progress = QObject::connect(&linked.link, &lumetra::InstrumentLink::readProgress,
                                      [&](int received, int) { lastProgress = received; });
     auto finished = QObject::connect(&linked.link, &lumetra::InstrumentLink::readDone, [&] { done = true; });
+    const double processCpuBefore = gloss::bench::processCpuSeconds();
+    const double threadCpuBefore = gloss::bench::threadCpuSeconds();
     const auto start = Clock::now();
     const bool ok =
         linked.link.startMemoryRead() == lumetra::LINK_OK && spinUntil([&] { return done; }, limit);
     const double seconds = Seconds(Clock::now() - start).count();
+    if (cpu) {
+        cpu->process += gloss::bench::processCpuSeconds() - processCpuBefore;
+        cpu->linkThread += gloss::bench::threadCpuSeconds() - threadCpuBefore;
+    }
     QObject::disconnect(progress);
     QObject::disconnect(finished);
     return ok && lastProgress == lastStep ? seconds : -1.0;
@@ -118,7 +132,9 @@ double readSeconds(LinkedSimulator& linked, int lastStep = kV7Blocks,
 // "ratio" is the median of the reads' ratios, "ratio_min" and "ratio_max" the
 // spread. A second baseline, the same exchanges written straight to a second
 // simulator ("sim_ratio"), shows how much of the gap is the link's own and how
-// much the simulator's.
+// much the simulator's. "cpu_ms_per_read" is the processor time of the whole
+// process during a read (the simulator's thread included), "link_cpu_ms_per_read"
+// that of the thread the link runs on: figures that do not depend on the load.
 void BM_LinkV7ReadVsBarePty(benchmark::State& state) {
     LinkedSimulator linked;
     gloss::sim::Simulator direct(v7Options());
@@ -128,10 +144,11 @@ void BM_LinkV7ReadVsBarePty(benchmark::State& state) {
         return;
     }
     double linkTotal = 0, bareTotal = 0;
+    ReadCpu cpu;
     std::vector<double> ratios;
     for (auto _ : state) {
         const double before = bareSeconds(kV7Blocks / 2);
-        const double read = readSeconds(linked);
+        const double read = readSeconds(linked, kV7Blocks, std::chrono::minutes(1), &cpu);
         const double after = bareSeconds(kV7Blocks / 2);
         if (before < 0 || read < 0 || after < 0) {
             state.SkipWithError("an exchange failed");
@@ -155,6 +172,8 @@ void BM_LinkV7ReadVsBarePty(benchmark::State& state) {
     state.counters["ratio_min"] = ratios.front();
     state.counters["ratio_max"] = ratios.back();
     state.counters["sim_ratio"] = (exchanges / linkTotal) / (kV7Blocks / sim);
+    state.counters["cpu_ms_per_read"] = 1000.0 * cpu.process / double(ratios.size());
+    state.counters["link_cpu_ms_per_read"] = 1000.0 * cpu.linkThread / double(ratios.size());
 }
 BENCHMARK(BM_LinkV7ReadVsBarePty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 

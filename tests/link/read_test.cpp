@@ -1,4 +1,6 @@
 // Reading the instrument's whole memory from the simulator.
+#include <QAbstractEventDispatcher>
+
 #include <cstring>
 
 #include "tests/link/sim_link_fixture.h"
@@ -149,6 +151,84 @@ TEST_F(SimLinkTest, LostBlockAnswerIsAskedForAgain) {
         EXPECT_EQ(rec.closed, 0);
         TearDown();
     }
+}
+
+// The simulator answers at once: the read's answers are served in bursts in
+// the port's handler, far fewer passes of the event loop than blocks, yet the
+// loop has its turns during the read. An answer lost in a burst is asked for
+// again after the silence, as one lost between passes of the loop, and every
+// answer served in a burst counts as one: nothing else is asked again.
+TEST_F(SimLinkTest, QuickLinkIsReadInBurstsThatLeaveTheEventLoopItsTurns) {
+    for (const char* fault : {"", "drop at block 6000"}) {
+        SCOPED_TRACE(fault);
+        const bool dropped = *fault != '\0';
+        auto options = simOptions("V7.10");
+        options.memory = gloss::sim::MemorySource::Generated;
+        options.generate = {12, 4, 8, false};
+        gloss::LinkPolicy policy = gloss::LinkPolicy::lumetra();
+        policy.memoryRead = kEvery;
+        startSim(options, policy);
+        connectUsb();
+        if (dropped)
+            control(std::string("fault ") + fault);
+        int passesDuringRead = 0;
+        const auto counting =
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] {
+                if (link->isReading())
+                    ++passesDuringRead;
+            });
+        const auto requestsBefore = sim->stats().requests;
+        ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+        ASSERT_TRUE(waitUntil([&] { return rec.readDone == 1 || rec.closed > 0; }));
+        QObject::disconnect(counting);
+        ASSERT_EQ(rec.readDone, 1);
+        expectPhases(rec, {{kBlocks, 12800}});
+        expectListMatchesImage(link->standards(), sim->image(), *link->geometry());
+        EXPECT_EQ(sim->stats().requests - requestsBefore, 12800u + (dropped ? 1 : 0));
+        const std::vector<bool> askedAgain = dropped ? std::vector{true, false} : std::vector<bool>{};
+        EXPECT_EQ(rec.askingAgain, askedAgain);
+        EXPECT_EQ(rec.closed, 0);
+        EXPECT_LT(passesDuringRead, 12800 / 2);
+        EXPECT_GE(passesDuringRead, 5) << "the event loop waited for the whole read";
+        TearDown();
+    }
+}
+
+// A timer of the user-interface thread (here the one that presses Cancel)
+// fires in time in the middle of a quick read, not after a long run of its
+// answers: the read stops there, the answer on the line is dropped and the
+// link stays.
+TEST_F(SimLinkTest, QuickReadIsCancelledFromTheEventLoop) {
+    auto options = simOptions("V7.10");
+    options.memory = gloss::sim::MemorySource::Generated;
+    options.generate = {12, 4, 8, false};
+    gloss::LinkPolicy policy = gloss::LinkPolicy::lumetra();
+    policy.memoryRead = kEvery;
+    startSim(options, policy);
+    connectUsb();
+    int cancelled = 0;
+    QObject::connect(link.get(), &lumetra::InstrumentLink::readCancelled, [&] { ++cancelled; });
+    QTimer cancel;
+    cancel.setSingleShot(true);
+    cancel.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&cancel, &QTimer::timeout, [&] { link->cancelMemoryRead(); });
+    const auto requestsBefore = sim->stats().requests;
+    ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
+    cancel.start(20);  // a full read over the quickest line takes far longer
+    ASSERT_TRUE(waitUntil([&] { return cancelled > 0 || rec.readDone > 0; }));
+    ASSERT_EQ(cancelled, 1);
+    EXPECT_FALSE(link->isReading());
+    ASSERT_FALSE(rec.progress.empty());
+    const int answered = rec.progress.back().first;
+    EXPECT_LT(answered, 12800 / 2) << "the read held up the event loop";
+
+    ASSERT_EQ(link->requestMeasurement(), lumetra::LINK_OK);
+    ASSERT_TRUE(waitUntil([&] { return rec.readings.size() == 1; }));
+    EXPECT_EQ(sim->stats().requests - requestsBefore, std::uint64_t(answered) + 1 + 1)
+        << "the blocks answered, the one on the line, the measurement";
+    EXPECT_EQ(rec.progress.back().first, answered) << "the late answer fed nothing";
+    EXPECT_EQ(rec.readDone, 0);
+    EXPECT_EQ(rec.closed, 0);
 }
 
 TEST_F(SimLinkTest, ReadNeedsAVersionThatNamesTheGeneration) {
