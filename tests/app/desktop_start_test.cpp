@@ -243,7 +243,9 @@ TEST(FileHandover, ASecondStartWithAFileReachesTheFirstWindow) {
     options.pages = lumetra::builtInPages();
     options.prompts = &messages;
     EXPECT_EQ(lumetra::runLumetra(options), 0);
-    ASSERT_TRUE(second.waitForFinished(30000));
+    // It may have ended while the window still ran; waiting then says false.
+    ASSERT_TRUE(second.state() == QProcess::NotRunning || second.waitForFinished(30000));
+    ASSERT_EQ(second.error(), QProcess::UnknownError) << "the second copy did not start or crashed";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(shown, file) << messages.texts.join(u'\n').toStdString();
