@@ -18,6 +18,8 @@ public:
         page_ = new ArchivePage(database.settings, database.libraryFile, c.prompts, c.parent);
         if (c.openArchivedSession)
             QObject::connect(page_, &ArchivePage::openSession, page_, c.openArchivedSession);
+        if (c.editArchiveIdentity)
+            QObject::connect(page_, &ArchivePage::identityRequested, page_, c.editArchiveIdentity);
         QObject::connect(page_, &ArchivePage::capabilityRequested, page_,
                          [this](const gloss::CapabilitySelection& selection) {
                              if (capability_)

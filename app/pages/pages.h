@@ -135,6 +135,8 @@ struct PageContext {
     std::function<void(const gloss::StandardRecord& record)> addToLibrary;
     // The station and operator saved sessions are archived under (none: no archive).
     std::function<ArchiveIdentity()> archiveIdentity;
+    // Lets the user change that station and operator (the archive tab's button).
+    std::function<void()> editArchiveIdentity;
     // Opens an archived session on the test page (the archive's Open).
     std::function<void(const ArchivedSession& session)> openArchivedSession;
 };

@@ -26,6 +26,14 @@ bool omitted(const IniFile& ini, const QString& key) {
 QString flag(bool b) {
     return b ? QStringLiteral("1") : QStringLiteral("0");
 }
+
+// Written only once set, so that an unset key keeps following its default.
+void writeArchiveKeys(IniFile& ini, const ArchiveIdentitySettings& archive) {
+    if (!archive.station.isEmpty() || ini.contains(kArchive, QStringLiteral("Station")))
+        ini.setValue(kArchive, QStringLiteral("Station"), archive.station);
+    if (!archive.operatorName.isEmpty() || ini.contains(kArchive, QStringLiteral("Operator")))
+        ini.setValue(kArchive, QStringLiteral("Operator"), archive.operatorName);
+}
 }  // namespace
 
 Configuration Configuration::read(const IniFile& ini, const QDate& today) {
@@ -93,19 +101,19 @@ void Configuration::write(IniFile& ini) const {
     // Like PortName: a file that never set it keeps following the default.
     if (answerTimeoutMs != kDefaultAnswerTimeoutMs || ini.contains(kScan, QStringLiteral("AnswerTimeoutMs")))
         ini.setValue(kScan, QStringLiteral("AnswerTimeoutMs"), QString::number(answerTimeoutMs));
-    // Written only once set, so that an unset key keeps following its default.
-    if (!archive.station.isEmpty() || ini.contains(kArchive, QStringLiteral("Station")))
-        ini.setValue(kArchive, QStringLiteral("Station"), archive.station);
-    if (!archive.operatorName.isEmpty() || ini.contains(kArchive, QStringLiteral("Operator")))
-        ini.setValue(kArchive, QStringLiteral("Operator"), archive.operatorName);
+    writeArchiveKeys(ini, archive);
 }
 
 QString Configuration::archiveStation() const {
-    return archive.station.isEmpty() ? QSysInfo::machineHostName() : archive.station;
+    return archive.station.isEmpty() ? archiveDefaults().station : archive.station;
 }
 
 QString Configuration::archiveOperator() const {
-    return archive.operatorName.isEmpty() ? print.testerText : archive.operatorName;
+    return archive.operatorName.isEmpty() ? archiveDefaults().operatorName : archive.operatorName;
+}
+
+ArchiveIdentitySettings Configuration::archiveDefaults() const {
+    return {QSysInfo::machineHostName(), print.testerText};
 }
 
 Configuration Configuration::load(const QString& path) {
@@ -116,6 +124,12 @@ bool Configuration::save(const QString& path) const {
     IniFile ini = IniFile::load(path);
     write(ini);
     return ini.save(path);
+}
+
+bool writeArchiveIdentity(const QString& configFile, const ArchiveIdentitySettings& settings) {
+    IniFile ini = IniFile::load(configFile);
+    writeArchiveKeys(ini, settings);
+    return ini.save(configFile);
 }
 
 int readDispRef(const QString& configFile) {

@@ -57,10 +57,15 @@ struct Configuration {
     // The station and operator sessions are archived under.
     QString archiveStation() const;
     QString archiveOperator() const;
+    // What empty Station and Operator keys stand for: the host name, the print header's tester.
+    ArchiveIdentitySettings archiveDefaults() const;
 
     static Configuration load(const QString& path);
     bool save(const QString& path) const;
 };
+
+// [Archive] Station and Operator alone: written as soon as the user changes them.
+bool writeArchiveIdentity(const QString& configFile, const ArchiveIdentitySettings& settings);
 
 // PageGloss/DispRef alone (-1 when missing): written on every view switch.
 int readDispRef(const QString& configFile);

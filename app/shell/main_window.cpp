@@ -316,6 +316,7 @@ void MainWindow::createPages() {
     context.archiveIdentity = [this] {
         return ArchiveIdentity{config_.archiveStation(), config_.archiveOperator()};
     };
+    context.editArchiveIdentity = [this] { editArchiveIdentity(); };
     context.openArchivedSession = [this](const ArchivedSession& session) {
         if (!testPage_)
             return;

@@ -171,6 +171,8 @@ private:
                             const std::optional<gloss::StandardRecord>& start = std::nullopt);
     void commandBluetooth();
     void commandAbout();
+    // The archive tab's station and operator, kept in the configuration file at once.
+    void editArchiveIdentity();
     void commandHelp();
     QStringList connectPorts() const;
     void openFilesFromOutside();

@@ -7,11 +7,14 @@
 #include <QTabWidget>
 
 #include "app/dialogs/about_dialog.h"
+#include "app/dialogs/archive_identity_dialog.h"
 #include "app/dialogs/bluetooth_dialog.h"
 #include "app/dialogs/connect_dialog.h"
 #include "app/dialogs/new_standard_dialog.h"
 #include "link/instrument_link.h"
+#include "protocol/debug_log.h"
 #include "ui/language.h"
+#include "ui/prompts.h"
 #include "ui/text_ids.h"
 #include "ui/ui_text.h"
 
@@ -257,6 +260,16 @@ void MainWindow::commandAbout() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
+}
+
+void MainWindow::editArchiveIdentity() {
+    ArchiveIdentityDialog dialog(config_.archive, config_.archiveDefaults(), this);
+    if (!prompts_->run(dialog))
+        return;
+    config_.archive = dialog.result();
+    // At once, not only at exit: the next save is archived under these names.
+    if (!writeArchiveIdentity(paths_.configFile, config_.archive))
+        gloss::debugTrace("main_window_commands.cpp: cannot write %s", qPrintable(paths_.configFile));
 }
 
 void MainWindow::commandHelp() {

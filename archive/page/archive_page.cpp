@@ -7,15 +7,23 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <climits>
+#include <optional>
 #include <set>
 
 #include "archive/archive_capability.h"
 #include "archive/archive_csv.h"
+#include "archive/archive_workbook.h"
 #include "archive/session_archive.h"
+#include "export/cexcel.h"
+#include "export/workbook_layouts.h"
+#include "ui/app_paths.h"
 #include "ui/file_filter.h"
+#include "ui/language.h"
 #include "ui/prompts.h"
 #include "ui/text_ids.h"
 #include "ui/ui_text.h"
@@ -25,6 +33,7 @@ namespace lumetra {
 namespace {
 
 constexpr int kChangeCheckMs = 2000;
+constexpr int kProgressDelayMs = 500;  // a quick export shows no dialog
 
 QDate dateOf(const QLineEdit* edit) {
     return QDate::fromString(edit->text().trimmed(), Qt::ISODate);
@@ -130,6 +139,9 @@ void ArchivePage::buildControls() {
     capability_ = button("archiveCapability", &ArchivePage::capabilityOfChosen);
     export_ = button("archiveExport", &ArchivePage::exportChosen);
     delete_ = button("archiveDelete", &ArchivePage::deleteChosen);
+    identity_ = new QPushButton(this);
+    identity_->setObjectName(QStringLiteral("archiveIdentity"));
+    connect(identity_, &QPushButton::clicked, this, &ArchivePage::identityRequested);
     auto* commands = new QHBoxLayout;
     commands->addWidget(previous_);
     commands->addWidget(page_);
@@ -139,6 +151,7 @@ void ArchivePage::buildControls() {
     commands->addWidget(capability_);
     commands->addWidget(export_);
     commands->addWidget(delete_);
+    commands->addWidget(identity_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
@@ -165,6 +178,7 @@ void ArchivePage::retranslate() {
     capability_->setText(uiText(text::kArchiveCapability));
     export_->setText(uiText(text::kArchiveExport));
     delete_->setText(uiText(text::kArchiveDelete));
+    identity_->setText(uiText(text::kArchiveIdentity));
     if (archive_->isOpen())
         page_->setText(
             uiText(text::kArchivePage).replace(QStringLiteral("<r>"), QString::number(pageNumber())));
@@ -341,17 +355,70 @@ void ArchivePage::exportChosen() {
     if (!chosenSessions(sessions) || sessions.empty())
         return;
     QString chosenFilter;
-    const QString path = prompts_->saveFileName(
-        this, QString(), qtFileFilter(uiText(text::kArchiveExportFilter)), &chosenFilter);
+    QString path = prompts_->saveFileName(this, QString(), qtFileFilter(uiText(text::kArchiveExportFilter)),
+                                          &chosenFilter);
     if (path.isEmpty())
         return;
-    if (!writeArchiveCsv(path, sessions)) {
-        tellFailure(path);
-        return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        const QString extension = extensionOfFilter(chosenFilter);
+        path += u'.' + (extension.isEmpty() ? QStringLiteral("csv") : extension);
     }
-    prompts_->tell(
-        this, uiText(text::kNotice),
-        uiText(text::kArchiveExported).replace(QStringLiteral("<r>"), QString::number(sessions.size())));
+    QString error;
+    switch (writeExport(path, sessions, error)) {
+        case ArchiveExportResult::Written:
+            prompts_->tell(this, uiText(text::kNotice),
+                           uiText(text::kArchiveExported)
+                               .replace(QStringLiteral("<r>"), QString::number(sessions.size())));
+            break;
+        case ArchiveExportResult::Cancelled:
+            break;
+        case ArchiveExportResult::TooLarge:
+            prompts_->tell(
+                this, uiText(text::kNotice),
+                uiText(text::kArchiveWorkbookTooLarge)
+                    .replace(QStringLiteral("<r0>"), QString::number(archiveReadingCount(sessions)))
+                    .replace(QStringLiteral("<r1>"), QString::number(kArchiveWorkbookMaxReadings)));
+            break;
+        case ArchiveExportResult::Failed:
+            prompts_->tell(this, uiText(text::kNotice),
+                           uiText(text::kArchiveExportFailed)
+                               .replace(QStringLiteral("<r>"),
+                                        error.isEmpty() ? path : path + QStringLiteral(": ") + error));
+            break;
+    }
+}
+
+ArchiveExportResult ArchivePage::writeExport(const QString& path,
+                                             const std::vector<ArchivedSession>& sessions, QString& error) {
+    const bool workbook = gloss::xls::hasWorkbookEnding(path.toStdString());
+    const std::size_t total = archiveReadingCount(sessions);
+    if (workbook && total > kArchiveWorkbookMaxReadings)
+        return ArchiveExportResult::TooLarge;
+    // The dialog appears only when the export takes a moment.
+    std::optional<QProgressDialog> dialog;
+    ArchiveExportProgress progress = exportProgress_;
+    if (!progress) {
+        dialog.emplace(uiText(text::kArchiveExporting).replace(QStringLiteral("<r>"), QString::number(total)),
+                       uiText(text::kArchiveExportCancel), 0, int(std::min<std::size_t>(total, INT_MAX)),
+                       this);
+        dialog->setWindowTitle(uiText(text::kNotice));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setMinimumDuration(kProgressDelayMs);
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
+        progress = [&dialog](std::size_t done, std::size_t) {
+            dialog->setValue(int(std::min<std::size_t>(done, INT_MAX)));  // handles Cancel's click
+            return !dialog->wasCanceled();
+        };
+    }
+    if (!workbook)
+        return writeArchiveCsv(path, sessions, progress);
+    const QString shell =
+        workbookTemplate_.isEmpty()
+            ? appPaths().resource(QStringLiteral("Template/") +
+                                  QString::fromStdString(gloss::xls::templateFileName(languageIndex())))
+            : workbookTemplate_;
+    return writeArchiveWorkbook(path, shell, sessions, progress, error);
 }
 
 void ArchivePage::deleteChosen() {

@@ -3,8 +3,9 @@
 // station's on a shared server), filtered by date, standard name, station,
 // meter and "out of tolerance only", newest first and read a page at a time
 // by key. A session opens on the test page, the chosen ones (or, with none
-// chosen, the whole filter) go to the capability window or to a CSV file,
-// and chosen ones can be deleted after a question.
+// chosen, the whole filter) go to the capability window or to a CSV file or
+// workbook, and chosen ones can be deleted after a question. The station and
+// operator button asks the shell, which owns those settings.
 //
 // A session saved by another station appears by itself: on a server the
 // archive's notices refresh the list; on SQLite a timer asks the file.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "archive/archive_filter.h"
+#include "archive/archive_rows.h"
 #include "archive/archived_session.h"
 #include "measure/capability.h"
 #include "standards/database_settings.h"
@@ -50,6 +52,10 @@ public:
     int pageNumber() const { return int(pageStarts_.size()); }  // 1 for the first page
     const std::vector<ArchiveRow>& rows() const { return rows_; }
     QTableWidget* list() const { return list_; }
+    // The workbook template export fills (by default the user's language's beside the program).
+    void setWorkbookTemplate(const QString& path) { workbookTemplate_ = path; }
+    // Replaces the export's progress dialog (tests): told after every thousand readings, false cancels.
+    void setExportProgress(ArchiveExportProgress progress) { exportProgress_ = std::move(progress); }
 
     // The commands (the buttons call them; tests too).
     void search();
@@ -64,6 +70,8 @@ signals:
     // The session to open on the test page as a new document.
     void openSession(const lumetra::ArchivedSession& session);
     void capabilityRequested(const gloss::CapabilitySelection& selection);
+    // The station and operator button: the shell edits its settings.
+    void identityRequested();
 
 private:
     void buildControls();
@@ -73,6 +81,8 @@ private:
     // The chosen sessions with their readings, or every session of the filter.
     bool chosenSessions(std::vector<ArchivedSession>& sessions);
     void tellFailure(const QString& error);
+    ArchiveExportResult writeExport(const QString& path, const std::vector<ArchivedSession>& sessions,
+                                    QString& error);
 
     std::unique_ptr<SessionArchive> archive_;
     QString openError_;
@@ -83,6 +93,8 @@ private:
     std::vector<ArchiveRow> rows_;
     bool morePages_ = false;
     QTimer changeCheckTimer_;  // SQLite: asks the file whether another station wrote
+    QString workbookTemplate_;
+    ArchiveExportProgress exportProgress_;
 
     QLabel* fromLabel_ = nullptr;
     QLineEdit* from_ = nullptr;
@@ -104,6 +116,7 @@ private:
     QPushButton* capability_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* delete_ = nullptr;
+    QPushButton* identity_ = nullptr;
 };
 
 }  // namespace lumetra

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "archive/session_archive.h"
 #include "measure/samples.h"
 #include "measure/test_document.h"
+#include "standards/library_connection.h"
 #include "suite_test_paths.h"
 #include "tests/standards/postgres_server.h"
 
@@ -104,6 +107,24 @@ ArchivedSession benchSession(int i) {
     return s;
 }
 
+// A server archive grows a session at a time and the server's autovacuum keeps
+// its statistics; one written in a single transaction has none until then, and
+// the planner, guessing a handful of rows per standard name, sorts all 1,000
+// sessions of one for its first page. The bench measures the archive as a
+// station meets it, so it gathers them as autovacuum would.
+void analyze(const Database& d) {
+    const QString name = QStringLiteral("archive_bench_analyze");
+    {
+        QSqlDatabase db;
+        const QString why = openLibraryConnection(d.settings, d.file, name, db);
+        QSqlQuery q(db);
+        if (!why.isEmpty() || !q.exec(QStringLiteral("ANALYZE archive_session")) ||
+            !q.exec(QStringLiteral("ANALYZE archive_reading")))
+            fprintf(stderr, "ANALYZE failed: %s\n", qPrintable(why));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // The archives of a million readings, made once per database; closed before
 // the application object goes.
 std::map<bool, std::unique_ptr<SessionArchive>>& largeArchives() {
@@ -135,6 +156,8 @@ SessionArchive* largeArchive(bool postgres) {
     fprintf(stderr, "%s archive of %d sessions x %d readings written in %.1f s\n",
             postgres ? "PostgreSQL" : "SQLite", kSessions, kReadings,
             std::chrono::duration<double>(Clock::now() - t0).count());
+    if (postgres)
+        analyze(*d);
     return archive.get();
 }
 

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -667,6 +668,92 @@ TEST(MainWindowPages, TheStatusBarSaysWhileUnsavedWorkIsNotKeptSafe) {
     EXPECT_EQ(window.statusPart(0)->text(), uiText(text::kCrashGuardOn));
     messages.answers = {QMessageBox::No};
     EXPECT_TRUE(window.close());
+}
+
+// The archive tab's station and operator button edits [Archive] Station and
+// Operator: the dialog shows the defaults an empty edit follows (the host name,
+// the print settings' tester), OK writes the file at once (a later crash keeps
+// them), Cancel changes nothing, and an emptied edit follows its default again.
+TEST(MainWindowPages, TheArchiveTabSetsStationAndOperator) {
+    apptest::useLanguage(LANG_ENGLISH);
+    apptest::ProgramDir dir;
+    dir.writeFile(QStringLiteral("lumetra.ini"), QStringLiteral("[PrintSet]\nTestString=Li Wei\n"));
+    const QString configFile = dir.path() + QStringLiteral("lumetra.ini");
+    InstrumentLink link;
+    link.setDeviceFinder([] { return QString(); });
+    struct DialogAnswers : apptest::MessageCatcher {
+        QString station, operatorName;  // typed into the edits
+        bool ok = true;
+        QStringList placeholders;
+        bool run(QDialog& dialog) override {
+            auto* stationEdit = dialog.findChild<QLineEdit*>(QStringLiteral("archiveIdentityStation"));
+            auto* operatorEdit = dialog.findChild<QLineEdit*>(QStringLiteral("archiveIdentityOperator"));
+            if (!stationEdit || !operatorEdit)
+                return false;
+            placeholders = {stationEdit->placeholderText(), operatorEdit->placeholderText()};
+            stationEdit->setText(station);
+            operatorEdit->setText(operatorName);
+            return ok;
+        }
+    } answers;
+    MainWindow window(AppPaths::forProgram(dir.program()), link, builtInPages());
+    window.setPrompts(&answers);
+    window.startUp();
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("archiveIdentity"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), uiText(text::kArchiveIdentity));
+    EXPECT_TRUE(button->isEnabled());
+
+    struct Step {
+        const char* what;
+        bool pressed;  // the button
+        QString station, operatorName;
+        bool ok;
+        QString expectedStation, expectedOperator;
+        bool stationKeyWritten;
+    };
+    const QString host = QSysInfo::machineHostName();
+    const Step steps[] = {
+        {"untouched file", false, {}, {}, false, host, QStringLiteral("Li Wei"), false},
+        {"own station, trimmed",
+         true,
+         QStringLiteral("  Line 3 "),
+         {},
+         true,
+         QStringLiteral("Line 3"),
+         QStringLiteral("Li Wei"),
+         true},
+        {"cancelled", true, QStringLiteral("Line 9"), QStringLiteral("Zhao"), false, QStringLiteral("Line 3"),
+         QStringLiteral("Li Wei"), true},
+        {"own operator, station back to its default",
+         true,
+         {},
+         QStringLiteral("王丽"),
+         true,
+         host,
+         QStringLiteral("王丽"),
+         true},
+    };
+    for (const Step& step : steps) {
+        answers.station = step.station;
+        answers.operatorName = step.operatorName;
+        answers.ok = step.ok;
+        if (step.pressed) {
+            button->click();
+            EXPECT_EQ(answers.placeholders, QStringList({host, QStringLiteral("Li Wei")})) << step.what;
+        }
+        // Read from the file as it is now, before the window writes at exit.
+        const Configuration read = Configuration::load(configFile);
+        EXPECT_EQ(read.archiveStation(), step.expectedStation) << step.what;
+        EXPECT_EQ(read.archiveOperator(), step.expectedOperator) << step.what;
+        EXPECT_EQ(IniFile::load(configFile).contains(QStringLiteral("Archive"), QStringLiteral("Station")),
+                  step.stationKeyWritten)
+            << step.what;
+    }
+    EXPECT_TRUE(window.close());
+    const Configuration atExit = Configuration::load(configFile);
+    EXPECT_EQ(atExit.archiveStation(), host);
+    EXPECT_EQ(atExit.archiveOperator(), QStringLiteral("王丽"));
 }
 
 // A tolerance confirmed in a detail dialog opened from any page (here one the

@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "archive/archive_workbook.h"
 #include "archive/page/archive_page.h"
 #include "archive/session_archive.h"
+#include "export/cexcel.h"
+#include "suite_test_paths.h"
 #include "tests/archive/archive_sessions.h"
 #include "tests/standards/store_fixture.h"
 #include "ui/prompts.h"
@@ -25,13 +29,18 @@ struct AnsweringPrompts : Prompts {
     QStringList asked;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QString savePath;
+    QString chosenFilter;  // the file chooser's chosen entry
     QMessageBox::StandardButton ask(QWidget*, const QString&, const QString& text,
                                     QMessageBox::StandardButtons) override {
         asked << text;
         return answer;
     }
     void tell(QWidget*, const QString&, const QString& text) override { told << text; }
-    QString saveFileName(QWidget*, const QString&, const QString&, QString*) override { return savePath; }
+    QString saveFileName(QWidget*, const QString&, const QString&, QString* selectedFilter) override {
+        if (selectedFilter)
+            *selectedFilter = chosenFilter;
+        return savePath;
+    }
 };
 
 class ArchivePageTest : public StoreFixture {
@@ -154,6 +163,46 @@ TEST_P(ArchivePageTest, DeleteAsksFirstAndExportWritesEveryReading) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
     EXPECT_EQ(lines.size(), 1 + 4 + 1);  // the header, two readings of each session, the end
+}
+
+// The file's ending chooses CSV or a workbook; a name without one takes the
+// chosen filter's. Before, a name ending in ".xls" got CSV text.
+TEST_P(ArchivePageTest, ExportWritesTheFormatTheEndingNames) {
+    page_->setWorkbookTemplate(QStringLiteral(SUITE_TEMPLATE_DIR "/Excel01_en.xls"));
+    page_->setExportProgress([](std::size_t, std::size_t) { return true; });
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* written;
+        bool workbook;
+    };
+    const Case cases[] = {
+        {"q2.xls", "CSV files (*.csv)", "q2.xls", true},
+        {"q2", "Excel workbooks (*.xlsx)", "q2.xlsx", true},
+        {"q2", "CSV files (*.csv)", "q2.csv", false},
+        {"Q2.XLSX", "", "Q2.XLSX", true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir out;
+        prompts_.savePath = out.filePath(QLatin1String(c.typed));
+        prompts_.chosenFilter = QLatin1String(c.filter);
+        choose({0, 1});
+        page_->exportChosen();
+        const QString path = out.filePath(QLatin1String(c.written));
+        ASSERT_TRUE(QFileInfo::exists(path)) << c.typed;
+        if (!c.workbook)
+            continue;
+        gloss::xls::CExcel book(path.toStdString(), "Sheet1");
+        ASSERT_EQ(book.open(), 1) << c.typed << ": " << book.lastError();
+        std::string heading, lastTime, past;
+        EXPECT_EQ(book.getCell(kArchiveWorkbookHeadingRow, 0, heading), 1);
+        EXPECT_EQ(heading, "session") << c.typed;
+        // Two readings of each of the two newest sessions.
+        EXPECT_EQ(book.getCell(kArchiveWorkbookHeadingRow + 4, 13, lastTime), 1) << c.typed;
+        EXPECT_EQ(lastTime, "2026-04-01 03:01:00") << c.typed;
+        EXPECT_EQ(book.getCell(kArchiveWorkbookHeadingRow + 5, 0, past), 0) << c.typed;
+    }
+    EXPECT_EQ(prompts_.told.filter(QStringLiteral("2")).size(), 4) << prompts_.told.join(u'\n').toStdString();
 }
 
 TEST_P(ArchivePageTest, AnotherStationsSessionAppearsByItself) {
