@@ -358,6 +358,7 @@ TEST(MainWindowLink, BluetoothDialogRunsTheSearch) {
     auto* bt = openDialog<BluetoothDialog>(&win);
     ASSERT_NE(bt, nullptr);
     EXPECT_EQ(bt->stateText()->text(), QStringLiteral("设备未连接"));
+    ASSERT_TRUE(waitFor([&] { return !bt->isWorking(); }));
     EXPECT_EQ(bt->adapterText()->text(), uiText(text::kBluetoothAdapterOff));
     ASSERT_TRUE(bt->detectButton()->isEnabled());
     bt->detectButton()->click();
@@ -381,7 +382,7 @@ TEST(MainWindowLink, BluetoothDialogLinksTheChosenPairedMeter) {
     });
     std::vector<std::string> asked;
     std::unique_ptr<testbridge::SocketBridge> bridge;
-    w.link.setMeterConnector([&](const std::string& address) {
+    w.link.setMeterConnector([&](const std::string& address, int) {
         asked.push_back(address);
         bridge = std::make_unique<testbridge::SocketBridge>(w.sim.sim->slavePath());
         return bridge->takeLinkEnd();
@@ -390,6 +391,7 @@ TEST(MainWindowLink, BluetoothDialogLinksTheChosenPairedMeter) {
     win.runCommand(CMD_BLUETOOTH);
     auto* bt = openDialog<BluetoothDialog>(&win);
     ASSERT_NE(bt, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !bt->isWorking(); }));
     ASSERT_GE(bt->candidateList()->count(), 2);
     EXPECT_TRUE(bt->candidateList()->item(0)->text().startsWith(QStringLiteral("Line 1")));
     EXPECT_TRUE(bt->candidateList()->item(1)->text().startsWith(QStringLiteral("Line 2")));
