@@ -86,8 +86,9 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     std::function<gloss::bluetooth::PairedMeters()> meterFinder = [] {
         return gloss::bluetooth::findPairedMeters();
     };
-    std::function<int(const std::string&)> meterConnector = [](const std::string& address) {
-        return gloss::bluetooth::connectRfcomm(address);
+    MeterConnector meterConnector = [](const std::string& address, int cancelFd) {
+        return gloss::bluetooth::connectRfcomm(address, gloss::bluetooth::kSerialPortChannel,
+                                               gloss::bluetooth::kConnectTimeoutMs, cancelFd);
     };
     DeviceMonitor* monitor = nullptr;
     QTimer answerTimer;  // the answer time-out
@@ -109,7 +110,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     quint64 portSerial = 0;  // tells the open port apart from earlier ones
 
     bool openPort(const QString& path);
-    bool openMeter(const gloss::bluetooth::PairedMeter& meter);
+    bool openMeter(const gloss::bluetooth::PairedMeter& meter, int fd);
     void attachPort();
     void startLink(gloss::LinkState kind, const QString& path, bool postOpened = false);
     void closePort();
@@ -344,9 +345,8 @@ bool InstrumentLink::Impl::openPort(const QString& path) {
     return true;
 }
 
-bool InstrumentLink::Impl::openMeter(const gloss::bluetooth::PairedMeter& meter) {
+bool InstrumentLink::Impl::openMeter(const gloss::bluetooth::PairedMeter& meter, int fd) {
     closeRetiredPorts();
-    const int fd = meterConnector ? meterConnector(meter.address) : -1;
     if (fd < 0) {
         gloss::debugTrace("cannot reach %s (%s)", meter.address.c_str(), meter.name.c_str());
         return false;
@@ -611,8 +611,14 @@ int InstrumentLink::connectPort(const QString& portName) {
 void InstrumentLink::setPairedMeterFinder(std::function<gloss::bluetooth::PairedMeters()> finder) {
     d_->meterFinder = std::move(finder);
 }
-void InstrumentLink::setMeterConnector(std::function<int(const std::string&)> connector) {
+std::function<gloss::bluetooth::PairedMeters()> InstrumentLink::pairedMeterFinder() const {
+    return d_->meterFinder;
+}
+void InstrumentLink::setMeterConnector(MeterConnector connector) {
     d_->meterConnector = std::move(connector);
+}
+InstrumentLink::MeterConnector InstrumentLink::meterConnector() const {
+    return d_->meterConnector;
 }
 gloss::bluetooth::PairedMeters InstrumentLink::pairedMeters() const {
     return d_->meterFinder ? d_->meterFinder() : gloss::bluetooth::PairedMeters{};
@@ -644,7 +650,18 @@ int InstrumentLink::connectBluetooth(const QStringList& candidates) {
 }
 
 int InstrumentLink::connectPairedMeter(const gloss::bluetooth::PairedMeter& meter) {
-    if (d_->port || !d_->openMeter(meter))
+    if (d_->port)
+        return 0;
+    return adoptPairedMeter(meter, d_->meterConnector ? d_->meterConnector(meter.address, -1) : -1);
+}
+
+int InstrumentLink::adoptPairedMeter(const gloss::bluetooth::PairedMeter& meter, int fd) {
+    if (d_->port) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    if (!d_->openMeter(meter, fd))
         return 0;
     if (!d_->probe(std::uint8_t(gloss::bluetooth::kSerialPortChannel)))
         return 0;

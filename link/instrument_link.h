@@ -91,21 +91,32 @@ public:
     // connectPairedMeter), then the system's Bluetooth serial ports (default:
     // bluetoothPorts()). The first that sends anything back becomes a
     // Bluetooth link (linkOpened(2)). Returns 1 when found, 0 otherwise (also
-    // when a port is already open: disconnect first).
+    // when a port is already open: disconnect first). Asking BlueZ and
+    // connecting to a meter block for seconds; the window's BluetoothSearch
+    // runs them off its thread and only the probe here.
     int connectBluetooth();
     int connectBluetooth(const QStringList& candidates);
-    // Links one paired meter: opens its stream (an RFCOMM socket unless
-    // setMeterConnector says otherwise; up to a few seconds when the meter is
-    // off or out of reach) and probes it as above. The settings keep no
-    // record of it: PortName stays the serial port last used.
+    // Links one paired meter: opens its stream (meterConnector(); up to a few
+    // seconds when the meter is off or out of reach) and adopts it.
     int connectPairedMeter(const gloss::bluetooth::PairedMeter& meter);
+    // Takes a connected stream descriptor to a paired meter, probes it as
+    // above and makes it a Bluetooth link: 1; else the descriptor is closed
+    // and 0 (also when a port is already open). The settings keep no record of
+    // it: PortName stays the serial port last used.
+    int adoptPairedMeter(const gloss::bluetooth::PairedMeter& meter, int fd);
     // The meters paired with this computer (default: asked of BlueZ on the
     // system bus); the Bluetooth dialog lists them.
     gloss::bluetooth::PairedMeters pairedMeters() const;
     void setPairedMeterFinder(std::function<gloss::bluetooth::PairedMeters()> finder);
-    // Opens a connected stream descriptor to the meter at an address, or -1
-    // (default: gloss::bluetooth::connectRfcomm). Tests hand in the simulator.
-    void setMeterConnector(std::function<int(const std::string& address)> connector);
+    // A copy of the finder, to be run on another thread.
+    std::function<gloss::bluetooth::PairedMeters()> pairedMeterFinder() const;
+    // Opens a connected stream descriptor to the meter at an address, or -1;
+    // gives up when cancelFd (or -1: none) becomes readable (default:
+    // gloss::bluetooth::connectRfcomm). Tests hand in the simulator.
+    using MeterConnector = std::function<int(const std::string& address, int cancelFd)>;
+    void setMeterConnector(MeterConnector connector);
+    // A copy of the connector, to be run on another thread.
+    MeterConnector meterConnector() const;
     // Closes the port as a lost link (emits linkClosed() when a link was up).
     void disconnectLink();
     // Device events; the platform's device monitor calls these. Arrivals are

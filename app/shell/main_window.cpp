@@ -461,7 +461,7 @@ void MainWindow::updateCommandStates() {
     set(CMD_UPLOAD_STANDARDS, linked);
     set(CMD_UPLOAD_RECORDS, linked);
     set(CMD_NEW_STANDARD, linked);
-    set(CMD_GET_DATA, linked && link_.linkState() != gloss::LINK_BLUETOOTH);
+    set(CMD_GET_DATA, linked);
     set(CMD_BLUETOOTH, true);
     set(CMD_ABOUT, true);
     set(CMD_HELP, true);
@@ -534,7 +534,6 @@ void MainWindow::onMeasurement(const gloss::Reading& reading) {
 
 void MainWindow::onIdentification(const QString& model) {
     status_[2]->setText(model);
-    usbData_ = linkKind_ != gloss::LINK_BLUETOOTH;
     showLinkStatus();
     if (testPage_)
         testPage_->linkUp(model);
@@ -588,7 +587,6 @@ void MainWindow::onTabChanged(int index) {
         changingTab_ = true;
         tabs_->setCurrentIndex(0);
         changingTab_ = false;
-        currentTab_ = 0;
         return;
     }
     if (waitingForRead_ && index != 1) {
@@ -598,15 +596,6 @@ void MainWindow::onTabChanged(int index) {
         changingTab_ = false;
         return;
     }
-    if (!usbData_ && index == 1) {
-        // Over Bluetooth the memory is not read; the tab stays where it was.
-        changingTab_ = true;
-        tabs_->setCurrentIndex(currentTab_);
-        changingTab_ = false;
-        tell(uiText(text::kNoBrowsingOverBluetooth));
-        return;
-    }
-    currentTab_ = index;
     if (testPage_)
         testPage_->showTestTool(index == 0 && testPage_->viewState() == 1);
     if (index == 2 && standardsPage_)

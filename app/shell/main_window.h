@@ -211,12 +211,10 @@ private:
     bool mayShow_ = false;
     bool started_ = false;
     bool tabsUnlocked_ = false;
-    bool usbData_ = true;
     bool waitingForRead_ = false;
     bool configWritten_ = false;
     int linkKind_ = 0;
     bool askingAgain_ = false;  // the link is asking again for a lost answer
-    int currentTab_ = 0;
     bool changingTab_ = false;
 
     UploadController upload_;

@@ -236,21 +236,13 @@ void MainWindow::commandNewStandard(const QString& caption, const std::optional<
 }
 
 void MainWindow::commandBluetooth() {
-    auto* dialog = new BluetoothDialog(link_.isPortOpen(), link_.pairedMeters(), bluetoothPorts(), this);
+    auto* dialog = new BluetoothDialog(link_, bluetoothPorts(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
-        if (result != BluetoothDialog::kDetect)
-            return;
-        // The search answers with its own message either way.
-        bool found;
-        if (const auto meter = dialog->chosenMeter())
-            found = link_.connectPairedMeter(*meter) == 1;
-        else if (const QString port = dialog->chosenPort(); !port.isEmpty())
-            found = link_.connectBluetooth(QStringList{port}) == 1;
-        else
-            found = link_.connectBluetooth() == 1;
-        tell(uiText(found ? text::kBluetoothFound : text::kBluetoothNotFound));
+        // The search answers with its own message either way; closing the dialog says nothing.
+        if (result == BluetoothDialog::kDetect)
+            tell(uiText(dialog->linked() ? text::kBluetoothFound : text::kBluetoothNotFound));
     });
     dialog->show();
 }

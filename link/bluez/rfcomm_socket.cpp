@@ -4,11 +4,13 @@
 #include <bluetooth/rfcomm.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 
 namespace gloss::bluetooth {
 
@@ -23,7 +25,21 @@ bool isBluetoothAddress(const std::string& text) {
     return true;
 }
 
-int connectRfcomm(const std::string& address, int channel, int timeoutMs) {
+ConnectCancel::ConnectCancel() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+ConnectCancel::~ConnectCancel() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void ConnectCancel::raise() {
+    const std::uint64_t one = 1;
+    if (fd_ >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd_, &one, sizeof one);
+    }
+}
+
+int connectRfcomm(const std::string& address, int channel, int timeoutMs, int cancelFd) {
     if (!isBluetoothAddress(address) || channel < 1 || channel > 30) {
         errno = EINVAL;
         return -1;
@@ -45,15 +61,17 @@ int connectRfcomm(const std::string& address, int channel, int timeoutMs) {
         return fd;
     if (errno != EINPROGRESS && errno != EAGAIN)
         return fail(errno);
-    pollfd p{fd, POLLOUT, 0};
+    pollfd p[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};  // a negative descriptor is skipped
     int ready;
     do {
-        ready = ::poll(&p, 1, timeoutMs);
+        ready = ::poll(p, 2, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready == 0)
         return fail(ETIMEDOUT);
     if (ready < 0)
         return fail(errno);
+    if (p[1].revents != 0)
+        return fail(ECANCELED);  // closing the socket ends the page
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)

@@ -9,7 +9,7 @@ run=build/run
 mkdir -p resources/help/guide
 for pair in en:en zh-CN:zh zh-TW:tw; do
   IFS=: read -r tour guide <<<"$pair"
-  for name in calibration test-page timed-test-settings library send-standard print-settings print-preview \
+  for name in calibration bluetooth bluetooth-connecting test-page timed-test-settings library send-standard print-settings print-preview \
     device-data export-wizard-1 export-wizard-2 export-wizard-3 export-wizard-5 archive capability; do
     shot=$(ls "$run/$tour"/[0-9][0-9]-"$name".png | head -n1)
     # 8-bit palette PNGs keep the guides small.

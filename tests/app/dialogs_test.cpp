@@ -264,7 +264,7 @@ TEST(Languages, SwitchChangesEveryVisibleText) {
     auto dialogs = [&]() {
         std::vector<std::unique_ptr<QWidget>> d;
         d.push_back(std::make_unique<ConnectDialog>(link, QStringList{QStringLiteral("/dev/ttyS0")}));
-        d.push_back(std::make_unique<BluetoothDialog>(false));
+        d.push_back(std::make_unique<BluetoothDialog>(link, QStringList{}));
         d.push_back(std::make_unique<CalibrationDialog>(link, calibrationState, prompts));
         d.push_back(std::make_unique<UploadDialog>(link, list, UploadMode::Standards, 3));
         d.push_back(std::make_unique<NewStandardDialog>(buffer, prompts, QString()));
@@ -341,7 +341,7 @@ TEST(Languages, DISABLED_Screenshots) {
         StandardBuffer buffer = suggestedBuffer();
         int state = 0;
         ConnectDialog(w.link, {w.sim.path()}).grab().save(out + "connect_" + tag + ".png");
-        BluetoothDialog(false).grab().save(out + "bluetooth_" + tag + ".png");
+        BluetoothDialog(w.link, {}).grab().save(out + "bluetooth_" + tag + ".png");
         UploadDialog(w.link, list, UploadMode::Standards, 40).grab().save(out + "upload_" + tag + ".png");
         NewStandardDialog(buffer, w.messages, QStringLiteral("TR-380"))
             .grab()

@@ -28,6 +28,7 @@
 #include "app/dialogs/calibration_dialog.h"
 #include "app/dialogs/connect_dialog.h"
 #include "app/pages/page_factory.h"
+#include "browser/page_browser.h"
 #include "measure/detail/data_dlg.h"
 #include "measure/ui/page_gloss.h"
 #include "tests/app/app_fixture.h"
@@ -301,9 +302,13 @@ TEST(MainWindowLink, UsbStatusCalibrationTabsAndCommandStates) {
     closeCalibration(win);
 }
 
-// Bluetooth link: its status text and icon, no memory read.
-TEST(MainWindowLink, BluetoothStatusAndDataBrowserRefusal) {
-    apptest::LinkedWindow w;
+// Bluetooth link: its status text and icon, and the device data read over it
+// as over USB, also when an answer of the read is lost on the air.
+TEST(MainWindowLink, BluetoothStatusAndDeviceDataRead) {
+    gloss::sim::SimOptions options;
+    options.memory = gloss::sim::MemorySource::Generated;
+    options.generate = {3, 5, 7, false};
+    apptest::LinkedWindow w(options, builtInPages());
     MainWindow& win = *w.window;
     win.startUp();
     ASSERT_TRUE(w.waitIdentified());
@@ -315,12 +320,20 @@ TEST(MainWindowLink, BluetoothStatusAndDataBrowserRefusal) {
     EXPECT_EQ(win.linkIconFile(), QStringLiteral("res/bluetooth.ico"));
     closeCalibration(win);
     win.updateCommandStates();
-    EXPECT_FALSE(win.menuAction(CMD_GET_DATA)->isEnabled());
+    EXPECT_TRUE(win.menuAction(CMD_GET_DATA)->isEnabled());
     EXPECT_TRUE(win.menuAction(CMD_UPLOAD_STANDARDS)->isEnabled());
+    auto* page = win.findChild<CPageBrowser*>();
+    ASSERT_NE(page, nullptr);
+    w.sim.sim->control("fault drop at block 2");
     w.messages.texts.clear();
-    win.tabs()->setCurrentIndex(1);
-    EXPECT_EQ(win.tabs()->currentIndex(), 0);
-    EXPECT_EQ(w.messages.last(), uiText(text::kNoBrowsingOverBluetooth));
+    win.runCommand(CMD_GET_DATA);
+    EXPECT_EQ(win.tabs()->currentIndex(), 1);
+    EXPECT_TRUE(win.lockedForRead());
+    ASSERT_TRUE(waitFor([&] { return page->state() == CPageBrowser::ShowingData; }));
+    EXPECT_EQ(page->standardCount(), 3);
+    EXPECT_FALSE(win.lockedForRead());
+    EXPECT_TRUE(w.messages.texts.isEmpty()) << w.messages.last().toStdString();
+    EXPECT_EQ(w.link.linkState(), 2) << "the lost answer was asked again, the link kept";
     win.tabs()->setCurrentIndex(2);
     EXPECT_EQ(win.tabs()->currentIndex(), 2);
     // The Bluetooth dialog while a port is open.
@@ -346,6 +359,7 @@ TEST(MainWindowLink, BluetoothDialogRunsTheSearch) {
     auto* bt = openDialog<BluetoothDialog>(&win);
     ASSERT_NE(bt, nullptr);
     EXPECT_EQ(bt->stateText()->text(), QStringLiteral("设备未连接"));
+    ASSERT_TRUE(waitFor([&] { return !bt->isWorking(); }));
     EXPECT_EQ(bt->adapterText()->text(), uiText(text::kBluetoothAdapterOff));
     ASSERT_TRUE(bt->detectButton()->isEnabled());
     bt->detectButton()->click();
@@ -369,7 +383,7 @@ TEST(MainWindowLink, BluetoothDialogLinksTheChosenPairedMeter) {
     });
     std::vector<std::string> asked;
     std::unique_ptr<testbridge::SocketBridge> bridge;
-    w.link.setMeterConnector([&](const std::string& address) {
+    w.link.setMeterConnector([&](const std::string& address, int) {
         asked.push_back(address);
         bridge = std::make_unique<testbridge::SocketBridge>(w.sim.sim->slavePath());
         return bridge->takeLinkEnd();
@@ -378,6 +392,7 @@ TEST(MainWindowLink, BluetoothDialogLinksTheChosenPairedMeter) {
     win.runCommand(CMD_BLUETOOTH);
     auto* bt = openDialog<BluetoothDialog>(&win);
     ASSERT_NE(bt, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !bt->isWorking(); }));
     ASSERT_GE(bt->candidateList()->count(), 2);
     EXPECT_TRUE(bt->candidateList()->item(0)->text().startsWith(QStringLiteral("Line 1")));
     EXPECT_TRUE(bt->candidateList()->item(1)->text().startsWith(QStringLiteral("Line 2")));

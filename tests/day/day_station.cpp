@@ -1,5 +1,6 @@
 #include "tests/day/day_station.h"
 
+#include <poll.h>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,9 +22,11 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
+
 #include <algorithm>
 #include <utility>
 
+#include "app/dialogs/bluetooth_dialog.h"
 #include "app/dialogs/calibration_dialog.h"
 #include "app/dialogs/new_standard_dialog.h"
 #include "app/pages/page_factory.h"
@@ -636,6 +640,38 @@ bool Station::exportThroughWizard(const std::vector<int>& lines, int format, con
     prompts_.fill = nullptr;
     prompts_.files.clear();
     return finished;
+}
+
+// ---------------------------------------------------------------- Bluetooth
+
+bool Station::bluetoothDialog(const gloss::bluetooth::PairedMeters& meters) {
+    if (link_->isPortOpen())
+        return false;
+    link_->setPairedMeterFinder([meters] { return meters; });
+    // A meter that never answers: the page lasts until the dialog gives up.
+    link_->setMeterConnector([](const std::string&, int cancelFd) {
+        pollfd p{cancelFd, POLLIN, 0};
+        ::poll(&p, 1, 20'000);
+        return -1;
+    });
+    window_->runCommand(lumetra::CMD_BLUETOOTH);
+    QPointer<lumetra::BluetoothDialog> dialog;
+    if (!waitFor([&] {
+            dialog = window_->findChild<lumetra::BluetoothDialog*>();
+            return dialog && dialog->isVisible() && dialog->detectButton()->isEnabled();
+        }))
+        return false;
+    picture(QStringLiteral("bluetooth"), dialog);
+    dialog->candidateList()->setCurrentRow(0);
+    dialog->detectButton()->click();
+    if (!waitFor(
+            [&] { return dialog->progressText()->isVisible() && !dialog->progressText()->text().isEmpty(); }))
+        return false;
+    picture(QStringLiteral("bluetooth-connecting"), dialog);
+    dialog->cancelButton()->click();
+    const bool givenUp = dialog->detectButton()->isEnabled() && !dialog->cancelButton()->isVisible();
+    dialog->close();
+    return givenUp && waitFor([&] { return dialog.isNull(); }) && !link_->isPortOpen();
 }
 
 // ---------------------------------------------------------------- outside

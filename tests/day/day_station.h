@@ -206,6 +206,12 @@ public:
     // True when Finish was pressed on page 4.
     bool exportThroughWizard(const std::vector<int>& lines, int format, const QString& target);
 
+    // ---- the Bluetooth dialog ----
+    // With no link: the dialog listing these paired meters (BlueZ's answer
+    // stands in for the system's) pictured, then pictured while it pages the
+    // first one (a meter that never answers), given up with Cancel and closed.
+    bool bluetoothDialog(const gloss::bluetooth::PairedMeters& meters);
+
 private:
     void writeFirstConfiguration();
 

@@ -113,6 +113,11 @@ int main(int argc, char** argv) {
     const auto* archive = station.window().findChild<lumetra::ArchivePage*>();
     tour.step("the archive", archive && !archive->rows().empty());
     station.picture(QStringLiteral("archive"), &station.window());
+    station.link().disconnectLink();
+    tour.step(
+        "the Bluetooth dialog",
+        station.bluetoothDialog({gloss::bluetooth::AdapterState::Ready,
+                                 {{"Line 2 meter", "00:11:22:33:44:66"}, {"TR-380", "00:11:22:33:44:55"}}}));
     station.prompts().answers = {QMessageBox::No};
     tour.step("closing", station.close());
     std::printf("%d pictures in %s\n", shot, qPrintable(folder));

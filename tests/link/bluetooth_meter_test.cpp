@@ -2,13 +2,18 @@
 // pair stands in for the RFCOMM socket (which needs a real adapter).
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "link/bluetooth_search.h"
 #include "link/instrument_link.h"
+#include "tests/common/held_connector.h"
 #include "tests/common/socket_bridge.h"
 #include "tests/link/sim_link_fixture.h"
 
@@ -27,7 +32,7 @@ class PairedMeterLinkTest : public SimLinkTest {
 protected:
     // Connections to kMeterAddress reach the simulator; every other address is out of reach.
     void routeMeterToSimulator() {
-        link->setMeterConnector([this](const std::string& address) {
+        link->setMeterConnector([this](const std::string& address, int) {
             asked.push_back(address);
             if (address != kMeterAddress)
                 return -1;
@@ -111,6 +116,83 @@ TEST_F(PairedMeterLinkTest, SilentStreamIsNoMeter) {
     EXPECT_EQ(link->connectPairedMeter({"TR-380", kMeterAddress}), 0);
     EXPECT_FALSE(link->isPortOpen());
     EXPECT_TRUE(rec.opened.empty());
+}
+
+// The search connects on a thread of its own: while a meter is paged the
+// link's thread goes on (a timer fires); a meter out of reach is passed over
+// and the one that answers becomes the link.
+TEST_F(PairedMeterLinkTest, SearchConnectsOffTheLinksThread) {
+    startSim(simOptions("V7.10"));
+    testbluez::HeldConnector held;
+    held.stream = [this](const std::string& address) {
+        if (address != kMeterAddress)
+            return -1;
+        bridge = std::make_unique<testbridge::SocketBridge>(sim->slavePath());
+        return bridge->takeLinkEnd();
+    };
+    link->setMeterConnector(held.connector());
+    lumetra::BluetoothSearch search(*link);
+    std::vector<QString> tried;
+    std::vector<bool> finished;
+    QObject::connect(&search, &lumetra::BluetoothSearch::trying,
+                     [&](const QString& name) { tried.push_back(name); });
+    QObject::connect(&search, &lumetra::BluetoothSearch::finished,
+                     [&](bool linked) { finished.push_back(linked); });
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+
+    search.start({{"Away", "00:11:22:33:44:00"}, {"TR-380", kMeterAddress}}, {});
+    ASSERT_TRUE(held.waitForCalls(1));
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 3; }));
+    EXPECT_NE(held.thread(), std::this_thread::get_id());
+    EXPECT_TRUE(search.isSearching());
+    EXPECT_TRUE(finished.empty());
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return !finished.empty(); }));
+    EXPECT_EQ(finished, std::vector<bool>{true});
+    EXPECT_EQ(tried, (std::vector<QString>{"Away", "TR-380"}));
+    EXPECT_EQ(held.addresses(), (std::vector<std::string>{"00:11:22:33:44:00", kMeterAddress}));
+    awaitConnectSequence();
+    EXPECT_EQ(rec.opened, std::vector<int>{2});
+
+    // Nothing is tried while a port is open.
+    search.start({{"TR-380", kMeterAddress}}, {simPort()});
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }));
+    EXPECT_FALSE(finished.back());
+    EXPECT_EQ(held.addresses().size(), 2u);
+}
+
+// Giving up a pending connect (cancel, or the search going away with its
+// dialog) returns at once and tells the connect to stop; a stream the connect
+// still opens afterwards is closed, never linked.
+TEST_F(PairedMeterLinkTest, AbandonedConnectClosesItsStream) {
+    startSim(simOptions("V7.10"));
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "search destroyed" : "search cancelled");
+        testbluez::HeldConnector held;
+        link->setMeterConnector(held.connector());
+        auto search = std::make_unique<lumetra::BluetoothSearch>(*link);
+        int finished = 0;
+        QObject::connect(search.get(), &lumetra::BluetoothSearch::finished, [&] { ++finished; });
+        search->start({{"TR-380", kMeterAddress}}, {});
+        ASSERT_TRUE(held.waitForCalls(1));
+        QElapsedTimer clock;
+        clock.start();
+        if (destroy)
+            search.reset();
+        else
+            search->cancel();
+        EXPECT_LT(clock.elapsed(), 1000) << "nothing waits for the connect";
+        ASSERT_TRUE(waitUntil([&] { return held.cancelled(); })) << "the connect is told to stop";
+        held.release();
+        ASSERT_TRUE(waitUntil([&] { return held.streamsHandedOut() == 1 && held.streamsClosedUnused(); }));
+        EXPECT_EQ(finished, 0);
+        EXPECT_FALSE(link->isPortOpen());
+        EXPECT_TRUE(rec.opened.empty());
+    }
 }
 
 }  // namespace
