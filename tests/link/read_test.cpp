@@ -162,13 +162,7 @@ TEST_F(SimLinkTest, QuickLinkIsReadInBurstsThatLeaveTheEventLoopItsTurns) {
     for (const char* fault : {"", "drop at block 6000"}) {
         SCOPED_TRACE(fault);
         const bool dropped = *fault != '\0';
-        auto options = simOptions("V7.10");
-        options.memory = gloss::sim::MemorySource::Generated;
-        options.generate = {12, 4, 8, false};
-        gloss::LinkPolicy policy = gloss::LinkPolicy::lumetra();
-        policy.memoryRead = kEvery;
-        startSim(options, policy);
-        connectUsb();
+        linkQuickV7ForAFullRead();
         if (dropped)
             control(std::string("fault ") + fault);
         int passesDuringRead = 0;
@@ -199,13 +193,7 @@ TEST_F(SimLinkTest, QuickLinkIsReadInBurstsThatLeaveTheEventLoopItsTurns) {
 // answers: the read stops there, the answer on the line is dropped and the
 // link stays.
 TEST_F(SimLinkTest, QuickReadIsCancelledFromTheEventLoop) {
-    auto options = simOptions("V7.10");
-    options.memory = gloss::sim::MemorySource::Generated;
-    options.generate = {12, 4, 8, false};
-    gloss::LinkPolicy policy = gloss::LinkPolicy::lumetra();
-    policy.memoryRead = kEvery;
-    startSim(options, policy);
-    connectUsb();
+    linkQuickV7ForAFullRead();
     int cancelled = 0;
     QObject::connect(link.get(), &lumetra::InstrumentLink::readCancelled, [&] { ++cancelled; });
     QTimer cancel;

@@ -93,6 +93,17 @@ protected:
         ASSERT_EQ(link->connectPort(simPort()), 1);
         awaitConnectSequence();
     }
+    // A V7 meter of 12,800 blocks answering at once, linked over USB, whose
+    // memory is read block by block.
+    void linkQuickV7ForAFullRead() {
+        auto options = simOptions("V7.10");
+        options.memory = gloss::sim::MemorySource::Generated;
+        options.generate = {12, 4, 8, false};
+        gloss::LinkPolicy policy = gloss::LinkPolicy::lumetra();
+        policy.memoryRead = gloss::MemoryReadOrder::EveryBlock;
+        startSim(options, policy);
+        connectUsb();
+    }
     // Answers come in order: once a measurement asked after the identification
     // is back, the capacity answer before it has been handled too.
     void awaitConnectSequence() {
