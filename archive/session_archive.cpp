@@ -1,6 +1,7 @@
 #include "archive/session_archive.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QStringList>
@@ -598,6 +599,23 @@ bool SessionArchive::readingsOf(const ArchiveFilter& filter, std::vector<gloss::
                                 bool& singleAngle, QString& error) {
     QVariantList values;
     const QString where = whereOf(filter, values);
+    // On a server a large selection was planned as a scan of every reading
+    // with a hash join and a sort that spilled to disk (4 MB of working
+    // memory): 2 to 2.5 times the time per reading of a small one. Following
+    // each session's key into its readings, in date order, keeps the cost per
+    // reading the same at any size. The settings hold for this read-only
+    // transaction only.
+    const bool ownTransaction = open_ && settings_.isServer() && !inBatch_ && db_.transaction();
+    const auto endTransaction = qScopeGuard([&] {
+        if (ownTransaction)
+            db_.rollback();
+    });
+    if (ownTransaction) {
+        QSqlQuery memory(db_);
+        memory.exec(QStringLiteral("SET LOCAL work_mem = '64MB'"));
+        memory.exec(QStringLiteral("SET LOCAL enable_hashjoin = off"));
+        memory.exec(QStringLiteral("SET LOCAL enable_mergejoin = off"));
+    }
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!open_ ||
