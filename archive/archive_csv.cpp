@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "export/instrument_export.h"
 #include "measure/atomic_file.h"
 
 namespace lumetra {
@@ -10,11 +11,12 @@ namespace {
 
 constexpr std::size_t kProgressEvery = 1000;  // readings between two reports
 
-// A field with a separator, a quote or a line break goes in quotes.
+// As the export wizard's CSV: quoted where needed, and a name that starts
+// like a formula ("=1+2", "@SUM") kept as text.
 QString field(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    std::string cell;
+    gloss::xls::appendCsvCell(cell, text.toStdString());
+    return QString::fromStdString(cell);
 }
 
 QString fields(const QStringList& cells) {

@@ -86,6 +86,17 @@ bool startsLikeFormula(const std::string& cell) {
     return cell != "-" && !isPlainNumber(cell);
 }
 
+void appendCsvLine(std::string& out, const DataRow& cells) {
+    for (int c = 0; c < kDataColumns; ++c) {
+        if (c > 0)
+            out += ',';
+        appendCsvCell(out, cells[c]);
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
 void appendCsvCell(std::string& out, const std::string& rawCell) {
     const std::string cell = startsLikeFormula(rawCell) ? "'" + rawCell : rawCell;
     if (cell.find_first_of(",\"\r\n") == std::string::npos) {
@@ -100,17 +111,6 @@ void appendCsvCell(std::string& out, const std::string& rawCell) {
     }
     out += '"';
 }
-
-void appendCsvLine(std::string& out, const DataRow& cells) {
-    for (int c = 0; c < kDataColumns; ++c) {
-        if (c > 0)
-            out += ',';
-        appendCsvCell(out, cells[c]);
-    }
-    out += "\r\n";
-}
-
-}  // namespace
 
 std::string safeFileStem(std::string_view gbkName) {
     const std::string text = gbkToUtf8(gbkName);

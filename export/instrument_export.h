@@ -61,6 +61,9 @@ std::vector<PlannedFile> planExportFiles(const StandardList& list, std::span<con
 // text that starts like a formula gets a leading apostrophe (see the .cpp).
 std::string instrumentCsv(const StandardList& list, int index, const DataRow& headings,
                           const std::string& model);
+// One cell of such a file appended to out: in quotes where it holds a ',', a
+// quote or a line break, behind an apostrophe where it starts like a formula.
+void appendCsvCell(std::string& out, const std::string& cell);
 // 1 done, 0 failed (index out of range or the file not written); atomic.
 int writeInstrumentCsv(const StandardList& list, int index, const std::string& path, const DataRow& headings,
                        const std::string& model);

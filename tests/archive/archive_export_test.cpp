@@ -109,6 +109,21 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Names typed at other stations or on the meter reach the CSV as text, never
+// as a spreadsheet formula; numbers, negative ones too, stay numbers.
+TEST(ArchiveCsv, NamesThatStartLikeAFormulaAreWrittenAsText) {
+    ArchivedSession s = archivedSession("=1+2", 50, {-0.5f}, QStringLiteral("2026-03-02 08:00:00"),
+                                        QStringLiteral("@SUM(A1)"));
+    s.operatorName = QStringLiteral("+cmd|' /C calc'!A0");
+    const QString csv = QString::fromUtf8(archiveCsv({s}, {}));
+    const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << csv.toStdString();
+    const QString row = lines[1];
+    EXPECT_TRUE(row.contains(QStringLiteral(",'@SUM(A1),'+cmd|' /C calc'!A0,"))) << row.toStdString();
+    EXPECT_TRUE(row.contains(QStringLiteral(",'=1+2,"))) << row.toStdString();
+    EXPECT_TRUE(row.endsWith(QStringLiteral(",-0.25,-0.50,9.50"))) << row.toStdString();
+}
+
 TEST(ArchiveWorkbook, EveryReadingReadsBackInBothFormats) {
     QTemporaryDir dir;
     const std::vector<ArchivedSession> sessions = sampleSessions();
