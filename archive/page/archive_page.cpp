@@ -47,30 +47,43 @@ QString cpkText(const std::optional<double>& cpk) {
 
 ArchivePage::ArchivePage(const DatabaseSettings& settings, const QString& libraryFile, Prompts* prompts,
                          QWidget* parent)
-    : QWidget(parent), archive_(std::make_unique<SessionArchive>()), prompts_(prompts) {
+    : QWidget(parent),
+      archive_(std::make_unique<SessionArchive>()),
+      settings_(settings),
+      libraryFile_(libraryFile),
+      prompts_(prompts) {
     setObjectName(QStringLiteral("archivePage"));
     buildControls();
     retranslate();
-    if (!archive_->open(settings, libraryFile, &openError_)) {
-        // The tab says why it is empty, as the standards page does.
-        page_->setText(uiText(text::kArchiveNotOpen).replace(QStringLiteral("<r>"), openError_));
-        page_->setWordWrap(true);
-        for (QWidget* w : std::initializer_list<QWidget*>{search_, list_, previous_, next_, open_,
-                                                          capability_, export_, delete_})
-            w->setEnabled(false);
-        return;
-    }
     archive_->setChangeListener([this] {
         // Another station's session belongs at the top: the first page shows it.
         if (pageNumber() <= 1)
             refresh();
     });
-    if (!settings.isServer()) {
-        changeCheckTimer_.setInterval(kChangeCheckMs);
-        connect(&changeCheckTimer_, &QTimer::timeout, this, [this] { archive_->checkForChanges(); });
-        changeCheckTimer_.start();
-    }
+    changeCheckTimer_.setInterval(kChangeCheckMs);
+    connect(&changeCheckTimer_, &QTimer::timeout, this, [this] { archive_->checkForChanges(); });
     refresh();
+}
+
+// A library that could not be opened (a server down at start-up, a folder
+// not mounted yet) is tried again each time the tab is shown or searched.
+bool ArchivePage::openArchive() {
+    if (archive_->isOpen())
+        return true;
+    const bool opened = archive_->open(settings_, libraryFile_, &openError_);
+    for (QWidget* w : std::initializer_list<QWidget*>{search_, list_, previous_, next_, open_, capability_,
+                                                      export_, delete_})
+        w->setEnabled(opened);
+    if (!opened) {
+        // The tab says why it is empty, as the standards page does.
+        page_->setText(uiText(text::kArchiveNotOpen).replace(QStringLiteral("<r>"), openError_));
+        page_->setWordWrap(true);
+        return false;
+    }
+    openError_.clear();
+    if (!settings_.isServer())
+        changeCheckTimer_.start();
+    return true;
 }
 
 ArchivePage::~ArchivePage() = default;
@@ -212,7 +225,7 @@ void ArchivePage::search() {
 }
 
 void ArchivePage::refresh() {
-    if (!archive_->isOpen())
+    if (!openArchive())
         return;
     pageStarts_.clear();
     if (loadPage(std::nullopt))

@@ -84,7 +84,11 @@ private:
     ArchiveExportResult writeExport(const QString& path, const std::vector<ArchivedSession>& sessions,
                                     QString& error);
 
+    bool openArchive();
+
     std::unique_ptr<SessionArchive> archive_;
+    DatabaseSettings settings_;
+    QString libraryFile_;
     QString openError_;
     Prompts* prompts_;
     ArchiveFilter filter_;

@@ -219,20 +219,34 @@ TEST_P(ArchivePageTest, AnotherStationsSessionAppearsByItself) {
     EXPECT_EQ(page_->rows().front().station, QStringLiteral("line-7"));
 }
 
-// A library that cannot be opened leaves the tab empty with the reason, not a crash or a silent list.
-TEST(ArchivePageClosed, SaysWhyAndOffersNothing) {
+// A library that cannot be opened leaves the tab empty with the reason, not a
+// crash or a silent list; once it can be (the folder mounted, the server up),
+// showing or searching the tab opens it.
+TEST(ArchivePageClosed, SaysWhyAndOpensOnceTheLibraryIsThere) {
     AnsweringPrompts prompts;
-    ArchivePage page(DatabaseSettings{}, QStringLiteral("/nonexistent/Standbase.db"), &prompts);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Standbase.db"));
+    ArchivePage page(DatabaseSettings{}, file, &prompts);
     EXPECT_FALSE(page.list()->isEnabled());
     EXPECT_TRUE(page.rows().empty());
     page.refresh();
     page.search();
     EXPECT_FALSE(page.nextPage());
-    QStringList labels;
-    for (const QLabel* label : page.findChildren<QLabel*>()) labels << label->text();
-    EXPECT_TRUE(labels.join(u'|').contains(QStringLiteral("/nonexistent/Standbase.db")))
-        << labels.join(u'|').toStdString();
-    EXPECT_TRUE(prompts.told.isEmpty());
+    auto labels = [&] {
+        QStringList texts;
+        for (const QLabel* label : page.findChildren<QLabel*>()) texts << label->text();
+        return texts.join(u'|');
+    };
+    EXPECT_TRUE(labels().contains(file)) << labels().toStdString();
+    EXPECT_FALSE(QFile::exists(file)) << "nothing is made where no library is";
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), file));
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    page.refresh();
+    EXPECT_TRUE(page.list()->isEnabled());
+    EXPECT_TRUE(page.rows().empty());
+    EXPECT_FALSE(labels().contains(file)) << labels().toStdString();
+    EXPECT_TRUE(prompts.told.isEmpty()) << prompts.told.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ArchivePageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
