@@ -210,13 +210,7 @@ TEST_F(SimLinkTest, QuickReadIsCancelledFromTheEventLoop) {
     const int answered = rec.progress.back().first;
     EXPECT_LT(answered, 12800 / 2) << "the read held up the event loop";
 
-    ASSERT_EQ(link->requestMeasurement(), lumetra::LINK_OK);
-    ASSERT_TRUE(waitUntil([&] { return rec.readings.size() == 1; }));
-    EXPECT_EQ(sim->stats().requests - requestsBefore, std::uint64_t(answered) + 1 + 1)
-        << "the blocks answered, the one on the line, the measurement";
-    EXPECT_EQ(rec.progress.back().first, answered) << "the late answer fed nothing";
-    EXPECT_EQ(rec.readDone, 0);
-    EXPECT_EQ(rec.closed, 0);
+    expectCancelledReadLeftTheLinkAsking(requestsBefore, answered);
 }
 
 TEST_F(SimLinkTest, ReadNeedsAVersionThatNamesTheGeneration) {
@@ -305,13 +299,7 @@ TEST_F(SimLinkTest, CancelledReadKeepsTheLinkAndTheNextReadCompletes) {
     EXPECT_EQ(cancelled, 1) << "nothing left to cancel";
 
     control("clear faults");
-    ASSERT_EQ(link->requestMeasurement(), lumetra::LINK_OK);
-    ASSERT_TRUE(waitUntil([&] { return rec.readings.size() == 1; }));
-    EXPECT_EQ(sim->stats().requests - requestsBefore, std::uint64_t(answered) + 1 + 1)
-        << "the blocks answered, the one on the line, the measurement";
-    EXPECT_EQ(rec.progress.back().first, answered) << "the late answer fed nothing";
-    EXPECT_EQ(rec.readDone, 0);
-    EXPECT_EQ(rec.closed, 0);
+    expectCancelledReadLeftTheLinkAsking(requestsBefore, answered);
     EXPECT_TRUE(link->isLinked());
 
     rec.progress.clear();

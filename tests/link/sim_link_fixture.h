@@ -104,6 +104,18 @@ protected:
         startSim(options, policy);
         connectUsb();
     }
+    // After a cancelled read: a measurement is answered, the meter was asked
+    // for nothing but the blocks answered, the one still on the line and the
+    // measurement, and that late answer fed nothing.
+    void expectCancelledReadLeftTheLinkAsking(std::uint64_t requestsBefore, int answered) {
+        ASSERT_EQ(link->requestMeasurement(), lumetra::LINK_OK);
+        ASSERT_TRUE(waitUntil([&] { return rec.readings.size() == 1; }));
+        EXPECT_EQ(sim->stats().requests - requestsBefore, std::uint64_t(answered) + 1 + 1)
+            << "the blocks answered, the one on the line, the measurement";
+        EXPECT_EQ(rec.progress.back().first, answered) << "the late answer fed nothing";
+        EXPECT_EQ(rec.readDone, 0);
+        EXPECT_EQ(rec.closed, 0);
+    }
     // Answers come in order: once a measurement asked after the identification
     // is back, the capacity answer before it has been handled too.
     void awaitConnectSequence() {
