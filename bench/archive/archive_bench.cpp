@@ -28,7 +28,7 @@
 #include "measure/samples.h"
 #include "measure/test_document.h"
 #include "standards/library_connection.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/standards/postgres_server.h"
 
 namespace {
@@ -78,7 +78,7 @@ std::optional<Database> freshDatabase(bool postgres, const QString& name) {
     } else {
         d.file = benchDir().filePath(name + QStringLiteral(".db"));
         QFile::remove(d.file);
-        QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), d.file);
+        QFile::copy(QString::fromStdString(suite_paths::emptyLibrary()), d.file);
         QFile(d.file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     return d;

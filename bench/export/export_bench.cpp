@@ -15,7 +15,7 @@
 
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void BM_WorkbookGrowthRatio(benchmark::State& state) {
     state.SetLabel(ending);
     const std::string path = (folder / ("bench_export_" + std::to_string(::getpid()) + ending)).string();
     WorkbookWriteContext context;
-    context.templatePath = std::string(SUITE_TEMPLATE_DIR) + "/Excel01.xls";
+    context.templatePath = suite_paths::templateDir() + "/Excel01.xls";
     context.model = "TR-380";
     const StandardRecord standard = makeStandard(Reading{88, 92, 97}, 0);
     // A linked instrument of the same model that takes 40,000 records.

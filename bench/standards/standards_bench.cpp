@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "standards/standards_store.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ Step medianOf(const std::vector<Step>& steps, std::size_t from, std::size_t to) 
 QString freshLibrary(const QTemporaryDir& dir, const QString& name) {
     const QString file = dir.filePath(name);
     QFile::remove(file);
-    QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), file);
+    QFile::copy(QString::fromStdString(suite_paths::emptyLibrary()), file);
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return file;
 }

@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include "protocol/debug_log.h"
-#include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/suite_test_paths.h"
 #include "ui/language.h"
 #include "ui/language_module.h"
 
@@ -28,7 +28,7 @@ bool waitFor(const std::function<bool()>& pred, int ms) {
 }
 
 ProgramDir::ProgramDir(int languageSection) {
-    const QString bin = QStringLiteral(LUMETRA_BIN_DIR);
+    const QString bin = QString::fromStdString(suite_paths::binDir());
     QFile::link(bin + QStringLiteral("/res"), path() + QStringLiteral("res"));
     QFile::link(bin + QStringLiteral("/Language"), path() + QStringLiteral("Language"));
     for (const char* help : {"English.html", "Chinese.html", "ChineseTW.html"})
@@ -54,7 +54,7 @@ QString ProgramDir::readFile(const QString& name) const {
 
 void useLanguage(int index) {
     lumetra::unloadLanguageModule();
-    const QString dir = QStringLiteral(LUMETRA_BIN_DIR "/Language/");
+    const QString dir = QString::fromStdString(suite_paths::binDir() + "/Language/");
     if (index == lumetra::LANG_ENGLISH) {
         ASSERT_TRUE(lumetra::loadLanguageModule(dir + QStringLiteral("ResEN.dll")));
     } else if (index == lumetra::LANG_TRADITIONAL) {
@@ -111,7 +111,8 @@ LinkedWindow::LinkedWindow(gloss::sim::SimOptions options, lumetra::PageFactory 
     dir.writeFile(QStringLiteral("lumetra.ini"),
                   QStringLiteral("[ScanComPort]\nPortName=%1\n").arg(sim.path()));
     // The empty standards library delivered beside the program.
-    QFile::copy(QStringLiteral(LUMETRA_BIN_DIR "/Standbase.db"), dir.path() + QStringLiteral("Standbase.db"));
+    QFile::copy(QString::fromStdString(suite_paths::binDir() + "/Standbase.db"),
+                dir.path() + QStringLiteral("Standbase.db"));
     link.setDeviceFinder([] { return QString(); });
     window = std::make_unique<lumetra::MainWindow>(lumetra::AppPaths::forProgram(dir.program()), link,
                                                    std::move(pages));

@@ -12,8 +12,8 @@
 #include "export/workbook_layouts.h"
 #include "measure/local_time.h"
 #include "measure/test_data_file.h"
-#include "suite_test_paths.h"
 #include "tests/app/program_run.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/export/hostile_workbooks.h"
 
 namespace {
@@ -224,7 +224,7 @@ TEST_F(ConvertTest, WritesTheReportOfTestFilesAndWorkbooksAsPdf) {
 TEST_F(ConvertTest, FailuresSayWhyAndKeepTheOutput) {
     // A workbook without a standard cannot become a test data file.
     gloss::xls::WorkbookWriteContext context;
-    context.templatePath = LUMETRA_BIN_DIR "/Template/Excel01.xls";
+    context.templatePath = suite_paths::binDir() + "/Template/Excel01.xls";
     context.model = "TR-380";
     const std::vector<gloss::TestRecord> samples = {gloss::makeTest({1, 2, 3}, 0)};
     ASSERT_EQ(gloss::xls::writeTestWorkbook(path("nostd.xls").toStdString(), nullptr, samples, context), 1);
@@ -338,7 +338,7 @@ TEST_F(ConvertTest, XlsxKeepsEveryStandardAndRecord) {
 TEST_F(ConvertTest, ConversionsThatWouldDropRecordsFail) {
     // A workbook with more samples than a test data file holds per standard.
     gloss::xls::WorkbookWriteContext context;
-    context.templatePath = LUMETRA_BIN_DIR "/Template/Excel01.xls";
+    context.templatePath = suite_paths::binDir() + "/Template/Excel01.xls";
     context.model = "TR-380";
     const auto standard = gloss::StandardRecord::fromEntry(list.item(0)->entry);
     const std::vector<gloss::TestRecord> many(gloss::kV8FileRecordCap + 1, gloss::makeTest({1, 2, 3}, 0));

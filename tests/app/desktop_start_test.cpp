@@ -224,7 +224,7 @@ TEST(FileHandover, ASecondStartWithAFileReachesTheFirstWindow) {
         if (window == nullptr || !window->started())
             return;
         if (second.state() == QProcess::NotRunning && ticks == 0)
-            second.start(QStringLiteral(LUMETRA_BIN_DIR "/lumetra"), {file});
+            second.start(QString::fromStdString(suite_paths::binDir() + "/lumetra"), {file});
         for (QWidget* w : QApplication::allWidgets())
             if (auto* page = qobject_cast<lumetra::CPageGloss*>(w); page && page->filePath() == file) {
                 shown = page->filePath();

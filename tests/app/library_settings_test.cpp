@@ -9,8 +9,8 @@
 #include "app/pages/standards_page_adapter.h"
 #include "measure/detail/detail_state.h"
 #include "standards/page/page_standbase.h"
-#include "suite_test_paths.h"
 #include "tests/app/app_fixture.h"
+#include "tests/common/suite_test_paths.h"
 #include "ui/app_paths.h"
 #include "ui/language.h"
 #include "ui/text_ids.h"
@@ -71,7 +71,7 @@ TEST(LibrarySettings, UnusableDatabaseSectionsAreToldNeverReplacedByTheLocalFile
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.what);
         apptest::ProgramDir dir;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_BIN_DIR "/Standbase.db"),
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(suite_paths::binDir() + "/Standbase.db"),
                                 dir.path() + QStringLiteral("Standbase.db")));
         dir.writeFile(QStringLiteral("lumetra.ini"), QString::fromUtf8(c.section));
         const AppPaths paths = AppPaths::forProgram(dir.program());

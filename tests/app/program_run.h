@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 
 namespace apptest {
 
@@ -19,7 +19,7 @@ inline ProgramRun runLumetra(const QStringList& arguments, int timeoutMs = 12000
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.remove(QStringLiteral("GLOSS_DEBUG"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(LUMETRA_BIN_DIR "/lumetra"), arguments);
+    process.start(QString::fromStdString(suite_paths::binDir() + "/lumetra"), arguments);
     ProgramRun run;
     if (!process.waitForFinished(timeoutMs))
         return run;

@@ -9,7 +9,7 @@
 #include "measure/chart/graph_ctrl.h"
 #include "print/report_output.h"
 #include "print/report_painter.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/measure_ui/page_fixture.h"
 #include "ui/language_module.h"
 
@@ -27,7 +27,7 @@ protected:
         page.reset();
         lumetra::unloadLanguageModule();
         if (*module != '\0') {
-            ASSERT_TRUE(lumetra::loadLanguageModule(QStringLiteral(LUMETRA_LANGUAGE_DIR "/") +
+            ASSERT_TRUE(lumetra::loadLanguageModule(QString::fromStdString(suite_paths::languageDir() + "/") +
                                                     QLatin1String(module)));
         }
         makePage();

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "suite_test_paths.h"
 #include "tests/app/app_fixture.h"
+#include "tests/common/suite_test_paths.h"
 #include "ui/language.h"
 #include "ui/language_module.h"
 #include "ui/text_ids.h"
@@ -15,7 +15,7 @@ using namespace lumetra;
 
 namespace {
 
-const QString kLanguageDir = QStringLiteral(LUMETRA_BIN_DIR "/Language/");
+const QString kLanguageDir = QString::fromStdString(suite_paths::binDir() + "/Language/");
 
 // Every string id and every dialog text of the built-in table has an entry in
 // both language modules, and the modules hold nothing the program lacks.

@@ -12,14 +12,14 @@
 #include "archive/archive_csv.h"
 #include "archive/archive_workbook.h"
 #include "export/cexcel.h"
-#include "suite_test_paths.h"
 #include "tests/archive/archive_sessions.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/export/freexl_reader.h"
 
 namespace lumetra::testing {
 namespace {
 
-const QString kTemplate = QStringLiteral(SUITE_TEMPLATE_DIR "/Excel01_en.xls");
+const QString kTemplate = QString::fromStdString(suite_paths::templateDir() + "/Excel01_en.xls");
 
 // Two sessions; the second's standard has a GBK name and its file a comma, which CSV must quote.
 std::vector<ArchivedSession> sampleSessions() {

@@ -16,8 +16,8 @@
 #include "archive/page/archive_page.h"
 #include "archive/session_archive.h"
 #include "export/cexcel.h"
-#include "suite_test_paths.h"
 #include "tests/archive/archive_sessions.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/standards/store_fixture.h"
 #include "ui/prompts.h"
 
@@ -168,7 +168,7 @@ TEST_P(ArchivePageTest, DeleteAsksFirstAndExportWritesEveryReading) {
 // The file's ending chooses CSV or a workbook; a name without one takes the
 // chosen filter's. Before, a name ending in ".xls" got CSV text.
 TEST_P(ArchivePageTest, ExportWritesTheFormatTheEndingNames) {
-    page_->setWorkbookTemplate(QStringLiteral(SUITE_TEMPLATE_DIR "/Excel01_en.xls"));
+    page_->setWorkbookTemplate(QString::fromStdString(suite_paths::templateDir() + "/Excel01_en.xls"));
     page_->setExportProgress([](std::size_t, std::size_t) { return true; });
     struct Case {
         const char* typed;
@@ -240,7 +240,7 @@ TEST(ArchivePageClosed, SaysWhyAndOpensOnceTheLibraryIsThere) {
     EXPECT_TRUE(labels().contains(file)) << labels().toStdString();
     EXPECT_FALSE(QFile::exists(file)) << "nothing is made where no library is";
 
-    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), file));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(suite_paths::emptyLibrary()), file));
     QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     page.refresh();
     EXPECT_TRUE(page.list()->isEnabled());

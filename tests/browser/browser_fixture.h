@@ -32,8 +32,8 @@
 #include "measure/test_data_file.h"
 #include "protocol/records.h"
 #include "sim/simulator.h"
-#include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/suite_test_paths.h"
 #include "ui/prompts.h"
 
 namespace browsertest {
@@ -171,7 +171,7 @@ protected:
         ASSERT_NE(hooks, nullptr);
         page = qobject_cast<lumetra::CPageBrowser*>(hooks->widget());
         ASSERT_NE(page, nullptr);
-        page->setResourceDir(QStringLiteral(SUITE_RESOURCE_DIR));
+        page->setResourceDir(QString::fromStdString(suite_paths::resourceDir()));
         page->setMenuRunner([this](QMenu& menu, const QPoint&) {
             ++menus.shown;
             menus.commands.clear();

@@ -43,8 +43,8 @@
 #include "print/report_preview.h"
 #include "protocol/standard_list.h"
 #include "standards/page/page_standbase.h"
-#include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/suite_test_paths.h"
 #include "ui/app_paths.h"
 #include "ui/language.h"
 #include "ui/text_ids.h"
@@ -129,7 +129,7 @@ Station::Station(StationOptions options) : options_(std::move(options)) {
         folder_ = QDir(options_.folder).absolutePath() + u'/';
     }
     // What the build places beside the program.
-    const QString bin = QStringLiteral(LUMETRA_BIN_DIR) + u'/';
+    const QString bin = QString::fromStdString(suite_paths::binDir()) + u'/';
     for (const char* name :
          {"res", "Language", "Template", "English.html", "Chinese.html", "ChineseTW.html"}) {
         QFile::remove(folder_ + QLatin1String(name));

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/dll/nivora_api.h"
 
 namespace nivora_test {
@@ -46,7 +46,7 @@ std::set<std::string> dynamicSymbols(const std::string& library) {
 
 TEST(NivoraExports, DynamicSymbolsAreExactlyTheInterface) {
     EXPECT_EQ(expectedExports(false).size(), 31u);
-    const auto symbols = dynamicSymbols(NIVORA_LIBRARY_PATH);
+    const auto symbols = dynamicSymbols(suite_paths::nivoraLibrary());
     ASSERT_FALSE(symbols.empty()) << "nm found no symbols";
     EXPECT_EQ(symbols, expectedExports(true));
 }

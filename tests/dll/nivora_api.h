@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dll/include/nivora.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 
 namespace nivora_test {
 
@@ -37,7 +37,7 @@ struct Api {
     static Api& load() {
         static Api api = [] {
             Api a;
-            a.handle = ::dlopen(NIVORA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+            a.handle = ::dlopen(suite_paths::nivoraLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!a.handle)
                 throw std::runtime_error(std::string("dlopen: ") + ::dlerror());
 #define NIVORA_LOOKUP(name)                                                \

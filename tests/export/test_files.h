@@ -6,15 +6,15 @@
 #include <string>
 
 #include "measure/atomic_file.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 
 namespace gloss::xls::testing {
 
 inline std::string templatePath(const std::string& name) {
-    return std::string(SUITE_TEMPLATE_DIR) + "/" + name;
+    return suite_paths::templateDir() + "/" + name;
 }
 inline std::string fixturePath(const std::string& name) {
-    return std::string(SUITE_FIXTURE_DIR) + "/" + name;
+    return suite_paths::fixtureDir() + "/" + name;
 }
 
 class TempFolder {

@@ -12,7 +12,7 @@
 #include "export/workbook_layouts.h"
 #include "measure/atomic_file.h"
 #include "measure/local_time.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/export/hostile_workbooks.h"
 
 using namespace gloss;
@@ -31,7 +31,7 @@ bool put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 std::vector<std::uint8_t> testWorkbookStream(const std::string& folder, bool withStandard, int samples,
                                              const std::string& model) {
     WorkbookWriteContext context;
-    context.templatePath = std::string(SUITE_TEMPLATE_DIR) + "/Excel01_en.xls";
+    context.templatePath = suite_paths::templateDir() + "/Excel01_en.xls";
     context.model = model;
     context.texts = {"<r> standards", "<r> test samples", "Model", "Records"};
     StandardRecord standard = makeStandard({88.4f, 92.5f, 97.1f}, toLocalSeconds(2024, 2, 29, 12, 0, 0));

@@ -17,7 +17,7 @@
 #include "export/wizard/export_saving.h"
 #include "export/wizard/export_sheet.h"
 #include "export/wizard/export_wizard.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/export/instrument_list_fixture.h"
 #include "ui/prompts.h"
 
@@ -74,9 +74,10 @@ protected:
         ASSERT_TRUE(QDir().mkpath(program_ + QStringLiteral("/Template")));
         ASSERT_TRUE(QDir().mkpath(program_ + QStringLiteral("/res")));
         for (const char* name : {"Excel01.xls", "Excel01_en.xls", "Excel01_TW.xls"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(SUITE_TEMPLATE_DIR "/") + QLatin1String(name),
-                                    program_ + QStringLiteral("/Template/") + QLatin1String(name)));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(SUITE_RESOURCE_DIR "/ExportWizard.BMP"),
+            ASSERT_TRUE(
+                QFile::copy(QString::fromStdString(suite_paths::templateDir() + "/") + QLatin1String(name),
+                            program_ + QStringLiteral("/Template/") + QLatin1String(name)));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(suite_paths::resourceDir() + "/ExportWizard.BMP"),
                                 program_ + QStringLiteral("/res/ExportWizard.BMP")));
         context_.programDir = program_ + u'/';
         context_.model = QStringLiteral("TR-380");

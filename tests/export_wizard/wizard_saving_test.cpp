@@ -11,7 +11,7 @@
 
 #include "export/cexcel.h"
 #include "measure/test_data_file.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/export/freexl_reader.h"
 #include "tests/export_wizard/wizard_fixture.h"
 
@@ -238,8 +238,9 @@ TEST_F(WizardTest, TheProgressDialogsCancelStopsBeforeTheNextFile) {
         }
         ASSERT_NE(progress, nullptr);
         progress->show();
-        QDir().mkpath(QStringLiteral(WIZARD_SCREENSHOT_DIR));
-        EXPECT_TRUE(progress->grab().save(QStringLiteral(WIZARD_SCREENSHOT_DIR "/progress.png")));
+        QDir().mkpath(QString::fromStdString(suite_paths::wizardScreenshotDir()));
+        EXPECT_TRUE(progress->grab().save(
+            QString::fromStdString(suite_paths::wizardScreenshotDir() + "/progress.png")));
         EXPECT_EQ(progress->labelText(), QStringLiteral("正在保存 2 / 3 ..."));
         progress->cancel();
     };

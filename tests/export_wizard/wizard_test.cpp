@@ -6,7 +6,7 @@
 #include <QImage>
 
 #include "export/wizard/preview_wnd.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/export_wizard/wizard_fixture.h"
 #include "ui/language_module.h"
 #include "ui/text_ids.h"
@@ -192,8 +192,9 @@ TEST_F(WizardTest, LayoutMakesRoomForThePicture) {
         EXPECT_EQ(s->button(Button::Finish)->geometry(), s->button(Button::Next)->geometry());
         EXPECT_EQ(s->button(Button::Back)->x(), CExportSheet::kBaseWidth - 243 + grow);
         if (!withPicture) {
-            QDir().mkpath(QStringLiteral(WIZARD_SCREENSHOT_DIR));
-            EXPECT_TRUE(s->grab().save(QStringLiteral(WIZARD_SCREENSHOT_DIR "/no_picture.png")));
+            QDir().mkpath(QString::fromStdString(suite_paths::wizardScreenshotDir()));
+            EXPECT_TRUE(s->grab().save(
+                QString::fromStdString(suite_paths::wizardScreenshotDir() + "/no_picture.png")));
         }
         for (int page = 1; page <= 4; ++page) {
             EXPECT_EQ(s->page(page)->pos(), QPoint(w + 20, 10)) << page;
@@ -234,10 +235,11 @@ TEST_F(WizardTest, EveryPageInBothLanguages) {
            "b"},
           {"GLOSS1"},
           {"\xd6\xd0/.."}});
-    QDir().mkpath(QStringLiteral(WIZARD_SCREENSHOT_DIR));
+    QDir().mkpath(QString::fromStdString(suite_paths::wizardScreenshotDir()));
     for (const int language : {1, 0}) {
         if (language == 0) {
-            ASSERT_TRUE(loadLanguageModule(QStringLiteral(LUMETRA_LANGUAGE_DIR "/ResEN.dll")));
+            ASSERT_TRUE(
+                loadLanguageModule(QString::fromStdString(suite_paths::languageDir() + "/ResEN.dll")));
         }
         context_.languageIndex = language;
         prompts_.saveFile = temp_.filePath(QStringLiteral("instrument.vkg"));
@@ -248,8 +250,9 @@ TEST_F(WizardTest, EveryPageInBothLanguages) {
             EXPECT_TRUE(s->page(page)->isVisible()) << "page " << page;
             EXPECT_EQ(s->button(Button::Finish)->text(),
                       language == 0 ? QStringLiteral("FINISH") : QStringLiteral("完成"));
-            const QString file =
-                QStringLiteral(WIZARD_SCREENSHOT_DIR "/page%1_%2.png").arg(page).arg(language);
+            const QString file = QString::fromStdString(suite_paths::wizardScreenshotDir() + "/page%1_%2.png")
+                                     .arg(page)
+                                     .arg(language);
             EXPECT_TRUE(s->grab().save(file)) << file.toStdString();
         };
         ASSERT_EQ(lines(*s)->count(), 5);

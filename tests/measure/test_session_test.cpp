@@ -6,7 +6,7 @@
 #include "measure/test_session.h"
 
 #include "measure/test_control.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@ namespace {
 
 using namespace gloss;
 
-const std::string templatePath = SUITE_TEMPLATE_DIR "/Excel01_en.xls";
+const std::string templatePath = suite_paths::templateDir() + "/Excel01_en.xls";
 
 std::vector<Reading> readingsOf(const TestDocument& d) {
     std::vector<Reading> out;

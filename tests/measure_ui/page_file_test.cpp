@@ -13,7 +13,7 @@
 #include "measure/chart/graph_ctrl.h"
 #include "measure/test_data_file.h"
 #include "measure/ui/test_tool.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/measure_ui/page_fixture.h"
 #include "ui/text_ids.h"
 #include "ui/ui_text.h"
@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         page->show();
         page->onLinked();
-        page->setWorkbookTemplate(QStringLiteral(SUITE_TEMPLATE_DIR "/Excel01.xls"));
+        page->setWorkbookTemplate(QString::fromStdString(suite_paths::templateDir() + "/Excel01.xls"));
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     void fill() {
@@ -343,7 +343,7 @@ TEST_F(FilePageTest, AFailedOpenNeverAimsSaveAtThePreviousFile) {
     }
     const gloss::StandardRecord standard = gloss::makeStandard({10.0f, 20.0f, 30.0f}, 0);
     gloss::xls::WorkbookWriteContext context;
-    context.templatePath = SUITE_TEMPLATE_DIR "/Excel01.xls";
+    context.templatePath = suite_paths::templateDir() + "/Excel01.xls";
     context.model = "TR-380";
     ASSERT_EQ(gloss::xls::writeTestWorkbook(path("B.xls").toStdString(), &standard, records, context), 1);
     const auto workbookWith = [&](const char* name, int r, int c, const char* text) {

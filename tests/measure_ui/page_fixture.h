@@ -17,7 +17,7 @@
 #include "measure/ui/page_gloss.h"
 #include "measure/ui/page_link.h"
 #include "measure/ui/sel_dlg.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "ui/page_settings.h"
 #include "ui/prompts.h"
 
@@ -126,7 +126,7 @@ protected:
     void makePage() {
         page = std::make_unique<lumetra::CPageGloss>(settings, &prompts, detail);
         QObject::connect(page.get(), &lumetra::CPageGloss::viewSwitched, [this](int v) { savedDispRef = v; });
-        page->setResourceDir(QStringLiteral(SUITE_RESOURCE_DIR));
+        page->setResourceDir(QString::fromStdString(suite_paths::resourceDir()));
         page->resize(900, 640);
         page->setLink(&link);
     }

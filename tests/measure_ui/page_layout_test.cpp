@@ -15,7 +15,7 @@
 #include "measure/chart/graph_ctrl.h"
 #include "measure/ui/test_settings_dlg.h"
 #include "measure/ui/test_tool.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/measure_ui/page_fixture.h"
 #include "ui/language_module.h"
 
@@ -51,7 +51,7 @@ protected:
         page.reset();
         lumetra::unloadLanguageModule();
         if (*language.module != '\0') {
-            ASSERT_TRUE(lumetra::loadLanguageModule(QStringLiteral(LUMETRA_LANGUAGE_DIR "/") +
+            ASSERT_TRUE(lumetra::loadLanguageModule(QString::fromStdString(suite_paths::languageDir() + "/") +
                                                     QString::fromLatin1(language.module)));
         }
         makePage();

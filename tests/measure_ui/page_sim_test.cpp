@@ -12,7 +12,7 @@
 #include "measure/ui/test_settings_dlg.h"
 #include "measure/ui/test_tool.h"
 #include "sim/simulator.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/measure_ui/page_fixture.h"
 #include "ui/ui_text.h"
 
@@ -42,7 +42,7 @@ protected:
         adapter = std::make_unique<lumetra::InstrumentLinkAdapter>(*link);
         settings.dispRef = 0;
         page = std::make_unique<CPageGloss>(settings, &prompts, detail);
-        page->setResourceDir(QStringLiteral(SUITE_RESOURCE_DIR));
+        page->setResourceDir(QString::fromStdString(suite_paths::resourceDir()));
         page->setLink(adapter.get());
         page->resize(980, 700);
         page->show();

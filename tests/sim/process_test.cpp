@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "protocol/bytes.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/sim/sim_host.h"
 
 using namespace gloss;
@@ -81,8 +81,8 @@ TEST(Program, RunsUntilSigtermAndCleansUp) {
     const std::string socketPath = std::string(dir) + "/control";
     const std::string dump = std::string(dir) + "/image.bin";
 
-    Process p = spawn({GLOSSSIM_PATH, "--link", link, "--version-string", "V7.2", "--model", "TR-380",
-                       "--generate", "3,2", "--control-socket", socketPath});
+    Process p = spawn({suite_paths::glosssim(), "--link", link, "--version-string", "V7.2", "--model",
+                       "TR-380", "--generate", "3,2", "--control-socket", socketPath});
     ASSERT_GT(p.pid, 0);
     const std::string banner = p.readLine();
     EXPECT_NE(banner.find(link + " -> /dev/pts/"), std::string::npos) << banner;
@@ -116,7 +116,7 @@ TEST(Program, RunsUntilSigtermAndCleansUp) {
     ::close(s);
 
     // ... and from a second glosssim in its --tell form.
-    Process teller = spawn({GLOSSSIM_PATH, "--tell", socketPath, "reading", "7", "8", "9"});
+    Process teller = spawn({suite_paths::glosssim(), "--tell", socketPath, "reading", "7", "8", "9"});
     EXPECT_EQ(teller.readLine(), "ok");
     int tellStatus = 0;
     ASSERT_EQ(::waitpid(teller.pid, &tellStatus, 0), teller.pid);
@@ -140,7 +140,7 @@ TEST(Program, RunsUntilSigtermAndCleansUp) {
 }
 
 TEST(Program, RefusesBadOptionsWithAMessage) {
-    Process p = spawn({GLOSSSIM_PATH, "--capacity", "x"});
+    Process p = spawn({suite_paths::glosssim(), "--capacity", "x"});
     ASSERT_GT(p.pid, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(p.pid, &status, 0), p.pid);

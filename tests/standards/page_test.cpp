@@ -18,7 +18,7 @@
 #include "measure/detail/data_dlg.h"
 #include "standards/library_text.h"
 #include "standards/page/page_standbase.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/standards/scripted_prompts.h"
 #include "ui/language_module.h"
 #include "ui/prompts.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         file_ = dir_.filePath(QStringLiteral("Standbase.db"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), file_));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(suite_paths::emptyLibrary()), file_));
         QFile(file_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
@@ -373,12 +373,12 @@ TEST_F(PageTest, ShowsTheChosenRowInBothLanguages) {
     e.tolerance = 1.5f;
     QString error;
     ASSERT_EQ(store.insertStandard(e, QStringLiteral("汽车面漆 O'Neil 批次"), error), 1);
-    const QString out = QStringLiteral(STANDARDS_SCREENSHOT_DIR);
+    const QString out = QString::fromStdString(suite_paths::standardsScreenshotDir());
     QDir().mkpath(out);
     for (const char* language : {"zh", "en"}) {
         if (QByteArray(language) == "en") {
-            ASSERT_TRUE(
-                loadLanguageModule(QStringLiteral(LUMETRA_LANGUAGE_DIR) + QStringLiteral("/ResEN.dll")));
+            ASSERT_TRUE(loadLanguageModule(QString::fromStdString(suite_paths::languageDir()) +
+                                           QStringLiteral("/ResEN.dll")));
         }
         auto page = loadedPage();
         page->resize(980, 420);

@@ -1,5 +1,5 @@
 #include "tests/standards/store_fixture.h"
-#include "suite_test_paths.h"
+#include "tests/common/suite_test_paths.h"
 
 #include <unistd.h>
 #include <QFile>
@@ -26,7 +26,7 @@ void StoreFixture::SetUp() {
     if (GetParam() == Backend::Sqlite) {
         ASSERT_TRUE(dir_.isValid());
         file_ = dir_.filePath(QStringLiteral("Standbase.db"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), file_));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(suite_paths::emptyLibrary()), file_));
         QFile(file_).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     } else {
         QString why;

@@ -14,8 +14,8 @@
 
 #include "standards/library_search.h"
 #include "standards/library_text.h"
-#include "suite_test_paths.h"
 #include "tests/common/event_wait.h"
+#include "tests/common/suite_test_paths.h"
 #include "tests/standards/store_fixture.h"
 
 namespace lumetra::testing {
@@ -548,7 +548,7 @@ TEST(StoreOpen, RefusesLibrariesItCannotUse) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("make-empty"));
     const QString newer = dir.filePath(QStringLiteral("newer.db"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), newer));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(suite_paths::emptyLibrary()), newer));
     QFile(newer).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make-newer"));
@@ -632,8 +632,8 @@ TEST(StoreOpen, InstalledProgramsUseAPerUserCopyOfTheDeliveredLibrary) {
     const QString userDir = user.filePath(QStringLiteral("Lumetra"));
     EXPECT_EQ(libraryFileFor(program.path(), false, userDir), QString());  // nothing delivered
     EXPECT_EQ(libraryFileFor(program.path(), true, userDir), QString());
-    ASSERT_TRUE(
-        QFile::copy(QStringLiteral(LUMETRA_EMPTY_LIBRARY), program.filePath(QStringLiteral("Standbase.db"))));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(suite_paths::emptyLibrary()),
+                            program.filePath(QStringLiteral("Standbase.db"))));
     EXPECT_EQ(libraryFileFor(program.path(), false, userDir),
               program.filePath(QStringLiteral("Standbase.db")));
 
