@@ -28,6 +28,7 @@
 #include "link/bluez/rfcomm_socket.h"
 #include "link/device_monitor.h"
 #include "link/stream_device.h"
+#include "link/timed_blocking_reads.h"
 #include "protocol/debug_log.h"
 
 namespace lumetra {
@@ -43,8 +44,16 @@ constexpr int kProbeWaitMs = 200;
 // 5 ms before the event loop has its turn: a pass of the loop for each answer
 // cost about 3 of an exchange's 20 µs. A meter at 9,600 baud takes tens of
 // milliseconds per answer and never waits there.
+//
+// The answers of a burst are waited for with blocking reads that the
+// terminal's read timer bounds (timed_blocking_reads.h), as long as neither
+// the answer time-out nor the silence can fall within one such wait: a meter
+// that falls silent in the middle of a burst then holds the loop for at most
+// that wait, once.
 constexpr std::chrono::microseconds kQuickAnswer{500};
 constexpr std::chrono::milliseconds kQuickBurst{5};
+constexpr int kBlockingWaitTenths = 1;  // the terminal timer's unit is a tenth of a second
+constexpr std::chrono::milliseconds kBlockingWait{100 * kBlockingWaitTenths};
 using SteadyClock = std::chrono::steady_clock;
 
 // Errors after which the port is gone for good (cable pulled, device closed
@@ -107,6 +116,10 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
     QTimer arrivalTimer;     // gathers device arrivals
     QTimer removalTimer;     // gathers device removals
     int inPortCallback = 0;  // > 0 while one of the port's signals is being handled
+    // The serial port's descriptor while a burst waits with blocking reads.
+    // Ended before anything else can run: a notification sent to receivers,
+    // a pass of the event loop, the port closing.
+    TimedBlockingReads blockingReads;
     quint64 portSerial = 0;  // tells the open port apart from earlier ones
 
     bool openPort(const QString& path);
@@ -200,6 +213,7 @@ struct InstrumentLink::Impl final : gloss::LinkTransport, gloss::LinkListener {
         return true;
     }
     void flushPosted() {
+        blockingReads.end();
         flushQueued = false;
         while (!posted.empty()) {
             auto emitNow = std::move(posted.front());
@@ -403,6 +417,7 @@ void InstrumentLink::Impl::startLink(gloss::LinkState kind, const QString& path,
 }
 
 void InstrumentLink::Impl::closePort() {
+    blockingReads.end();
     answerTimer.stop();
     answerArmed = false;
     rerequestTimer.stop();
@@ -472,24 +487,38 @@ void InstrumentLink::Impl::serveQuickAnswers([[maybe_unused]] QSerialPort& seria
     std::array<char, 512> buffer;
     while (port && serial == portSerial && answerArmed && core.isReading() && !phaseEndAwaited) {
         auto wait = std::chrono::nanoseconds(burstEnd - SteadyClock::now());
-        const auto notAfter = [&wait](const QDeadlineTimer& deadline) {
+        if (wait <= std::chrono::nanoseconds::zero())
+            break;
+        auto deadlines = std::chrono::nanoseconds::max();
+        const auto notAfter = [&deadlines](const QDeadlineTimer& deadline) {
             if (!deadline.isForever())
-                wait = std::min(wait, std::chrono::nanoseconds(deadline.remainingTimeNSecs()));
+                deadlines = std::min(deadlines, std::chrono::nanoseconds(deadline.remainingTimeNSecs()));
         };
         notAfter(answerDeadline);
         if (rerequestArmed)
             notAfter(rerequestDeadline);
-        if (wait <= std::chrono::nanoseconds::zero())
-            return;
-        const timespec timeout{time_t(wait.count() / 1'000'000'000), long(wait.count() % 1'000'000'000)};
-        pollfd answer{fd, POLLIN, 0};
-        if (::ppoll(&answer, 1, &timeout, nullptr) != 1 || !(answer.revents & POLLIN))
-            return;
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        ssize_t n;
+        if (deadlines > kBlockingWait &&
+            (blockingReads.active() || blockingReads.begin(fd, kBlockingWaitTenths))) {
+            n = blockingReads.read(buffer.data(), buffer.size());
+        } else {
+            blockingReads.end();
+            wait = std::min(wait, deadlines);
+            if (wait <= std::chrono::nanoseconds::zero())
+                break;
+            const timespec timeout{time_t(wait.count() / 1'000'000'000), long(wait.count() % 1'000'000'000)};
+            pollfd answer{fd, POLLIN, 0};
+            if (::ppoll(&answer, 1, &timeout, nullptr) != 1 || !(answer.revents & POLLIN))
+                break;
+            n = ::read(fd, buffer.data(), buffer.size());
+        }
         if (n <= 0)
-            return;
+            break;
         core.feed(asBytes(buffer.data(), qint64(n)));
     }
+    // The port may have closed (and ended the blocking reads) while an answer
+    // was handled; what is still open goes back to the event loop as it was.
+    blockingReads.end();
 #endif
 }
 

@@ -1,4 +1,9 @@
 // Reading the instrument's whole memory from the simulator.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+
 #include <QAbstractEventDispatcher>
 
 #include <cstring>
@@ -153,11 +158,37 @@ TEST_F(SimLinkTest, LostBlockAnswerIsAskedForAgain) {
     }
 }
 
+namespace {
+
+// The non-blocking descriptors of this process open on the terminal at
+// `path`: the link's port (the simulator keeps one of its own, blocking).
+std::vector<int> nonBlockingDescriptorsOn(const std::string& path) {
+    std::vector<int> found;
+    struct stat terminal {};
+    if (::stat(path.c_str(), &terminal) != 0)
+        return found;
+    DIR* fds = ::opendir("/proc/self/fd");
+    while (const dirent* entry = fds ? ::readdir(fds) : nullptr) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat open {};
+        if (fd > 2 && fd != ::dirfd(fds) && ::fstat(fd, &open) == 0 && S_ISCHR(open.st_mode) &&
+            open.st_rdev == terminal.st_rdev && (::fcntl(fd, F_GETFL) & O_NONBLOCK))
+            found.push_back(fd);
+    }
+    if (fds)
+        ::closedir(fds);
+    return found;
+}
+
+}  // namespace
+
 // The simulator answers at once: the read's answers are served in bursts in
 // the port's handler, far fewer passes of the event loop than blocks, yet the
 // loop has its turns during the read. An answer lost in a burst is asked for
 // again after the silence, as one lost between passes of the loop, and every
-// answer served in a burst counts as one: nothing else is asked again.
+// answer served in a burst counts as one: nothing else is asked again. The
+// bursts wait with blocking reads; the event loop always finds the port
+// non-blocking and with the terminal's settings it had.
 TEST_F(SimLinkTest, QuickLinkIsReadInBurstsThatLeaveTheEventLoopItsTurns) {
     for (const char* fault : {"", "drop at block 6000"}) {
         SCOPED_TRACE(fault);
@@ -165,11 +196,21 @@ TEST_F(SimLinkTest, QuickLinkIsReadInBurstsThatLeaveTheEventLoopItsTurns) {
         linkQuickV7ForAFullRead();
         if (dropped)
             control(std::string("fault ") + fault);
+        const std::vector<int> port = nonBlockingDescriptorsOn(sim->slavePath());
+        ASSERT_EQ(port.size(), 1u);
+        termios settings{};
+        ASSERT_EQ(::tcgetattr(port[0], &settings), 0);
         int passesDuringRead = 0;
+        int portLeftBlocking = 0;
         const auto counting =
             QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] {
-                if (link->isReading())
-                    ++passesDuringRead;
+                if (!link->isReading())
+                    return;
+                ++passesDuringRead;
+                termios now{};
+                if (!(::fcntl(port[0], F_GETFL) & O_NONBLOCK) || ::tcgetattr(port[0], &now) != 0 ||
+                    now.c_cc[VMIN] != settings.c_cc[VMIN] || now.c_cc[VTIME] != settings.c_cc[VTIME])
+                    ++portLeftBlocking;
             });
         const auto requestsBefore = sim->stats().requests;
         ASSERT_EQ(link->startMemoryRead(), lumetra::LINK_OK);
@@ -184,6 +225,7 @@ TEST_F(SimLinkTest, QuickLinkIsReadInBurstsThatLeaveTheEventLoopItsTurns) {
         EXPECT_EQ(rec.closed, 0);
         EXPECT_LT(passesDuringRead, 12800 / 2);
         EXPECT_GE(passesDuringRead, 5) << "the event loop waited for the whole read";
+        EXPECT_EQ(portLeftBlocking, 0);
         TearDown();
     }
 }
