@@ -72,12 +72,19 @@ done
 pass "dependencies come from the binaries (lumetra: $depends)"
 
 # ---------------------------------------------------------------- lintian
-if ! lintian --fail-on error --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1; then
-  cat "$work/lintian.log"
-  fail "lintian found errors"
-fi
-sed 's/^/  lintian: /' "$work/lintian.log"
-pass "lintian: no errors"
+# It only reads the package files, so it runs while they are installed and
+# used below (about 20 s saved); its verdict is taken before the purge.
+lintian --fail-on error --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 &
+lintian_pid=$!
+pids+=("$lintian_pid")
+lintian_verdict() {
+  if ! wait "$lintian_pid"; then
+    cat "$work/lintian.log"
+    fail "lintian found errors"
+  fi
+  sed 's/^/  lintian: /' "$work/lintian.log"
+  pass "lintian: no errors"
+}
 
 # ---------------------------------------------------------------- install
 # Files of ours outside /usr/local and the user's folders, by name.
@@ -250,6 +257,8 @@ grep -qx "$reading_text" "$work/run/host.out" && ((host_rc == 0)) || {
   fail "the README's host did not read $reading_text (exit $host_rc)"
 }
 pass "the README's host built with pkg-config against libnivora-dev and read $reading_text"
+
+lintian_verdict
 
 # ---------------------------------------------------------------- purge
 apt_get purge "${names[@]}" >"$work/apt-purge.log" 2>&1 || { cat "$work/apt-purge.log"; fail "apt-get purge"; }

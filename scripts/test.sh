@@ -19,6 +19,12 @@ scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 jobs=$(nproc)
+# The release tests wait more than they compute (timers, pseudo-terminals,
+# servers: about 100 s of processor time in 150 s of wall clock on two cores at
+# one test per core; 80 s at three per core), so three run per core. The
+# sanitizer builds' tests compute; two per core.
+release_test_jobs=$((jobs * 3))
+sanitized_test_jobs=$((jobs * 2))
 fuzz_seconds=${FUZZ_SECONDS:-45}
 
 # ccache keys on paths relative to this clone, so a clone in another folder
@@ -95,7 +101,7 @@ else
 fi
 
 step "tests of the release build"
-run_ctest build -j"$jobs" --timeout 300
+run_ctest build -j"$release_test_jobs" --timeout 300
 if ((quick)); then
   finish
   exit 0
@@ -108,7 +114,7 @@ cmake --build build-asan -j"$jobs"
 # Leaks inside third-party libraries (fontconfig, Qt's platform plugins) are
 # not ours; the suppressions name only those.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/scripts/lsan-third-party.supp" \
-  UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -j"$jobs" --timeout 600
+  UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan -j"$sanitized_test_jobs" --timeout 600
 
 step "tests labelled tsan under ThreadSanitizer"
 # Only the programs those tests run are built: the release build's ctest names them.
@@ -126,7 +132,7 @@ echo "building ${tsan_targets[*]}"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_WITH_QT=OFF \
   -DSUITE_WITH_BENCH=OFF -DSUITE_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${tsan_targets[@]}"
-TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -j"$jobs" -L tsan --timeout 300
+TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -j"$sanitized_test_jobs" -L tsan --timeout 300
 
 step "fuzz targets, ${fuzz_seconds}s each, two at a time"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
