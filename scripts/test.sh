@@ -21,9 +21,10 @@ export CTEST_OUTPUT_ON_FAILURE=1
 jobs=$(nproc)
 # The release tests wait more than they compute (timers, pseudo-terminals,
 # servers: about 100 s of processor time in 150 s of wall clock on two cores at
-# one test per core; 80 s at three per core), so three run per core. The
-# sanitizer builds' tests compute; two per core.
-release_test_jobs=$((jobs * 3))
+# one test per core, 100 s at two per core, 80 s at three), so two run per
+# core; at three, the load made a test that waits for the host's messages
+# flaky on two cores. The sanitizer builds' tests compute; two per core too.
+release_test_jobs=$((jobs * 2))
 sanitized_test_jobs=$((jobs * 2))
 fuzz_seconds=${FUZZ_SECONDS:-45}
 

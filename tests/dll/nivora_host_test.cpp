@@ -143,22 +143,27 @@ TEST_F(NivoraHost, IdentificationSetsTheVk300FlagAfterTheHostHandledIt) {
     EXPECT_EQ(nv.NV_Model(), 0);
 
     // Each identification answer pulls a fresh version request, sent once the
-    // host has handled the message (so the host's own next request may go first).
-    const auto frames = line.frames();
-    int followed = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (!frames[i].is(gloss::CMD_QUERY, 0, gloss::QUERY_IDENTIFY))
-            continue;
-        for (std::size_t j = i + 1; j < frames.size(); ++j) {
-            if (frames[j].is(gloss::CMD_QUERY, 0, gloss::QUERY_IDENTIFY))
-                break;
-            if (frames[j].is(gloss::CMD_QUERY, 0, gloss::QUERY_VERSION)) {
-                ++followed;
-                break;
+    // host has handled the message (so the host's own next request may go
+    // first, and the measurement above may be answered before it is sent).
+    const auto versionsAfterIdentifications = [&] {
+        const auto frames = line.frames();
+        int followed = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (!frames[i].is(gloss::CMD_QUERY, 0, gloss::QUERY_IDENTIFY))
+                continue;
+            for (std::size_t j = i + 1; j < frames.size(); ++j) {
+                if (frames[j].is(gloss::CMD_QUERY, 0, gloss::QUERY_IDENTIFY))
+                    break;
+                if (frames[j].is(gloss::CMD_QUERY, 0, gloss::QUERY_VERSION)) {
+                    ++followed;
+                    break;
+                }
             }
         }
-    }
-    EXPECT_EQ(followed, 2);
+        return followed;
+    };
+    EXPECT_TRUE(eventually([&] { return versionsAfterIdentifications() >= 2; }));
+    EXPECT_EQ(versionsAfterIdentifications(), 2);
 }
 
 TEST_F(NivoraHost, CalibrationAnswerIsReportedWhateverItSays) {
