@@ -43,6 +43,9 @@ cleanup() {
     as_user sh -c 'kill "$(cat "$1")"' sh "$user_run/lumetra.pid" 2>/dev/null || true
   fi
   for pid in "${pids[@]}"; do "${sudo_cmd[@]}" kill "$pid" 2>/dev/null || true; done
+  # lintian only while its verdict has not been taken: after that wait its
+  # pid may already name another process.
+  [[ -z ${lintian_pid:-} ]] || kill "$lintian_pid" 2>/dev/null || true
   # Anything still running from the work folder (a simulator whose starter
   # ended first) goes too, so no process outlives the check.
   "${sudo_cmd[@]}" pkill -f -- "$work/" 2>/dev/null || true
@@ -76,9 +79,11 @@ pass "dependencies come from the binaries (lumetra: $depends)"
 # used below (about 20 s saved); its verdict is taken before the purge.
 lintian --fail-on error --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 &
 lintian_pid=$!
-pids+=("$lintian_pid")
 lintian_verdict() {
-  if ! wait "$lintian_pid"; then
+  local rc=0
+  wait "$lintian_pid" || rc=$?
+  lintian_pid=
+  if ((rc != 0)); then
     cat "$work/lintian.log"
     fail "lintian found errors"
   fi
