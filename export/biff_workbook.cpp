@@ -254,9 +254,10 @@ void parseWorksheet(Sheet& sheet, RecordCursor& in, MemoryBudget& budget) {
         if (r->type == rec::kEof && --depth == 0)
             return;
     }
-    // A stream that ends inside the sheet still gets its EOF back.
-    if (sheet.tail.empty() || sheet.tail.back().type != rec::kEof)
-        sheet.tail.push_back(Record{rec::kEof, {}});
+    // A stream that ends inside the sheet, or inside a substream of it (an
+    // embedded chart), gets back an EOF for each that is still open: written
+    // with fewer, the sheet would run on into the next one when read again.
+    for (; depth > 0; --depth) sheet.tail.push_back(Record{rec::kEof, {}});
 }
 
 // A sheet without cells has no cell table to tell its head from its tail: the
@@ -293,7 +294,7 @@ void parseOtherSheet(Sheet& sheet, RecordCursor& in, MemoryBudget& budget) {
         if (r->type == rec::kEof && --depth == 0)
             return;
     }
-    sheet.head.push_back(Record{rec::kEof, {}});
+    for (; depth > 0; --depth) sheet.head.push_back(Record{rec::kEof, {}});
 }
 
 std::string lowerAscii(std::string s) {
